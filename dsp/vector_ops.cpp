@@ -1,0 +1,151 @@
+#include "dsp/vector_ops.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace sparvelune {
+namespace {
+
+// The quiet NaN with bit pattern 0xFFF8000000000000 (sign bit set).
+double NegativeQuietNan() {
+  constexpr uint64_t kBits = 0xFFF8000000000000ull;
+  double value;
+  std::memcpy(&value, &kBits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+Status VecCopy(const double* src, double* dst, int32_t len) {
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) dst[i] = src[i];
+  return StatusOk;
+}
+
+Status VecZero(double* dst, int32_t len) {
+  if (dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  std::memset(dst, 0, sizeof(double) * static_cast<size_t>(len));
+  return StatusOk;
+}
+
+Status VecMul(const double* a, const double* b, double* dst, int32_t len) {
+  if (a == nullptr || b == nullptr || dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) dst[i] = a[i] * b[i];
+  return StatusOk;
+}
+
+Status VecMulInPlace(const double* src, double* srcDst, int32_t len) {
+  if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) srcDst[i] = src[i] * srcDst[i];
+  return StatusOk;
+}
+
+Status VecMulConst(const double* src, double value, double* dst, int32_t len) {
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  if (value == 1.0) return VecCopy(src, dst, len);
+  if (value == 0.0) return VecZero(dst, len);
+  for (int32_t i = 0; i < len; ++i) dst[i] = src[i] * value;
+  return StatusOk;
+}
+
+Status VecMulConstInPlace(double value, double* srcDst, int32_t len) {
+  if (srcDst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  if (value == 1.0) return StatusOk;
+  if (value == 0.0) return VecZero(srcDst, len);
+  for (int32_t i = 0; i < len; ++i) srcDst[i] *= value;
+  return StatusOk;
+}
+
+Status VecAddInPlace(const double* src, double* srcDst, int32_t len) {
+  if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) srcDst[i] = src[i] + srcDst[i];
+  return StatusOk;
+}
+
+Status VecSubInPlace(const double* src, double* srcDst, int32_t len) {
+  if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) srcDst[i] = srcDst[i] - src[i];
+  return StatusOk;
+}
+
+Status VecSet(double value, double* dst, int32_t len) {
+  if (dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) std::memcpy(&dst[i], &value, sizeof value);
+  return StatusOk;
+}
+
+Status VecSqrtInPlace(double* srcDst, int32_t len) {
+  if (srcDst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  bool negative = false;
+  for (int32_t i = 0; i < len; ++i) {
+    if (srcDst[i] >= 0.0) {
+      srcDst[i] = std::sqrt(srcDst[i]);
+    } else {
+      srcDst[i] = NegativeQuietNan();
+      negative = true;
+    }
+  }
+  return negative ? StatusSqrtNegative : StatusOk;
+}
+
+Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) {
+    const double re = src[2 * i];
+    const double im = src[2 * i + 1];
+    dst[i] = std::sqrt(re * re + im * im);
+  }
+  return StatusOk;
+}
+
+Status ComplexPhase(const double* src, double* dst, int32_t len) {
+  if (src == nullptr || dst == nullptr) return StatusNullPointer;
+  if (len <= 0) return StatusBadSize;
+  for (int32_t i = 0; i < len; ++i) {
+    const double re = src[2 * i];
+    const double im = src[2 * i + 1];
+    dst[i] = (re == 0.0 && im == 0.0) ? 0.0 : std::atan2(im, re);
+  }
+  return StatusOk;
+}
+
+Status HannWindowInPlace(double* srcDst, int32_t len) {
+  if (srcDst == nullptr) return StatusNullPointer;
+  if (len < 3) return StatusBadSize;
+  // One cosine for the step, then a rotation recurrence; each weight serves both halves.
+  const int32_t n = len;
+  const double c = std::cos(2.0 * std::numbers::pi / static_cast<double>(n - 1));
+  const double s = std::sqrt(1.0 - c * c);
+  double cosine = 1.0;
+  double sine = 0.0;
+  const int32_t half = (n - 1) / 2;
+  for (int32_t k = 0; k < half; ++k) {
+    const double w = 0.5 - 0.5 * cosine;
+    srcDst[k] *= w;
+    srcDst[n - 1 - k] *= w;
+    const double nextCosine = c * cosine - s * sine;
+    const double nextSine = c * sine + s * cosine;
+    cosine = nextCosine;
+    sine = nextSine;
+  }
+  if (n % 2 == 0) {
+    const double w = 0.5 - 0.5 * cosine;
+    srcDst[n / 2 - 1] *= w;
+    srcDst[n / 2] *= w;
+  }
+  return StatusOk;
+}
+
+}  // namespace sparvelune

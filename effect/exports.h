@@ -1,0 +1,32 @@
+// The module's three exports, looked up by name by the host. C linkage and calling convention.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/vx_effect.h"
+
+#if defined(_WIN32)
+#define SPARVELUNE_EXPORT __declspec(dllexport)
+#else
+#define SPARVELUNE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+// Writes the effect's name (12 bytes) to name and 75 to value; unless properties is null, also
+// its five-element properties record, leaving element 2 as the caller put it. Needs no instance.
+SPARVELUNE_EXPORT void VXZOLKDefProps(char* name, int32_t* value, int32_t* properties);
+
+// Creates one effect instance that calls the host through callback. valueA and valueB are kept
+// in the instance for the host and never interpreted. Lets std::bad_alloc pass to the caller.
+SPARVELUNE_EXPORT VXEffect* LoadEffect(HostCallback callback, int32_t valueA, int32_t valueB);
+
+// Destroys an instance made by LoadEffect; null is ignored. Returns 1.
+SPARVELUNE_EXPORT int32_t UnLoadEffect(VXEffect* effect);
+}
+
+namespace sparvelune {
+using DefPropsFunction = void (*)(char*, int32_t*, int32_t*);
+using LoadEffectFunction = VXEffect* (*)(HostCallback, int32_t, int32_t);
+using UnLoadEffectFunction = int32_t (*)(VXEffect*);
+}  // namespace sparvelune

@@ -1,0 +1,38 @@
+// Construction and destruction of an instance, its name and its two forwarded host codes.
+#include "engine/plug_in.h"
+
+#include "effect/effect_name.h"
+#include "engine/sizes.h"
+
+namespace sparvelune {
+
+// The base part is set first, so a host called back from here on reaches PlugIn's operations.
+PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
+    : VXEffect(callback, valueA, valueB),
+      frameSize(hostCallback(this, GetHostProperty, HostPropertyFrameSize, 1)),
+      sampleRate(hostCallback(this, GetHostProperty, HostPropertySampleRate, 1)) {
+  // The parameters hold their defaults (member initialisers). The smoothing memory, full scale
+  // and generator get the values Start would give them, so a frame before Start is defined.
+  ResetSmoothingMemory();
+  AllocateDelayLine(BufferSizeForMs(delayMaxMs, sampleRate));
+  AllocateGrainBuffers(BufferSize(static_cast<double>(sampleRate) * 0.05));
+  AllocateGrainSlots(maxGrains);
+  pitchShifter = std::make_unique<PitchShifter>();
+}
+
+PlugIn::~PlugIn() {
+  delayLine.Release();
+  FreeGrainBuffers();
+  FreeGrainSlots();
+  pitchShifter.reset();
+}
+
+void PlugIn::GetEffectName(char* buffer) { WriteEffectName(buffer); }
+
+// Both reach the base's codes 129 and 130 through the virtual table; a and b are not used.
+int32_t PlugIn::SendHostCode2(int32_t, int32_t) { return SendHostCode129(); }
+int32_t PlugIn::SendHostCode3(int32_t, int32_t) { return SendHostCode130(); }
+
+int32_t PlugIn::Notify(int32_t index) { return hostCallback(this, ParameterChanged, index, 0); }
+
+}  // namespace sparvelune

@@ -1,0 +1,134 @@
+// PlugIn: one instance of the granular effect, as the host sees it through VXEffect.
+//
+// The class holds every piece of the instance's state: the two host values, the parameters,
+// the smoothing memory of the grain draws, the derived sizes, and the buffers it owns. Its
+// operations are defined by subject:
+//   effect/   construction and destruction, name, host codes, pins, parameters
+//   engine/   buffers, Start, rate and frame changes, Process, SpawnGrain, MixVoices
+//
+// Threading: one call at a time per instance. Process and everything it calls allocate
+// nothing, take no lock, make no host call and never throw. Setup operations (construction,
+// Start, SampleRateChanged, the pin-type set and the setters of the buffer sizes) own every
+// allocation; each builds the replacement buffer before releasing the old one, so a failed
+// allocation (std::bad_alloc) leaves the instance as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/grain_slot.h"
+#include "engine/owned_array.h"
+#include "engine/random_generator.h"
+#include "pitch/pitch_shifter.h"
+#include "sdk/vx_effect.h"
+
+namespace sparvelune {
+
+class PlugInProbe;  // read access for tests and benchmarks
+
+class PlugIn : public VXEffect {
+ public:
+  static constexpr int32_t kHopLength = PitchShifter::kHopLength;
+  static constexpr int32_t kParameterCount = 16;
+
+  // Asks the host for its frame size, sampling rate and stream format (in that order),
+  // sets every parameter to its default and allocates the engine's buffers.
+  PlugIn(HostCallback callback, int32_t valueA, int32_t valueB);
+  ~PlugIn() override;
+
+  // Host-facing operations (effect/).
+  void GetEffectName(char* buffer) override;
+  int32_t SendHostCode2(int32_t a, int32_t b) override;
+  int32_t SendHostCode3(int32_t a, int32_t b) override;
+  bool GetPinName(int32_t index, int32_t direction, char* buffer) override;
+  int32_t GetPinInfo(int32_t index, int32_t direction, PinInfo* info) override;
+  void SetParameter(int32_t index, void* value, int32_t reserved) override;
+  int32_t GetParameter(int32_t index, void* value) override;
+  int32_t NudgeParameter(int32_t a, int32_t b, int32_t index, double* value) override;
+  void RegisterParameters() override;
+
+  // Engine operations (engine/).
+  void Start() override;
+  void SampleRateChanged(int32_t rate, int32_t flag) override;
+  void FrameSizeChanged(int32_t size, int32_t flag) override;
+  int32_t Process(HostBuffer** inputs, HostBuffer** outputs, int32_t reserved) override;
+
+  // Not part of the host interface: the random generator's state, so that tests and offline
+  // renderers can make a run reproducible. Start reseeds from the clock.
+  void SetRandomState(uint32_t state) noexcept { random.Seed(state); }
+  uint32_t RandomState() const noexcept { return random.State(); }
+
+ private:
+  friend class PlugInProbe;
+
+  // Buffers (engine/buffers.cpp). Each Allocate builds every new buffer first, then releases
+  // the old ones and records the new size, so sizes always match the buffers.
+  // The delay line: history samples plus room for the frame length the host reports now.
+  void AllocateDelayLine(int32_t history);
+  // grainScratch and every slot's buffer, capacity samples each; frees every slot.
+  void AllocateGrainBuffers(int32_t capacity);
+  // count slots with zeroed buffers of grainCapacity samples; sets maxGrains.
+  void AllocateGrainSlots(int32_t count);
+  // A new zeroed buffer for every slot, which is freed; grainScratch stays.
+  void ReplaceSlotBuffers();
+  void FreeGrainBuffers() noexcept;
+  void FreeGrainSlots() noexcept;
+  // The frame length the host reports in a zeroed StreamFormat (GetStreamFormat).
+  int32_t AskFrameLength();
+  // Smoothing memory at the middle of every range.
+  void ResetSmoothingMemory() noexcept;
+
+  // Sample loop (engine/process.cpp, engine/spawn_grain.cpp).
+  void SpawnGrain(int32_t m) noexcept;
+  void MixVoices(double& left, double& right) noexcept;
+
+  // Parameters (effect/parameters.cpp, effect/pins.cpp).
+  void SetPinType(const StreamFormat* format);
+  int32_t GetPinType(void* value);
+
+  int32_t Notify(int32_t index);
+
+  // The host's frame length and sampling rate.
+  int32_t frameSize;
+  int32_t sampleRate;
+
+  // Parameters, written only by the setters.
+  int32_t bypass = 0;
+  int32_t mute = 0;
+  int32_t freeze = 0;
+  int32_t maxGrains = 10;
+  double gainMinDb = -12.0, gainMaxDb = 0.0;
+  double panMin = -100.0, panMax = 100.0;
+  double pitchMinSemitones = 0.0, pitchMaxSemitones = 0.0;
+  double sustainMinPct = 50.0, sustainMaxPct = 50.0;
+  double attackReleaseMinPct = 50.0, attackReleaseMaxPct = 50.0;
+  double durationMinMs = 20.0, durationMaxMs = 50.0;
+  double delayMinMs = 500.0, delayMaxMs = 2000.0;
+  double correlation = 0.0;
+  double feedback = 0.0;
+  double mix = 0.0;
+  double grainsPerSecond = 100.0;
+
+  // Engine state.
+  double feedbackSample = 0.0;
+  double prevGainDb = 0.0;
+  double prevPan = 0.0;
+  double prevPitchSemitones = 0.0;
+  double prevSustain = 0.0;
+  double prevAttackRelease = 0.0;
+  double prevDelayMs = 0.0;
+  int32_t prevDurationSamples = 0;
+  int32_t grainCapacity = 0;
+  int32_t delayHistory = 0;
+  double fullScale = 32768.0;
+  double invFullScale = 1.0 / 32768.0;
+  SampleBuffer delayLine;  // delayHistory past samples, then room for delayFrameRoom
+  SampleBuffer grainScratch;
+  OwnedArray<GrainSlot> grainSlots;
+  std::unique_ptr<PitchShifter> pitchShifter;
+  double hopBuffer[kHopLength] = {};
+  int32_t delayFrameRoom = 0;  // frame length the delay line was last allocated for
+  RandomGenerator random;
+};
+
+}  // namespace sparvelune

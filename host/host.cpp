@@ -1,0 +1,188 @@
+#include "host/host.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace sparvelune::host {
+namespace {
+
+// Which Host an effect belongs to, by the effect's address. A fixed table of atomic entries:
+// looking up takes no lock and allocates nothing, so answering is safe on an audio thread.
+struct RegistryEntry {
+  std::atomic<VXEffect*> effect{nullptr};
+  std::atomic<Host*> host{nullptr};
+};
+constexpr size_t kRegistrySize = 4096;
+RegistryEntry registry[kRegistrySize];
+std::atomic<size_t> registryUsed{0};  // entries at or past this index were never taken
+
+thread_local Host* loadingHost = nullptr;  // the Host inside LoadEffect on this thread
+
+void Register(VXEffect* effect, Host* host) {
+  for (size_t i = 0; i < kRegistrySize; ++i) {
+    VXEffect* expected = nullptr;
+    if (registry[i].effect.compare_exchange_strong(expected, effect)) {
+      registry[i].host.store(host);
+      size_t used = registryUsed.load();
+      while (used < i + 1 && !registryUsed.compare_exchange_weak(used, i + 1)) {
+      }
+      return;
+    }
+  }
+  throw std::runtime_error("host: too many effect instances");
+}
+
+Host* Find(VXEffect* effect) {
+  const size_t used = registryUsed.load(std::memory_order_acquire);
+  for (size_t i = 0; i < used; ++i) {
+    if (registry[i].effect.load(std::memory_order_acquire) == effect)
+      return registry[i].host.load();
+  }
+  return nullptr;
+}
+
+void Unregister(VXEffect* effect) {
+  const size_t used = registryUsed.load();
+  for (size_t i = 0; i < used; ++i) {
+    if (registry[i].effect.load() == effect) {
+      registry[i].host.store(nullptr);
+      registry[i].effect.store(nullptr);
+      return;
+    }
+  }
+}
+
+size_t DetailSize(int32_t kind) {
+  switch (kind) {
+    case KindDouble:
+    case KindInteger:
+      return sizeof(BoundsRecord);
+    case KindRange:
+      return sizeof(RangeStyleRecord);
+    case KindSwitch:
+      return sizeof(LabelListRecord);
+    default:
+      return 0;
+  }
+}
+
+std::vector<uint8_t> CopyBytes(const void* source, size_t size) {
+  if (source == nullptr) return {};
+  const auto* bytes = static_cast<const uint8_t*>(source);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+}  // namespace
+
+Host::Host(const Module& module, HostConfig config) : moduleRef(&module), settings(config) {}
+
+Host::~Host() = default;
+
+VXEffect* Host::Load(int32_t valueA, int32_t valueB) {
+  Host* previous = loadingHost;
+  loadingHost = this;
+  VXEffect* effect = nullptr;
+  try {
+    effect = moduleRef->loadEffect(&Host::Callback, valueA, valueB);
+  } catch (...) {
+    loadingHost = previous;
+    throw;
+  }
+  loadingHost = previous;
+  if (effect != nullptr) Register(effect, this);
+  return effect;
+}
+
+int32_t Host::Unload(VXEffect* effect) {
+  const int32_t answer = moduleRef->unLoadEffect(effect);
+  if (effect != nullptr) Unregister(effect);
+  return answer;
+}
+
+int32_t Host::Callback(VXEffect* effect, int32_t code, int32_t a, intptr_t b) {
+  Host* host = Find(effect);
+  if (host == nullptr) host = loadingHost;
+  return host != nullptr ? host->Answer(effect, code, a, b) : 0;
+}
+
+void Host::Record(VXEffect* effect, int32_t code, int32_t a, intptr_t b) {
+  HostCall call{effect, code, a, b, {}, {}};
+  const void* record = reinterpret_cast<const void*>(b);
+  switch (code) {
+    case SetStreamFormat:
+    case SetPinFormat:
+    case GetStreamFormat:
+    case GetPinFormat:
+      call.record = CopyBytes(record, sizeof(StreamFormat));
+      break;
+    case RegisterParameter:
+      if (record != nullptr) {
+        call.record = CopyBytes(record, sizeof(ParameterDescriptor));
+        const auto* descriptor = static_cast<const ParameterDescriptor*>(record);
+        call.detail = CopyBytes(descriptor->detail, DetailSize(descriptor->kind));
+      }
+      break;
+    default:
+      break;
+  }
+  recorded.push_back(std::move(call));
+}
+
+int32_t Host::Answer(VXEffect* effect, int32_t code, int32_t a, intptr_t b) {
+  received.fetch_add(1, std::memory_order_relaxed);
+  if (settings.record) Record(effect, code, a, b);
+  if (onCall) onCall(settings.record ? recorded.back() : HostCall{effect, code, a, b, {}, {}});
+
+  void* record = reinterpret_cast<void*>(b);
+  switch (code) {
+    case HostCode2:
+      return settings.answerCode2;
+    case HostCode3:
+      return settings.answerCode3;
+    case HostCode129:
+      return settings.answerCode129;
+    case HostCode130:
+      return settings.answerCode130;
+    case SetStreamFormat:
+    case SetPinFormat:
+      if (settings.adoptPinFormat && record != nullptr) {
+        std::memcpy(settings.pinFormat.data(), record, settings.pinFormat.size());
+      }
+      return 0;
+    case GetStreamFormat:
+      if (record != nullptr) {
+        static_cast<StreamFormat*>(record)->frameLength = settings.streamFrameLength;
+      }
+      return 0;
+    case GetPinFormat:
+      if (record != nullptr)
+        std::memcpy(record, settings.pinFormat.data(), settings.pinFormat.size());
+      return 0;
+    case GetHostProperty:
+      if (a == HostPropertyFrameSize) return settings.frameSize;
+      if (a == HostPropertySampleRate) return settings.sampleRate;
+      return 0;
+    case GetSampleWidth:
+      return settings.sampleWidth;
+    case RegisterParameter:
+      if (record != nullptr) {
+        RegisteredParameter parameter;
+        parameter.a = a;
+        std::memcpy(&parameter.descriptor, record, sizeof parameter.descriptor);
+        if (DetailSize(parameter.descriptor.kind) == sizeof(BoundsRecord) &&
+            parameter.descriptor.detail != nullptr) {
+          std::memcpy(&parameter.bounds, parameter.descriptor.detail, sizeof parameter.bounds);
+        }
+        parameter.descriptor.detail = nullptr;  // valid only during the call
+        parameter.name.assign(parameter.descriptor.name,
+                              strnlen(parameter.descriptor.name, sizeof parameter.descriptor.name));
+        registered.push_back(std::move(parameter));
+      }
+      return 0;
+    case ParameterChanged:
+    default:
+      return 0;
+  }
+}
+
+}  // namespace sparvelune::host

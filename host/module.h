@@ -1,0 +1,35 @@
+// Module: an effect module's three exports, found by name in a module loaded from a path
+// (dlopen, or LoadLibrary on Windows) or taken from an effect linked into the program.
+#pragma once
+
+#include <string>
+
+#include "effect/exports.h"
+
+namespace sparvelune::host {
+
+class Module {
+ public:
+  // Loads the module at path and looks up the three exports; throws std::runtime_error
+  // naming the path and what failed.
+  static Module Load(const std::string& path);
+  // The exports of an effect linked into this program.
+  static Module Linked(DefPropsFunction defProps, LoadEffectFunction load,
+                       UnLoadEffectFunction unload);
+
+  Module(Module&& other) noexcept;
+  Module& operator=(Module&& other) noexcept;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  ~Module();
+
+  DefPropsFunction defProps = nullptr;
+  LoadEffectFunction loadEffect = nullptr;
+  UnLoadEffectFunction unLoadEffect = nullptr;
+
+ private:
+  Module() = default;
+  void* handle = nullptr;  // null for a linked effect
+};
+
+}  // namespace sparvelune::host

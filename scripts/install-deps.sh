@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Sparvelune needs.
+# Usage: scripts/install-deps.sh [main|test]   (run as root; idempotent)
+#   main  the toolchain, the renderer's libraries
+#   test  everything above plus the 32-bit, fuzzing, LV2 and Windows/Wine tool chains
+set -euo pipefail
+
+what=${1:-test}
+
+main_packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+  libsndfile1-dev libcli11-dev libcairo2-dev
+)
+test_packages=(
+  g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format
+  lv2-dev lilv-utils sordi liblilv-dev
+  g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 binutils-mingw-w64-i686
+)
+
+packages=("${main_packages[@]}")
+if [ "$what" = test ]; then
+  packages+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages (${missing[*]}); run this script as root" >&2
+  exit 1
+fi
+
+if [ "$what" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

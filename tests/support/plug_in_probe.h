@@ -1,0 +1,60 @@
+// Read access to a PlugIn's engine state, for tests and benchmarks that check what the host
+// interface does not show (sizes, buffers, smoothing memory).
+#pragma once
+
+#include "engine/plug_in.h"
+
+namespace sparvelune {
+
+class PlugInProbe {
+ public:
+  explicit PlugInProbe(VXEffect* effect) : p(*static_cast<PlugIn*>(effect)) {}
+
+  int32_t frameSize() const { return p.frameSize; }
+  int32_t sampleRate() const { return p.sampleRate; }
+  int32_t bypass() const { return p.bypass; }
+  int32_t mute() const { return p.mute; }
+  int32_t freeze() const { return p.freeze; }
+  int32_t maxGrains() const { return p.maxGrains; }
+  double gainMinDb() const { return p.gainMinDb; }
+  double gainMaxDb() const { return p.gainMaxDb; }
+  double panMin() const { return p.panMin; }
+  double panMax() const { return p.panMax; }
+  double pitchMinSemitones() const { return p.pitchMinSemitones; }
+  double pitchMaxSemitones() const { return p.pitchMaxSemitones; }
+  double sustainMinPct() const { return p.sustainMinPct; }
+  double sustainMaxPct() const { return p.sustainMaxPct; }
+  double attackReleaseMinPct() const { return p.attackReleaseMinPct; }
+  double attackReleaseMaxPct() const { return p.attackReleaseMaxPct; }
+  double durationMinMs() const { return p.durationMinMs; }
+  double durationMaxMs() const { return p.durationMaxMs; }
+  double delayMinMs() const { return p.delayMinMs; }
+  double delayMaxMs() const { return p.delayMaxMs; }
+  double correlation() const { return p.correlation; }
+  double feedback() const { return p.feedback; }
+  double mix() const { return p.mix; }
+  double grainsPerSecond() const { return p.grainsPerSecond; }
+
+  double feedbackSample() const { return p.feedbackSample; }
+  double prevGainDb() const { return p.prevGainDb; }
+  double prevPan() const { return p.prevPan; }
+  double prevPitchSemitones() const { return p.prevPitchSemitones; }
+  double prevSustain() const { return p.prevSustain; }
+  double prevAttackRelease() const { return p.prevAttackRelease; }
+  double prevDelayMs() const { return p.prevDelayMs; }
+  int32_t prevDurationSamples() const { return p.prevDurationSamples; }
+  int32_t grainCapacity() const { return p.grainCapacity; }
+  int32_t delayHistory() const { return p.delayHistory; }
+  int32_t delayFrameRoom() const { return p.delayFrameRoom; }
+  double fullScale() const { return p.fullScale; }
+  double invFullScale() const { return p.invFullScale; }
+  const SampleBuffer& delayLine() const { return p.delayLine; }
+  const SampleBuffer& grainScratch() const { return p.grainScratch; }
+  const OwnedArray<GrainSlot>& grainSlots() const { return p.grainSlots; }
+  const PitchShifter* pitchShifter() const { return p.pitchShifter.get(); }
+
+ private:
+  PlugIn& p;
+};
+
+}  // namespace sparvelune
