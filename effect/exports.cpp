@@ -4,6 +4,16 @@
 #include "engine/plug_in.h"
 #include "sdk/layout_checks.h"
 
+#if defined(_WIN32) && defined(__i386__)
+// The host calls the exports with the C convention: the caller removes the arguments.
+static_assert(std::is_same_v<decltype(&VXZOLKDefProps),
+                             void(__attribute__((cdecl)) *)(char*, int32_t*, int32_t*)>);
+static_assert(std::is_same_v<decltype(&LoadEffect),
+                             VXEffect*(__attribute__((cdecl)) *)(HostCallback, int32_t, int32_t)>);
+static_assert(
+    std::is_same_v<decltype(&UnLoadEffect), int32_t(__attribute__((cdecl)) *)(VXEffect*)>);
+#endif
+
 extern "C" {
 
 void VXZOLKDefProps(char* name, int32_t* value, int32_t* properties) {

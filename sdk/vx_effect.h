@@ -14,8 +14,11 @@
 // this layout, so that a host written against the positions works with any of our builds and
 // tests on Linux exercise the same table as the Windows module.
 //
-// Member operations use the compiler's member calling convention (thiscall on 32-bit Windows:
-// the object in ECX, callee pops). Every default writes nothing into buffers it receives.
+// Member operations use the compiler's member calling convention: thiscall on 32-bit Windows
+// (the object in ECX, the callee removes the arguments), which is what GCC uses for members on
+// that target; elsewhere the object is passed as a hidden first argument. HostCallback and the
+// exports use the C calling convention. sdk/layout_checks.h pins both on 32-bit Windows.
+// Every default writes nothing into buffers it receives.
 //
 // Base data members follow the virtual table pointer in declaration order; hostCallback is the
 // only one the effect reads. Their 32-bit offsets are pinned in sdk/layout_checks.h.
@@ -34,7 +37,8 @@ class VXEffect {
   VXEffect& operator=(const VXEffect&) = delete;
 
   // 0: destroys the object through its virtual destructor; flag bit 0 also frees its memory,
-  // which must then come from operator new.
+  // which must then come from operator new. (Hosts call it for its effect only and read no
+  // result.)
   virtual void DeletingDestructor(uint32_t flags) {
     if (flags & 1u) {
       delete this;

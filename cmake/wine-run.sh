@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, headless and quiet: CTest's emulator for the windows-i686
+# build. The Wine prefix lives in the build tree (build/windows-i686/wine) unless WINEPREFIX is
+# set; it is created on first use, once, under a lock, because CTest starts tests in parallel.
+# No display is used and the installers of optional Wine components are turned off, so nothing
+# asks for a window or the network.
+set -euo pipefail
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  dir=$PWD
+  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+  [ -f "$dir/CMakeCache.txt" ] || dir=$PWD
+  WINEPREFIX=$dir/wine
+fi
+export WINEPREFIX
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+
+exec wine "$@"
