@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless and quiet: CTest's emulator for the windows-i686
-# build. The Wine prefix lives in the build tree (build/windows-i686/wine) unless WINEPREFIX is
-# set; it is created on first use, once, under a lock, because CTest starts tests in parallel.
-# No display is used and the installers of optional Wine components are turned off, so nothing
+# build. Usage: wine-run.sh PROGRAM ARGUMENTS..., or wine-run.sh --boot to create the prefix.
+# The Wine prefix lives in the build tree (build/windows-i686/wine) unless WINEPREFIX is set;
+# it is created on first use, once, under a lock, because CTest starts tests in parallel. No
+# display is used and the installers of optional Wine components are turned off, so nothing
 # asks for a window or the network.
 set -euo pipefail
 
@@ -29,4 +30,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   ) 9>"$WINEPREFIX.lock"
 fi
 
+# --boot: only make sure the prefix exists.
+[ "${1:-}" = --boot ] && exit 0
 exec wine "$@"

@@ -1,0 +1,9 @@
+# 32-bit Windows module cross-built with MinGW-w64 and tested under Wine, headless: the DLL's
+# export and import tables, the C host driving the DLL through its virtual table, and the whole
+# suite. Wine's prefix lives in the build tree and is created once, before the tests start.
+set -euo pipefail
+cmake --preset windows-i686 >/dev/null
+cmake --build --preset windows-i686 -j "${SPARVELUNE_JOBS:-2}"
+export WINEPREFIX=$PWD/build/windows-i686/wine
+cmake/wine-run.sh --boot
+ctest --preset windows-i686 -j "${SPARVELUNE_JOBS:-2}"
