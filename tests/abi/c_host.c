@@ -709,14 +709,17 @@ static void CheckPinType(Effect* effect) {
   }
 }
 
-static void CheckHostChanges(Effect* effect) {
+/* A new frame size is announced as a change of the pin type and reported by GetPinInfo. */
+static void CheckHostChanges(Effect* effect, bool pins) {
   ClearLog();
   OP(VoidTwoOp, effect, kFrameSizeChanged)(effect, 128, 1);
   CHECK(OneChange(effect, 0));
-  PinInfo info;
-  memset(&info, 0, sizeof info);
-  OP(PinInfoOp, effect, kGetPinInfo)(effect, 0, 1, &info);
-  CHECK(ReadInt32(info.bytes, 12) == 128 && ReadInt32(info.bytes, 16) == 128);
+  if (pins) {
+    PinInfo info;
+    memset(&info, 0, sizeof info);
+    OP(PinInfoOp, effect, kGetPinInfo)(effect, 0, 1, &info);
+    CHECK(ReadInt32(info.bytes, 12) == 128 && ReadInt32(info.bytes, 16) == 128);
+  }
   OP(VoidTwoOp, effect, kFrameSizeChanged)(effect, kFrameSize, 1);
 
   ClearLog();
@@ -784,8 +787,11 @@ static int32_t CallProcess(Effect* effect, HostBuffer** inputs, HostBuffer** out
 #endif
 }
 
-static void CheckProcessFormat(Effect* effect, const Format* format) {
-  double input[kLength], left[kLength], right[kLength];
+/* Frame 0 after Start, with mix 1: grains can read only the cleared history, so each output is
+ * exactly half the dry input, in the buffer's own format. Later frames, with mix 0, carry grains
+ * only: with grains checked, they must sound, within a sane level. */
+static void CheckProcessFormat(Effect* effect, const Format* format, bool grains) {
+  double input[kLength], left[kLength], right[kLength], half[kLength];
   HostBuffer in = {input, format->flags, 0, kLength};
   HostBuffer outLeft = {left, format->flags, 0, kLength};
   HostBuffer outRight = {right, format->flags, 0, kLength};
@@ -796,45 +802,54 @@ static void CheckProcessFormat(Effect* effect, const Format* format) {
   OP(VoidOp, effect, kStart)(effect);
   CHECK(callCount >= 1 && IsCall(&calls[0], effect, kCodeGetSampleWidth, 1, 0));
 
-  ClearLog();
-  int sounding = 0, frame, allProcessed = 1, finite = 1, firstSilent = 1;
+  int sounding = 0, allProcessed = 1, finite = 1, halfDry = 1, hostCalls = 0;
   double peak = 0.0;
-  for (frame = 0; frame < kFrames; ++frame) {
+  const size_t width = format->flags == kSampleInt16                                      ? 2
+                       : format->flags == kSampleInt32 || format->flags == kSampleFloat32 ? 4
+                                                                                          : 8;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    SetDouble(effect, 13, frame == 0 ? 1.0 : 0.0);
     for (int i = 0; i < kLength; ++i) {
       double phase = 2.0 * 3.14159265358979 * 441.0 * (frame * kLength + i) / kSampleRate;
       WriteSample(input, format->flags, i, format->amplitude * sin(phase));
+      WriteSample(half, format->flags, i, ReadSample(input, format->flags, i) / 2.0);
     }
     memset(left, 0x55, sizeof left);
     memset(right, 0x55, sizeof right);
+    ClearLog();
     allProcessed &= CallProcess(effect, inputs, outputs, frame) == 1;
+    hostCalls += callCount;
+    if (frame == 0) {
+      halfDry =
+          memcmp(left, half, width * kLength) == 0 && memcmp(right, half, width * kLength) == 0;
+      continue;
+    }
     for (int i = 0; i < kLength; ++i) {
       double l = ReadSample(left, format->flags, i), r = ReadSample(right, format->flags, i);
       finite &= isfinite(l) && isfinite(r);
-      if (frame == 0) firstSilent &= l == 0.0 && r == 0.0;
       if (l != 0.0 || r != 0.0) ++sounding;
       if (fabs(l) > peak) peak = fabs(l);
       if (fabs(r) > peak) peak = fabs(r);
     }
   }
-  if (!CHECK(allProcessed && finite && callCount == 0)) printf("  format %s\n", format->name);
-  /* The first frame after Start reads grains from the cleared history only: its outputs are
-   * written with silence. */
-  if (!CHECK(firstSilent)) printf("  format %s: the first frame is not silent\n", format->name);
-  if (!CHECK(sounding > kLength && peak > format->amplitude * 0.01 &&
+  if (!CHECK(allProcessed && hostCalls == 0)) printf("  format %s\n", format->name);
+  if (!CHECK(halfDry)) printf("  format %s: the first frame is not half the input\n", format->name);
+  if (!grains) return;
+  if (!CHECK(finite && sounding > kLength && peak > format->amplitude * 0.01 &&
              peak < format->amplitude * 40.0)) {
     printf("  format %s: %d sounding samples, peak %g\n", format->name, sounding, peak);
   }
 }
 
-static void CheckProcess(Effect* effect) {
+static void CheckProcess(Effect* effect, bool grains) {
   SetUpDenseGrains(effect);
   for (size_t i = 0; i < sizeof kFormats / sizeof kFormats[0]; ++i) {
-    CheckProcessFormat(effect, &kFormats[i]);
+    CheckProcessFormat(effect, &kFormats[i], grains);
   }
   /* 32-bit integer samples at the host's full 32-bit scale. */
   sampleWidthAnswer = 2;
   const Format wide = {kSampleInt32, "int32 (32-bit width)", 1.0e9};
-  CheckProcessFormat(effect, &wide);
+  CheckProcessFormat(effect, &wide, grains);
   sampleWidthAnswer = 1;
 }
 
@@ -945,12 +960,37 @@ static void CheckDestruction(const Module* module, Effect* effect) {
 #endif
 }
 
+/* Subjects that can be left out with --skip SUBJECT, for a module that does not have them yet. */
+static const char* const kSubjects[] = {"pins", "parameters", "process", "grains"};
+static bool skipped[4];
+
+static bool Wanted(const char* subject) {
+  for (size_t i = 0; i < sizeof kSubjects / sizeof kSubjects[0]; ++i) {
+    if (strcmp(kSubjects[i], subject) == 0) return !skipped[i];
+  }
+  return true;
+}
+
+static bool ParseSkips(int argc, char** argv) {
+  for (int i = 2; i < argc; i += 2) {
+    bool known = false;
+    for (size_t s = 0; i + 1 < argc && s < sizeof kSubjects / sizeof kSubjects[0]; ++s) {
+      if (strcmp(argv[i], "--skip") == 0 && strcmp(argv[i + 1], kSubjects[s]) == 0) {
+        skipped[s] = known = true;
+        printf("c_host: not checked: %s\n", kSubjects[s]);
+      }
+    }
+    if (!known) return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: c_host MODULE_PATH\n");
+  setvbuf(stdout, NULL, _IONBF, 0);
+  if (argc < 2 || !ParseSkips(argc, argv)) {
+    fprintf(stderr, "usage: c_host MODULE_PATH [--skip pins|parameters|process|grains]...\n");
     return 2;
   }
-  setvbuf(stdout, NULL, _IONBF, 0);
   Module module;
   if (!OpenEffectModule(argv[1], &module)) {
     printf("c_host: cannot use the module %s\n", argv[1]);
@@ -961,12 +1001,14 @@ int main(int argc, char** argv) {
   if (effect != NULL) {
     CheckName(effect);
     CheckDefaults(effect);
-    CheckPins(effect);
-    CheckRegistration(effect);
-    CheckParameterValues(effect);
-    CheckPinType(effect);
-    CheckHostChanges(effect);
-    CheckProcess(effect);
+    if (Wanted("pins")) CheckPins(effect);
+    if (Wanted("parameters")) {
+      CheckRegistration(effect);
+      CheckParameterValues(effect);
+      CheckPinType(effect);
+    }
+    CheckHostChanges(effect, Wanted("pins"));
+    if (Wanted("parameters") && Wanted("process")) CheckProcess(effect, Wanted("grains"));
 #if CHECK_STACK
     CheckStackDiscipline(effect);
 #endif
