@@ -43,8 +43,8 @@ void PlugIn::SetScalar(int32_t index, double requested) {
 void PlugIn::SetMaxGrains(int32_t requested) {
   if (requested == maxGrains) return;
   const auto& spec = Spec(ParamMaxGrains);
-  const int32_t count = std::clamp(requested, static_cast<int32_t>(spec.lower),
-                                   static_cast<int32_t>(spec.upper));
+  const int32_t count =
+      std::clamp(requested, static_cast<int32_t>(spec.lower), static_cast<int32_t>(spec.upper));
   AllocateGrainSlots(count);  // stores maxGrains
   Notify(ParamMaxGrains);
 }
@@ -53,8 +53,8 @@ void PlugIn::SetMaxGrains(int32_t requested) {
 void PlugIn::SetRange(int32_t index, void* pair) {
   const RangeFields stored = RangeOf(index);
   const RangeUpdate update =
-      StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0),
-                ReadValue<double>(pair, 1), Spec(index).lower, Spec(index).upper);
+      StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
+                Spec(index).lower, Spec(index).upper);
   if (update.lowChanged) {
     *stored.low = update.low;
     WriteBackLow(pair, update.low);
