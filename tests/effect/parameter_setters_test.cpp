@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/pin_buffer.h"
 #include "tests/effect/parameter_fixture.h"
 
 namespace sparvelune {
@@ -71,9 +72,12 @@ TEST_F(SetterTest, RangeRuleCases) {
   };
   const Case cases[] = {
       {3, {-100, 100}, {-24, 24}},  // gain floor -24, ceiling 24
-      {4, {-500, 500}, {-100, 100}}, {6, {-13, 13}, {-12, 12}}, {7, {1, 200}, {5, 100}},
-      {8, {1, 200}, {5, 95}},        {3, {10, -10}, {0, 0}},  // inverted: low stops at the old high
-                                                              // 0, high rises to it
+      {4, {-500, 500}, {-100, 100}},
+      {6, {-13, 13}, {-12, 12}},
+      {7, {1, 200}, {5, 100}},
+      {8, {1, 200}, {5, 95}},
+      {3, {10, -10}, {0, 0}},       // inverted: low stops at the old high
+                                    // 0, high rises to it
       {4, {-50, -80}, {-50, -50}},  // high below the new low becomes the low
       {8, {60, 50}, {50, 50}},      // low stops at the old high 50, high unchanged
   };
@@ -295,6 +299,28 @@ TEST_F(SetterTest, DelayLowBoundBelowTheDurationFloorLeavesAnInvertedDuration) {
     // A later request cannot lift the high bound above the delay low bound; its low bound
     // stops at that old high bound.
     EXPECT_EQ(effect.SetRange(9, 20, 50), (Pair{c.delayLow, c.delayLow}));
+  }
+}
+
+// The same settings played: whatever grains the engine makes of an inverted duration with
+// grain buffers of 96 or 0 samples, the frames stay finite (and clean under the sanitizers).
+TEST_F(SetterTest, InvertedDurationPlaysSafely) {
+  for (const double delayLow : {2.0, 0.0}) {
+    SCOPED_TRACE(delayLow);
+    testing::ParameterEffect effect;
+    effect.SetRange(5, delayLow, 20);
+    effect.SetDouble(15, 4000);
+    effect.SetInt(10, 100);
+    effect.SetDouble(12, 0.5);
+    effect.instance->Start();
+    host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
+    for (int32_t i = 0; i < 512; ++i) frame.input.Set(i, (i % 32) * 1000.0 - 16000.0);
+    for (int n = 0; n < 20; ++n) {
+      ASSERT_EQ(frame.Process(effect.instance.get(), 512), 1);
+      for (int32_t i = 0; i < 512; ++i) {
+        ASSERT_TRUE(std::isfinite(frame.left.Get(i)) && std::isfinite(frame.right.Get(i)));
+      }
+    }
   }
 }
 
