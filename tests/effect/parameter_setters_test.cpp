@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "host/pin_buffer.h"
 #include "tests/effect/parameter_fixture.h"
@@ -71,13 +73,14 @@ TEST_F(SetterTest, RangeRuleCases) {
     Pair request, stored;
   };
   const Case cases[] = {
-      {3, {-100, 100}, {-24, 24}},  // gain floor -24, ceiling 24
-      {4, {-500, 500}, {-100, 100}},
-      {6, {-13, 13}, {-12, 12}},
-      {7, {1, 200}, {5, 100}},
-      {8, {1, 200}, {5, 95}},
-      {3, {10, -10}, {0, 0}},       // inverted: low stops at the old high
-                                    // 0, high rises to it
+      // Each bound clamped to its floor and ceiling.
+      {3, {-100, 100}, {-24, 24}},    // gain
+      {4, {-500, 500}, {-100, 100}},  // pan
+      {6, {-13, 13}, {-12, 12}},      // pitch
+      {7, {1, 200}, {5, 100}},        // sustain
+      {8, {1, 200}, {5, 95}},         // attack/release
+      // Inverted requests.
+      {3, {10, -10}, {0, 0}},       // low stops at the old high 0, high rises to it
       {4, {-50, -80}, {-50, -50}},  // high below the new low becomes the low
       {8, {60, 50}, {50, 50}},      // low stops at the old high 50, high unchanged
   };
@@ -300,6 +303,30 @@ TEST_F(SetterTest, DelayLowBoundBelowTheDurationFloorLeavesAnInvertedDuration) {
     // stops at that old high bound.
     EXPECT_EQ(effect.SetRange(9, 20, 50), (Pair{c.delayLow, c.delayLow}));
   }
+}
+
+// At each report the host can already read the new value, with the buffers sized for it.
+TEST_F(SetterTest, ReportsComeAfterTheValueAndItsBuffers) {
+  std::vector<std::string> seen;
+  host.SetObserver([&](const host::HostCall& call) {
+    if (call.code != ParameterChanged) return;
+    PlugInProbe p(instance.get());
+    std::ostringstream state;
+    state << call.a << ": duration " << p.durationMinMs() << ".." << p.durationMaxMs()
+          << " capacity " << p.grainCapacity() << "/" << p.grainScratch().size() << ", delay "
+          << p.delayMinMs() << ".." << p.delayMaxMs() << " history " << p.delayHistory() << "/"
+          << p.delayLine().size() << ", grains " << p.maxGrains() << "/" << p.grainSlots().size();
+    seen.push_back(state.str());
+  });
+  SetRange(5, 30, 3000);
+  SetInt(10, 4);
+  host.SetObserver(nullptr);
+  const std::vector<std::string> expected = {
+      "9: duration 20..30 capacity 1440/1440, delay 30..2000 history 96000/96512, grains 10/10",
+      "5: duration 20..30 capacity 1440/1440, delay 30..3000 history 144000/144512, grains 10/10",
+      "10: duration 20..30 capacity 1440/1440, delay 30..3000 history 144000/144512, grains 4/4",
+  };
+  EXPECT_EQ(seen, expected);
 }
 
 // The same settings played: whatever grains the engine makes of an inverted duration with
