@@ -5,8 +5,9 @@
  * It assumes nothing of any C++ ABI beyond that. The records are declared here again from
  * their byte layouts.
  *
- * Usage: c_host MODULE_PATH. Prints every failed check and a summary; exit status 0 when every
- * check passed. */
+ * Usage: c_host MODULE_PATH [--skip SUBJECT]... Prints every failed check and a summary; exit
+ * status 0 when every check passed. A skipped subject (pins, parameters, process, grains) is
+ * one the module does not have yet. */
 #include <math.h>
 #include <stdbool.h>
 #include <stddef.h>
