@@ -760,17 +760,17 @@ static double ReadSample(const void* data, uint32_t flags, int i) {
 }
 
 /* Short grains from a short delay, many per second, no dry signal: the outputs carry grains
- * only, so a sounding output proves grains were spawned, rendered and mixed. Grains are no
- * longer than the shortest delay, so they read only samples from before the current frame. */
+ * only, so a sounding output proves grains were spawned, rendered and mixed. A grain ends at
+ * least delay - duration samples (10 ms, more than a frame) before the sample that spawns it,
+ * so the grains of a frame read only samples of earlier frames. */
 static void SetUpDenseGrains(Effect* effect) {
-  SetRange(effect, 5, 10.0, 20.0);
-  SetRange(effect, 9, 5.0, 10.0);
+  SetRange(effect, 5, 20.0, 30.0);
   SetRange(effect, 9, 5.0, 10.0);
   SetDouble(effect, 15, 4000.0);
   SetInt(effect, 10, 20);
   SetDouble(effect, 13, 0.0);
   SetDouble(effect, 12, 0.0);
-  CHECK(RangeIs(effect, 5, 10.0, 20.0));
+  CHECK(RangeIs(effect, 5, 20.0, 30.0));
   CHECK(RangeIs(effect, 9, 5.0, 10.0));
 }
 
