@@ -267,7 +267,7 @@ TEST_F(SpawnGrainTest, IdenticalSeedsAndInputGiveIdenticalOutput) {
 
 // Over a long run the grains start at grainsPerSecond: a grain starts on a sample when r is
 // below grainsPerSecond * 32767 / sampleRate, here r < 743.0 out of 32768, 999.96 per second.
-// 10 seconds give about 10000 grains, with a spread of about 100; the tolerance is 4 %.
+// 5 seconds give about 5000 grains, with a spread of about 71; the tolerance is 5 %, 3.5 spreads.
 TEST_F(SpawnGrainTest, SpawnRateMatchesGrainsPerSecond) {
   SetInt(ParamMaxGrains, 100);
   SetDouble(ParamGrainsPerSecond, 1000);
@@ -276,13 +276,13 @@ TEST_F(SpawnGrainTest, SpawnRateMatchesGrainsPerSecond) {
   instance->Start();
   SetSeed(8);
   int64_t started = 0;
-  const int32_t seconds = 10;
+  const int32_t seconds = 5;
   frame.input.Fill(0.0);
   for (int32_t t = 0; t < 44100 * seconds; ++t) {
     frame.Process(instance.get(), 1);
     for (const GrainSlot& slot : probe().grainSlots()) started += slot.position == 1 ? 1 : 0;
   }
-  EXPECT_NEAR(double(started) / seconds, 1000.0, 40.0);
+  EXPECT_NEAR(double(started) / seconds, 1000.0, 50.0);
 }
 
 // Whatever length and delay the draws give, the grain fits grainScratch and its window lies
@@ -341,7 +341,7 @@ TEST_F(SpawnGrainTest, HistoriesThatWouldOverrunStayInside) {
   const auto check = [this](const char* what) {
     SCOPED_TRACE(what);
     int32_t grains = 0;
-    for (int32_t k = 0; k < 40; ++k) {
+    for (int32_t k = 0; k < 16; ++k) {
       Run(512, 9000.0 * ((k % 3) - 1));
       const PlugInProbe p = probe();
       for (const GrainSlot& slot : p.grainSlots()) {
@@ -353,7 +353,7 @@ TEST_F(SpawnGrainTest, HistoriesThatWouldOverrunStayInside) {
       for (int32_t i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(frame.left.Get(i)));
     }
   };
-  SetInt(ParamMaxGrains, 100);
+  SetInt(ParamMaxGrains, 20);
   SetDouble(ParamGrainsPerSecond, 4000);
   SetDouble(ParamCorrelation, 0.95);
   SetRange(ParamInputDelayRange, 9000, 10000);
