@@ -1,5 +1,9 @@
-// The four-lane build of the vectorised elementary functions (compiled with AVX2 enabled).
+// The four-lane build of the vectorised elementary functions, compiled with AVX2 enabled where
+// the build system provides that build (SPARVELUNE_TRIG_AVX2=1); empty elsewhere.
 #include "dsp/fast_trig_builds.h"
+
+#if SPARVELUNE_TRIG_AVX2
+
 #include "dsp/fast_trig_kernels.h"
 
 namespace sparvelune {
@@ -13,3 +17,5 @@ void ComplexPhaseAvx2(const double* src, double* dst, int32_t len) {
 }
 
 }  // namespace sparvelune
+
+#endif
