@@ -154,7 +154,7 @@ void PitchShifter::MeasureFrequencies(double binSpacing) {
   VecCopy(scratch, previousPhase, kBinCount);
   VecMulConst(binIndex, -kHalfPi, scratch, kBinCount);
   VecAddInPlace(scratch, frequency, kBinCount);
-  WrapPhases(frequency, kBinCount);
+  for (int k = 0; k < kBinCount; ++k) frequency[k] = WrapPhase(frequency[k]);
   VecMulConstInPlace(kTwoOverPi, frequency, kBinCount);
   VecMulConstInPlace(binSpacing, frequency, kBinCount);
   VecMulConst(binIndex, binSpacing, scratch, kBinCount);
@@ -188,16 +188,15 @@ void PitchShifter::RebuildSpectrum() {
   for (int first = 0; first < kBinCount; first += kBlock) {
     const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
     SinCosArray(synthesisPhase + first, sines, cosines, count);
-    for (int j = 0; j < count; ++j) {
-      const int t = first + j;
-      if (t == 0) {
-        fftBuffer[0] = cosines[j] * synthesisMagnitude[0];
-      } else if (t == kLastBin) {
-        fftBuffer[kFrameLength - 1] = cosines[j] * synthesisMagnitude[kLastBin];
-      } else {
-        fftBuffer[2 * t - 1] = cosines[j] * synthesisMagnitude[t];
-        fftBuffer[2 * t] = sines[j] * synthesisMagnitude[t];
-      }
+    if (first == 0) fftBuffer[0] = cosines[0] * synthesisMagnitude[0];
+    const int from = first == 0 ? 1 : first;
+    const int to = first + count < kLastBin ? first + count : kLastBin;
+    for (int t = from; t < to; ++t) {
+      fftBuffer[2 * t - 1] = cosines[t - first] * synthesisMagnitude[t];
+      fftBuffer[2 * t] = sines[t - first] * synthesisMagnitude[t];
+    }
+    if (first + count == kBinCount) {
+      fftBuffer[kFrameLength - 1] = cosines[kLastBin - first] * synthesisMagnitude[kLastBin];
     }
   }
 }

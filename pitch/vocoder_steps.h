@@ -31,26 +31,6 @@ inline double WrapPhase(double d) {
   return d - q * kVocoderPi;
 }
 
-// WrapPhase over an array. The common case, every |d / pi| below 1e9, runs as one branch-free
-// pass the compiler can vectorise: for a truncated quotient n, n + n % 2 is n moved away from
-// zero when odd. Elements outside it (NaN included) are then redone one by one.
-inline void WrapPhases(double* values, int32_t count) {
-  bool anyLarge = false;
-  for (int32_t k = 0; k < count; ++k) {
-    const double d = values[k];
-    const double x = d / kVocoderPi;
-    const bool small = std::fabs(x) < 1.0e9;
-    anyLarge |= !small;
-    const int32_t n = static_cast<int32_t>(small ? x : 0.0);
-    values[k] = d - static_cast<double>(n + n % 2) * kVocoderPi;
-  }
-  if (!anyLarge) return;
-  for (int32_t k = 0; k < count; ++k) {
-    // Large and NaN results of the pass above came from a quotient of 0, so they equal d.
-    if (!(std::fabs(values[k] / kVocoderPi) < 1.0e9)) values[k] = WrapPhase(values[k]);
-  }
-}
-
 // Moves every source bin k to target floor(k * ratio + 0.5): magnitudes landing on one target
 // add up, the frequency (times ratio) of the last source written stays. Targets outside
 // 0 ... binCount - 1 are dropped, and so is a NaN product. The target arrays must be zeroed.
@@ -60,7 +40,10 @@ inline void RemapBins(const double* magnitude, const double* frequency, double r
   for (int32_t k = 0; k < binCount; ++k) {
     // For a value that is not negative, truncation is the floor.
     const double position = k * ratio + 0.5;
-    if (!(position >= 0.0 && position < limit)) continue;
+    if (!(position >= 0.0 && position < limit)) {
+      if (ratio > 0.0 && position >= limit) break;  // targets only grow from here
+      continue;
+    }
     const auto t = static_cast<int32_t>(position);
     targetMagnitude[t] = magnitude[k] + targetMagnitude[t];
     targetFrequency[t] = frequency[k] * ratio;

@@ -54,26 +54,6 @@ TEST(WrapPhase, ValuesBeyondTheIntegerRangeKeepTheRuleAndNanStaysNan) {
   EXPECT_LE(std::fabs(w), kPi);
 }
 
-TEST(WrapPhases, GivesWrapPhaseOfEveryElementAlsoAmongNanAndHugeValues) {
-  std::vector<double> values;
-  for (double d = -900.0; d <= 900.0; d += 0.731) values.push_back(d);
-  for (int q = -260; q <= 260; ++q) values.push_back(q * kPi);
-  values.push_back(std::numeric_limits<double>::quiet_NaN());
-  values.push_back(-std::numeric_limits<double>::infinity());
-  values.push_back(4.0e12 * kPi + 1.0);
-  values.push_back(-3.3e9);
-  std::vector<double> wrapped = values;
-  WrapPhases(wrapped.data(), static_cast<int32_t>(wrapped.size()));
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double expected = WrapPhase(values[i]);
-    if (std::isnan(expected)) {
-      EXPECT_TRUE(std::isnan(wrapped[i])) << values[i];
-    } else {
-      EXPECT_EQ(wrapped[i], expected) << values[i];
-    }
-  }
-}
-
 // Source bin k carries magnitude k + 1 and frequency 1000 + k, so every target shows which
 // sources reached it.
 class RemapBinsTest : public ::testing::Test {
