@@ -763,13 +763,17 @@ static double ReadSample(const void* data, uint32_t flags, int i) {
  * only, so a sounding output proves grains were spawned, rendered and mixed. A grain ends at
  * least delay - duration samples (10 ms, more than a frame) before the sample that spawns it,
  * so the grains of a frame read only samples of earlier frames. */
+enum { kDenseSlots = 20 };
+
 static void SetUpDenseGrains(Effect* effect) {
+  SetRange(effect, 3, -12.0, 0.0); /* no grain louder than its input */
   SetRange(effect, 5, 20.0, 30.0);
   SetRange(effect, 9, 5.0, 10.0);
   SetDouble(effect, 15, 4000.0);
-  SetInt(effect, 10, 20);
+  SetInt(effect, 10, kDenseSlots);
   SetDouble(effect, 13, 0.0);
   SetDouble(effect, 12, 0.0);
+  CHECK(RangeIs(effect, 3, -12.0, 0.0));
   CHECK(RangeIs(effect, 5, 20.0, 30.0));
   CHECK(RangeIs(effect, 9, 5.0, 10.0));
 }
@@ -790,7 +794,7 @@ static int32_t CallProcess(Effect* effect, HostBuffer** inputs, HostBuffer** out
 
 /* Frame 0 after Start, with mix 1: grains can read only the cleared history, so each output is
  * exactly half the dry input, in the buffer's own format. Later frames, with mix 0, carry grains
- * only: with grains checked, they must sound, within a sane level. */
+ * only: with grains checked, they must sound, no louder than all slots at the input's level. */
 static void CheckProcessFormat(Effect* effect, const Format* format, bool grains) {
   double input[kLength], left[kLength], right[kLength], half[kLength];
   HostBuffer in = {input, format->flags, 0, kLength};
@@ -837,7 +841,7 @@ static void CheckProcessFormat(Effect* effect, const Format* format, bool grains
   if (!CHECK(halfDry)) printf("  format %s: the first frame is not half the input\n", format->name);
   if (!grains) return;
   if (!CHECK(finite && sounding > kLength && peak > format->amplitude * 0.01 &&
-             peak < format->amplitude * 40.0)) {
+             peak < format->amplitude * kDenseSlots * 2.0)) {
     printf("  format %s: %d sounding samples, peak %g\n", format->name, sounding, peak);
   }
 }
@@ -849,7 +853,7 @@ static void CheckProcess(Effect* effect, bool grains) {
   }
   /* 32-bit integer samples at the host's full 32-bit scale. */
   sampleWidthAnswer = 2;
-  const Format wide = {kSampleInt32, "int32 (32-bit width)", 1.0e9};
+  const Format wide = {kSampleInt32, "int32 (32-bit width)", 1.0e8};
   CheckProcessFormat(effect, &wide, grains);
   sampleWidthAnswer = 1;
 }

@@ -1,5 +1,7 @@
 // SinCosArray against std::sin and std::cos, element by element in ulp, over the ranges the
-// pitch shifter's accumulated phases reach and the arguments that are hard to reduce.
+// pitch shifter's accumulated phases reach and the arguments that are hard to reduce. Where the
+// standard library itself is inaccurate (MinGW's), agreeing with an accurate reference counts
+// as well.
 #include "dsp/sincos.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +13,23 @@
 #include <random>
 #include <vector>
 
+#include "tests/dsp/accurate_trig.h"
 #include "tests/dsp/ulp_distance.h"
 
 namespace sparvelune {
 namespace {
 
+using testing_support::AccurateCos;
+using testing_support::AccurateSin;
 using testing_support::UlpDistance;
+
+// Distance to the library's value, or to the accurate one where that is closer.
+uint64_t SinError(double s, double x) {
+  return std::min(UlpDistance(s, std::sin(x)), UlpDistance(s, AccurateSin(x)));
+}
+uint64_t CosError(double c, double x) {
+  return std::min(UlpDistance(c, std::cos(x)), UlpDistance(c, AccurateCos(x)));
+}
 
 constexpr uint64_t kMaxUlp = 2;
 
@@ -28,8 +41,8 @@ void ExpectCloseToLibrary(const std::vector<double>& x, const char* what) {
   uint64_t worstSin = 0, worstCos = 0;
   double worstSinAt = 0.0, worstCosAt = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const uint64_t ds = UlpDistance(s[i], std::sin(x[i]));
-    const uint64_t dc = UlpDistance(c[i], std::cos(x[i]));
+    const uint64_t ds = SinError(s[i], x[i]);
+    const uint64_t dc = CosError(c[i], x[i]);
     if (ds > worstSin) worstSin = ds, worstSinAt = x[i];
     if (dc > worstCos) worstCos = dc, worstCosAt = x[i];
   }
@@ -102,8 +115,8 @@ TEST(SinCosArray, SpecialValuesAndEveryLengthOfTail) {
     std::vector<double> so(static_cast<std::size_t>(len) + 1, 42.0), co(so);
     SinCosArray(x.data(), so.data(), co.data(), len);
     for (int i = 0; i < len; ++i) {
-      EXPECT_LE(UlpDistance(so[i], std::sin(x[i])), kMaxUlp);
-      EXPECT_LE(UlpDistance(co[i], std::cos(x[i])), kMaxUlp);
+      EXPECT_LE(SinError(so[i], x[i]), kMaxUlp);
+      EXPECT_LE(CosError(co[i], x[i]), kMaxUlp);
     }
     EXPECT_EQ(so[len], 42.0) << "wrote past the end at length " << len;
     EXPECT_EQ(co[len], 42.0) << "wrote past the end at length " << len;

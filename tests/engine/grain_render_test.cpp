@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace sparvelune {
 namespace {
 
 // A 440 Hz tone at the 16-bit scale.
-double Input(int64_t t) { return 10000.0 * std::sin(2.0 * M_PI * 440.0 * double(t) / 44100.0); }
+double Input(int64_t t) {
+  return 10000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * double(t) / 44100.0);
+}
 
 // Delay ranges in ms: a long history, and a short one whose ring the windows often straddle.
 class GrainRender : public ::testing::TestWithParam<std::pair<double, double>> {};
