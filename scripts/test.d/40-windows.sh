@@ -8,4 +8,7 @@ export WINEPREFIX=$PWD/build/windows-i686/wine
 # A soak test runs one minute of audio here; the native builds run its full length.
 export SPARVELUNE_SOAK_SECONDS=${SPARVELUNE_SOAK_SECONDS:-60}
 cmake/wine-run.sh --boot
-ctest --preset windows-i686 -j "${SPARVELUNE_JOBS:-2}"
+status=0
+ctest --preset windows-i686 -j "${SPARVELUNE_JOBS:-2}" || status=$?
+wineserver -w  # let this prefix's server finish before the step ends
+exit $status
