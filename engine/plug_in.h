@@ -157,6 +157,7 @@ class PlugIn : public VXEffect {
   std::unique_ptr<PitchShifter> pitchShifter;
   double hopBuffer[kHopLength] = {};
   int32_t delayFrameRoom = 0;  // frame length the delay line was last allocated for
+  int32_t delayFrameFill = 0;  // samples of the last frame written behind the history
   RandomGenerator random;
 };
 

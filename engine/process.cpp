@@ -96,14 +96,16 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
   }
 }
 
-// The history moves forward by count samples and the new samples sit behind it, converted to
-// double at the host's scale. An input without samples (no data or no known format) is
-// silence. count is at most delayFrameRoom, so everything stays inside the line.
+// The history moves forward by the samples written behind it last time, so that it always
+// ends with the sample just before the new ones, also when frame lengths vary (shifting by
+// the new length would drop or repeat samples whenever it differs from the last one). The
+// new samples follow, converted to double at the host's scale; an input without samples (no
+// data or no known format) is silence. count and the last fill are at most delayFrameRoom.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   double* line = delayLine.data();
-  const int32_t history = delayHistory;
-  std::memmove(line, line + count, size_t(history) * sizeof(double));
-  double* frame = line + history;
+  std::memmove(line, line + delayFrameFill, size_t(delayHistory) * sizeof(double));
+  delayFrameFill = count;
+  double* frame = line + delayHistory;
   if (!input.HasSamples()) {
     std::fill(frame, frame + count, 0.0);
     return;
