@@ -25,18 +25,23 @@ std::string Pad(const std::string& text, size_t width) {
 }
 
 std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
+  std::string quoted(1, '"');
   for (char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
     quoted += c;
   }
-  return quoted + "\"";
+  quoted += '"';
+  return quoted;
 }
 
 std::string JsonValue(const ParameterInfo& info, const ParameterValue& value) {
   switch (info.kind) {
     case KindRange:
-      return "[" + FormatNumber(value.low) + ", " + FormatNumber(value.high) + "]";
+      return std::string(1, '[')
+          .append(FormatNumber(value.low))
+          .append(", ")
+          .append(FormatNumber(value.high))
+          .append("]");
     case KindSwitch:
       return value.integer != 0 ? "true" : "false";
     case KindInteger:
