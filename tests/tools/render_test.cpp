@@ -71,10 +71,12 @@ TEST_F(CommandTest, PinFormatsAgreeWithinTheirQuantisation) {
   };
   const StereoAudio reference = render("float64");
   ASSERT_GT(Rms(reference.left, 0, reference.left.size()), 0.001);
+  // A few quanta of each format: the input's rounding onto the pins, then the output's, both
+  // carried through grains that overlap.
   const struct {
     const char* format;
     double tolerance;  // largest difference from float64 pins, full scale 1
-  } cases[] = {{"float32", 1e-6}, {"int32", 1e-7}, {"int16", 2e-3}};
+  } cases[] = {{"float32", 8 * 0.1 * 0x1p-24}, {"int32", 8 * 0x1p-31}, {"int16", 8 * 0x1p-15}};
   for (const auto& pin : cases) {
     SCOPED_TRACE(pin.format);
     const StereoAudio out = render(pin.format);
