@@ -85,6 +85,25 @@ class PlugIn : public VXEffect {
   // Parameters (effect/parameters.cpp, effect/pins.cpp).
   void SetPinType(const StreamFormat* format);
   int32_t GetPinType(void* value);
+  // One setter per kind of parameter; each stores, reallocates what depends on the value and
+  // then reports its own change. pair points to the caller's two doubles (low, high), which
+  // receive the bounds that were stored.
+  void SetSwitch(int32_t index, int32_t requested);
+  void SetScalar(int32_t index, double requested);
+  void SetMaxGrains(int32_t requested);
+  void SetRange(int32_t index, void* pair);
+  void SetInputDelay(void* pair);
+  void SetGrainDuration(void* pair);
+  // Keeps the grain duration within a new input-delay low bound.
+  void FitGrainDurationToDelay();
+  // The fields that hold a parameter's value, by index; null for an index of another kind.
+  struct RangeFields {
+    double* low;
+    double* high;
+  };
+  RangeFields RangeOf(int32_t index) noexcept;
+  int32_t* SwitchOf(int32_t index) noexcept;
+  double* ScalarOf(int32_t index) noexcept;
 
   int32_t Notify(int32_t index);
 

@@ -53,6 +53,10 @@ class PlugInProbe {
   const OwnedArray<GrainSlot>& grainSlots() const { return p.grainSlots; }
   const PitchShifter* pitchShifter() const { return p.pitchShifter.get(); }
 
+  // The pin-type paths, reached here until the parameter set routes index 0 to them.
+  void SetPinType(const StreamFormat* format) { p.SetPinType(format); }
+  int32_t GetPinType(void* value) { return p.GetPinType(value); }
+
  private:
   PlugIn& p;
 };
