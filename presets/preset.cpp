@@ -1,0 +1,131 @@
+// Reading the preset text format (presets/README.md).
+#include "presets/preset.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace sparvelune::presets {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const char* blanks = " \t\r";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool IsKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+  throw PresetError("presets, line " + std::to_string(line) + ": " + message);
+}
+
+// The numbers of a setting's value, separated by blanks.
+std::vector<double> ParseNumbers(std::string_view text, int line) {
+  std::vector<double> numbers;
+  while (!(text = Trim(text)).empty()) {
+    const size_t end = std::min(text.find_first_of(" \t"), text.size());
+    double value = 0.0;
+    const std::string_view word = text.substr(0, end);
+    const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || rest != word.data() + word.size() || !std::isfinite(value)) {
+      Fail(line, "not a number: " + std::string(word));
+    }
+    numbers.push_back(value);
+    text.remove_prefix(end);
+  }
+  return numbers;
+}
+
+// Checks a setting against its parameter's kind and limits and stores it in preset.
+void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numbers, int line) {
+  const ParameterSpec& spec = kParameters[static_cast<size_t>(index)];
+  const auto i = static_cast<size_t>(index);
+  const size_t expected = spec.kind == KindRange ? 2 : 1;
+  if (numbers.size() != expected) {
+    Fail(line, std::string(kParameterKeys[i]) + " takes " + std::to_string(expected) +
+                   (expected == 1 ? " value" : " values"));
+  }
+  const double low = numbers[0];
+  const double high = expected == 2 ? numbers[1] : numbers[0];
+  if (spec.kind == KindSwitch) {
+    if (low != 0.0 && low != 1.0) Fail(line, "a switch is 0 or 1");
+  } else {
+    if (spec.kind == KindInteger && low != std::floor(low)) Fail(line, "not an integer");
+    if (low < spec.lower || high > spec.upper) Fail(line, "value outside the parameter's limits");
+    if (low > high) Fail(line, "low bound above high bound");
+  }
+  preset.low[i] = low;
+  if (spec.kind == KindRange) preset.high[i] = high;
+}
+
+}  // namespace
+
+int32_t ParameterIndexOfKey(std::string_view key) {
+  for (size_t i = 0; i < kParameterKeys.size(); ++i) {
+    if (kParameterKeys[i] != nullptr && key == kParameterKeys[i]) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+Preset Preset::Defaults() {
+  Preset preset;
+  for (size_t i = 0; i < kParameters.size(); ++i) {
+    preset.low[i] = kParameters[i].defaultValue;
+    preset.high[i] = kParameters[i].kind == KindRange ? kParameters[i].defaultHigh : 0.0;
+  }
+  return preset;
+}
+
+std::vector<Preset> ParsePresets(std::string_view text) {
+  std::vector<Preset> presets;
+  int line = 0;
+  while (!text.empty()) {
+    ++line;
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view content = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    content = Trim(content.substr(0, content.find('#')));
+    if (content.empty()) continue;
+
+    if (content.front() == '[') {
+      if (content.back() != ']') Fail(line, "a preset starts with [key]");
+      const std::string_view key = Trim(content.substr(1, content.size() - 2));
+      if (!IsKey(key)) Fail(line, "a preset key is lower case letters, digits and _");
+      for (const Preset& other : presets) {
+        if (other.key == key) Fail(line, "preset " + std::string(key) + " appears twice");
+      }
+      if (!presets.empty() && presets.back().label.empty())
+        Fail(line, "the preset before has no label");
+      presets.push_back(Preset::Defaults());
+      presets.back().key = key;
+      continue;
+    }
+
+    const size_t equals = content.find('=');
+    if (equals == std::string_view::npos) Fail(line, "expected key = value");
+    if (presets.empty()) Fail(line, "a setting before the first [key]");
+    const std::string_view name = Trim(content.substr(0, equals));
+    const std::string_view value = Trim(content.substr(equals + 1));
+    Preset& preset = presets.back();
+    if (name == "label") {
+      if (value.empty() || !preset.label.empty()) Fail(line, "a preset has one non-empty label");
+      preset.label = value;
+      continue;
+    }
+    const int32_t index = ParameterIndexOfKey(name);
+    if (index < 0) Fail(line, "unknown parameter " + std::string(name));
+    StoreSetting(preset, index, ParseNumbers(value, line), line);
+  }
+  if (!presets.empty() && presets.back().label.empty()) Fail(line, "the last preset has no label");
+  return presets;
+}
+
+}  // namespace sparvelune::presets
