@@ -14,9 +14,9 @@
 namespace sparvelune {
 namespace {
 
-class PinsTest : public ::testing::Test {
+class PinParameterTest : public ::testing::Test {
  protected:
-  PinsTest() : host(module), instance(host) { host.ClearCalls(); }
+  PinParameterTest() : host(module), instance(host) { host.ClearCalls(); }
 
   PlugInProbe probe() { return PlugInProbe(instance.get()); }
 
@@ -41,7 +41,7 @@ std::string NameOf(VXEffect* effect, int32_t index, int32_t direction, bool* wri
   return name;
 }
 
-TEST_F(PinsTest, NamesByDirectionAndIndex) {
+TEST_F(PinParameterTest, NamesByDirectionAndIndex) {
   struct Case {
     int32_t index, direction;
     const char* name;  // null: nothing written
@@ -63,7 +63,7 @@ TEST_F(PinsTest, NamesByDirectionAndIndex) {
   EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(PinsTest, InfoWritesFourFieldsAndAnswersByDirection) {
+TEST_F(PinParameterTest, InfoWritesFourFieldsAndAnswersByDirection) {
   struct Case {
     int32_t index, direction, answer;
     bool writes;
@@ -100,7 +100,7 @@ StreamFormat FormatWithFlags(uint32_t flags, int32_t frameLength = 0) {
   return format;
 }
 
-TEST_F(PinsTest, PinTypeFlagTest) {
+TEST_F(PinParameterTest, PinTypeFlagTest) {
   const uint32_t accepted[] = {0x02, 0x21,  0x09,  0x140, 0x104, 0x41,
                                0x05, 0x120, 0x108, 0x03,  0x1FF, 0x02 | 0x100};
   const uint32_t rejected[] = {0x00,  0x20, 0x40, 0x04, 0x08,         0x01, 0x100,
@@ -108,22 +108,22 @@ TEST_F(PinsTest, PinTypeFlagTest) {
   for (const uint32_t flags : accepted) {
     SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
     host.ClearCalls();
-    const StreamFormat format = FormatWithFlags(flags);
-    probe().SetPinType(&format);
+    StreamFormat format = FormatWithFlags(flags);
+    instance->SetParameter(0, &format, 0);
     EXPECT_EQ(host.calls().size(), 5u);
   }
   for (const uint32_t flags : rejected) {
     SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
     host.ClearCalls();
-    const StreamFormat format = FormatWithFlags(flags);
-    probe().SetPinType(&format);
+    StreamFormat format = FormatWithFlags(flags);
+    instance->SetParameter(0, &format, 0);
     EXPECT_TRUE(host.calls().empty());
   }
 }
 
-TEST_F(PinsTest, AcceptedPinTypeMakesFiveCallsInOrderAndPassesTheRecordOn) {
-  const StreamFormat format = FormatWithFlags(0x21, 4096);
-  probe().SetPinType(&format);
+TEST_F(PinParameterTest, AcceptedPinTypeMakesFiveCallsInOrderAndPassesTheRecordOn) {
+  StreamFormat format = FormatWithFlags(0x21, 4096);
+  instance->SetParameter(0, &format, 0);
   const auto& calls = host.calls();
   ASSERT_EQ(calls.size(), 5u);
   const intptr_t address = reinterpret_cast<intptr_t>(&format);
@@ -152,7 +152,7 @@ TEST_F(PinsTest, AcceptedPinTypeMakesFiveCallsInOrderAndPassesTheRecordOn) {
   EXPECT_EQ(calls[4].b, 0);
 }
 
-TEST_F(PinsTest, AcceptedPinTypeSizesTheDelayLineForTheReportedFrameLength) {
+TEST_F(PinParameterTest, AcceptedPinTypeSizesTheDelayLineForTheReportedFrameLength) {
   // Put history into the delay line, which the change must discard.
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
   frame.input.Fill(0.25);
@@ -162,8 +162,8 @@ TEST_F(PinsTest, AcceptedPinTypeSizesTheDelayLineForTheReportedFrameLength) {
   for (const int32_t reported : {512, 64, 2048, 0}) {
     SCOPED_TRACE(reported);
     host.config().streamFrameLength = reported;
-    const StreamFormat format = FormatWithFlags(SampleNative, 99999);
-    probe().SetPinType(&format);
+    StreamFormat format = FormatWithFlags(SampleNative, 99999);
+    instance->SetParameter(0, &format, 0);
     const int32_t history = probe().delayHistory();
     EXPECT_EQ(probe().delayLine().size(), history + reported);
     EXPECT_EQ(probe().delayFrameRoom(), reported);
@@ -171,23 +171,23 @@ TEST_F(PinsTest, AcceptedPinTypeSizesTheDelayLineForTheReportedFrameLength) {
   }
 }
 
-TEST_F(PinsTest, RejectedPinTypeKeepsTheDelayLine) {
+TEST_F(PinParameterTest, RejectedPinTypeKeepsTheDelayLine) {
   host.config().streamFrameLength = 64;
-  const StreamFormat format = FormatWithFlags(SampleFloat32);
+  StreamFormat format = FormatWithFlags(SampleFloat32);
   const int32_t before = probe().delayLine().size();
-  probe().SetPinType(&format);
-  probe().SetPinType(nullptr);
+  instance->SetParameter(0, &format, 0);
+  instance->SetParameter(0, nullptr, 0);
   EXPECT_EQ(probe().delayLine().size(), before);
   EXPECT_TRUE(host.calls().empty());
 }
 
-TEST_F(PinsTest, PinTypeGetCopiesSixtyBytesFromTheHost) {
+TEST_F(PinParameterTest, PinTypeGetCopiesSixtyBytesFromTheHost) {
   for (size_t i = 0; i < host.config().pinFormat.size(); ++i) {
     host.config().pinFormat[i] = uint8_t(0xF0 ^ i);
   }
   std::array<uint8_t, 64> value;
   value.fill(0x5A);
-  EXPECT_EQ(probe().GetPinType(value.data()), 1);
+  EXPECT_EQ(instance->GetParameter(0, value.data()), 1);
   for (size_t i = 0; i < 60; ++i) EXPECT_EQ(value[i], uint8_t(0xF0 ^ i)) << i;
   for (size_t i = 60; i < value.size(); ++i) EXPECT_EQ(value[i], 0x5A) << i;
   ASSERT_EQ(host.calls().size(), 1u);
