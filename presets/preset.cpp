@@ -15,33 +15,34 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool IsKey(std::string_view key) {
-  if (key.empty()) return false;
-  for (char c : key) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  }
-  return true;
-}
-
 [[noreturn]] void Fail(int line, const std::string& message) {
   throw PresetError("presets, line " + std::to_string(line) + ": " + message);
 }
 
-// The numbers of a setting's value, separated by blanks.
-std::vector<double> ParseNumbers(std::string_view text, int line) {
-  std::vector<double> numbers;
-  while (!(text = Trim(text)).empty()) {
-    const size_t end = std::min(text.find_first_of(" \t"), text.size());
-    double value = 0.0;
-    const std::string_view word = text.substr(0, end);
-    const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || rest != word.data() + word.size() || !std::isfinite(value)) {
-      Fail(line, "not a number: " + std::string(word));
-    }
-    numbers.push_back(value);
-    text.remove_prefix(end);
+bool IsKey(std::string_view key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
   }
-  return numbers;
+  return true;
+}
+
+double ParseNumber(std::string_view word, int line) {
+  word = Trim(word);
+  double value = 0.0;
+  const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || error != std::errc() || rest != word.data() + word.size() ||
+      !std::isfinite(value)) {
+    Fail(line, "not a number: \"" + std::string(word) + "\"");
+  }
+  return value;
+}
+
+// A setting's value: one number, or low:high for a range.
+std::vector<double> ParseNumbers(std::string_view text, int line) {
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return {ParseNumber(text, line)};
+  return {ParseNumber(text.substr(0, colon), line), ParseNumber(text.substr(colon + 1), line)};
 }
 
 // Checks a setting against its parameter's kind and limits and stores it in preset.
@@ -50,8 +51,8 @@ void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numb
   const auto i = static_cast<size_t>(index);
   const size_t expected = spec.kind == KindRange ? 2 : 1;
   if (numbers.size() != expected) {
-    Fail(line, std::string(kParameterKeys[i]) + " takes " + std::to_string(expected) +
-                   (expected == 1 ? " value" : " values"));
+    Fail(line, std::string(kParameterKeys[i]) +
+                   (expected == 1 ? " takes one number" : " takes low:high"));
   }
   const double low = numbers[0];
   const double high = expected == 2 ? numbers[1] : numbers[0];
@@ -75,6 +76,21 @@ int32_t ParameterIndexOfKey(std::string_view key) {
   return -1;
 }
 
+std::string Preset::Label() const {
+  std::string label;
+  bool wordStart = true;
+  for (char c : key) {
+    if (c == '-') {
+      label += ' ';
+      wordStart = true;
+      continue;
+    }
+    label += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    wordStart = false;
+  }
+  return label;
+}
+
 Preset Preset::Defaults() {
   Preset preset;
   for (size_t i = 0; i < kParameters.size(); ++i) {
@@ -92,39 +108,37 @@ std::vector<Preset> ParsePresets(std::string_view text) {
     const size_t end = std::min(text.find('\n'), text.size());
     std::string_view content = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    content = Trim(content.substr(0, content.find('#')));
-    if (content.empty()) continue;
+    content = Trim(content);
+    if (content.empty() || content.front() == '#') continue;
 
     if (content.front() == '[') {
-      if (content.back() != ']') Fail(line, "a preset starts with [key]");
+      if (content.back() != ']') Fail(line, "a preset starts with [name]");
       const std::string_view key = Trim(content.substr(1, content.size() - 2));
-      if (!IsKey(key)) Fail(line, "a preset key is lower case letters, digits and _");
+      if (!IsKey(key)) Fail(line, "a preset name is lower case letters, digits and -");
       for (const Preset& other : presets) {
         if (other.key == key) Fail(line, "preset " + std::string(key) + " appears twice");
       }
-      if (!presets.empty() && presets.back().label.empty())
-        Fail(line, "the preset before has no label");
       presets.push_back(Preset::Defaults());
       presets.back().key = key;
       continue;
     }
 
     const size_t equals = content.find('=');
-    if (equals == std::string_view::npos) Fail(line, "expected key = value");
-    if (presets.empty()) Fail(line, "a setting before the first [key]");
+    if (equals == std::string_view::npos) Fail(line, "expected NAME = VALUE");
+    if (presets.empty()) Fail(line, "a setting before the first [name]");
     const std::string_view name = Trim(content.substr(0, equals));
     const std::string_view value = Trim(content.substr(equals + 1));
     Preset& preset = presets.back();
-    if (name == "label") {
-      if (value.empty() || !preset.label.empty()) Fail(line, "a preset has one non-empty label");
-      preset.label = value;
+    if (name == "description") {
+      if (value.empty() || !preset.description.empty()) Fail(line, "one description per preset");
+      preset.description = value;
       continue;
     }
     const int32_t index = ParameterIndexOfKey(name);
     if (index < 0) Fail(line, "unknown parameter " + std::string(name));
     StoreSetting(preset, index, ParseNumbers(value, line), line);
+    preset.text += std::string(name) + " = " + std::string(value) + "\n";
   }
-  if (!presets.empty() && presets.back().label.empty()) Fail(line, "the last preset has no label");
   return presets;
 }
 

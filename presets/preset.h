@@ -13,19 +13,20 @@
 
 namespace sparvelune::presets {
 
-// The key that names each parameter in preset files (and, with _low and _high for the bounds
-// of a range, the LV2 port symbols), indexed by parameter index. The pin type has none.
+// The name of each parameter in preset files, as the renderer's --set takes it, indexed by
+// parameter index. The pin type has none.
 inline constexpr std::array<const char*, kParameterCount> kParameterKeys = {
     nullptr,   "bypass",           "mute",     "gain",       "pan",         "delay",    "pitch",
-    "sustain", "attack_release",   "duration", "max_grains", "correlation", "feedback", "mix",
-    "freeze",  "grains_per_second"};
+    "sustain", "attack-release",   "duration", "max-grains", "correlation", "feedback", "mix",
+    "freeze",  "grains-per-second"};
 
-// The parameter index of a key, or -1.
+// The parameter index of a name, or -1.
 int32_t ParameterIndexOfKey(std::string_view key);
 
 struct Preset {
-  std::string key;    // lower case letters, digits and _
-  std::string label;  // the name shown to users
+  std::string key;          // the preset's name: lower case letters, digits and -
+  std::string description;  // one line
+  std::string text;         // its setting lines as written: a preset file of the renderer
   // Every parameter's value, defaults where the preset lists none, indexed by parameter
   // index. A range's bounds are low and high; any other parameter's value is low.
   std::array<double, kParameterCount> low{};
@@ -33,6 +34,8 @@ struct Preset {
 
   // A preset that holds every default.
   static Preset Defaults();
+  // The name in title case, words split at '-': "deep-well" gives "Deep Well".
+  std::string Label() const;
 };
 
 class PresetError : public std::runtime_error {

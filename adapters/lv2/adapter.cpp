@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "effect/exports.h"
+#include "presets/apply_preset.h"
 
 namespace sparvelune::lv2 {
 namespace {
@@ -18,11 +19,6 @@ host::HostConfig ConfigFor(double sampleRate, int32_t maxBlock) {
   config.streamFrameLength = maxBlock;
   config.record = false;  // answering a callback then allocates nothing
   return config;
-}
-
-// A switch or maxGrains from a port's float: rounded, within int32.
-int32_t ToInt32(double value) {
-  return static_cast<int32_t>(std::lround(std::clamp(value, -2147483648.0, 2147483647.0)));
 }
 
 }  // namespace
@@ -103,38 +99,21 @@ void Adapter::TakeControlChanges() noexcept {
     // A host without a worker thread has run the request already.
     if (workDone.load(std::memory_order_acquire)) lentToWorker = false;
   } else {
-    Apply(*instance, request);
+    // Without the worker feature a buffer-size change allocates here (offline hosts only).
+    try {
+      Apply(*instance, request);
+    } catch (...) {
+      // The failed setter left its old buffer in place.
+    }
   }
   sent = next;
 }
 
-void Adapter::Apply(VXEffect& effect, const WorkRequest& request) noexcept {
+// In the request's order (index order); ranges follow the renderer's rule (SetValue).
+void Adapter::Apply(VXEffect& effect, const WorkRequest& request) {
   for (uint32_t i = 0; i < request.count && i < request.changes.size(); ++i) {
     const WorkRequest::Change& change = request.changes[i];
-    switch (kParameters[static_cast<size_t>(change.parameter)].kind) {
-      case KindRange: {
-        double pair[2] = {change.low, change.high};
-        effect.SetParameter(change.parameter, pair, 0);
-        break;
-      }
-      case KindDouble: {
-        double value = change.low;
-        effect.SetParameter(change.parameter, &value, 0);
-        break;
-      }
-      case KindSwitch: {
-        int32_t value = change.low != 0.0 ? 1 : 0;
-        effect.SetParameter(change.parameter, &value, 0);
-        break;
-      }
-      case KindInteger: {
-        int32_t value = ToInt32(change.low);
-        effect.SetParameter(change.parameter, &value, 0);
-        break;
-      }
-      case KindPinType:
-        break;
-    }
+    presets::SetValue(effect, change.parameter, change.low, change.high);
   }
 }
 

@@ -75,7 +75,8 @@ class Adapter {
  private:
   // Reads the control ports; applies or schedules what changed since the last block.
   void TakeControlChanges() noexcept;
-  static void Apply(VXEffect& effect, const WorkRequest& request) noexcept;
+  // Lets std::bad_alloc pass: only buffer-size changes allocate.
+  static void Apply(VXEffect& effect, const WorkRequest& request);
   void ProcessPieces(uint32_t sampleCount) noexcept;
   // What the effect writes with no grain sounding, while the worker holds it.
   void WriteWithoutEffect(uint32_t sampleCount) noexcept;

@@ -46,6 +46,16 @@ std::string Number(double value, bool whole) {
 
 std::string Uri(const std::string& text) { return "<" + text + ">"; }
 
+// A Turtle string literal's content: quotes and backslashes escaped.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 void WriteAudioPort(std::ostream& out, uint32_t index, const char* direction, const char* symbol,
                     const char* name) {
   out << "    [\n        a lv2:AudioPort , lv2:" << direction << " ;\n"
@@ -109,7 +119,8 @@ std::string PresetsTurtle() {
   for (const presets::Preset& preset : presets::BuiltinPresets()) {
     out << Uri(kPresetUriPrefix + preset.key) << "\n"
         << "    a pset:Preset ;\n    lv2:appliesTo " << Uri(kPluginUri) << " ;\n"
-        << "    rdfs:label \"" << preset.label << "\" ;\n    lv2:port";
+        << "    rdfs:label " << Quoted(preset.Label()) << " ;\n"
+        << "    rdfs:comment " << Quoted(preset.description) << " ;\n    lv2:port";
     for (size_t i = 0; i < kControlPorts.size(); ++i) {
       const ControlPort& port = kControlPorts[i];
       out << (i == 0 ? "\n" : " ,\n") << "        [ lv2:symbol \"" << PortSymbol(port)

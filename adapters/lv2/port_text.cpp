@@ -1,5 +1,6 @@
 #include "adapters/lv2/port_text.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "presets/preset.h"
@@ -29,8 +30,9 @@ std::string_view BoundSuffix(Bound bound, std::string_view low, std::string_view
 }  // namespace
 
 std::string PortSymbol(const ControlPort& port) {
-  return std::string(presets::kParameterKeys[static_cast<size_t>(port.parameter)]) +
-         std::string(BoundSuffix(port.bound, "_low", "_high"));
+  std::string symbol = presets::kParameterKeys[static_cast<size_t>(port.parameter)];
+  std::replace(symbol.begin(), symbol.end(), '-', '_');
+  return symbol + std::string(BoundSuffix(port.bound, "_low", "_high"));
 }
 
 std::string PortName(const ControlPort& port) {

@@ -8,7 +8,8 @@
 
 namespace sparvelune::lv2 {
 
-// The preset key, with _low or _high for a range bound: "gain_low", "max_grains".
+// The preset name with _ for -, and _low or _high for a range bound: "gain_low",
+// "max_grains".
 std::string PortSymbol(const ControlPort& port);
 // The parameter's name without its bracketed unit, with " Low" or " High" for a range bound:
 // "Gain Range Low", "Max Simultaneous Grain".
