@@ -16,7 +16,7 @@
 namespace sparvelune {
 namespace {
 
-const ParameterSpec& Spec(int32_t index) { return kParameters[static_cast<size_t>(index)]; }
+const ParameterEntry& Entry(int32_t index) { return kParameters[static_cast<size_t>(index)]; }
 
 // The caller's pair receives each bound the setter stored.
 void WriteBackLow(void* pair, double low) { WriteValue(pair, low, 0); }
@@ -35,16 +35,16 @@ void PlugIn::SetSwitch(int32_t index, int32_t requested) {
 void PlugIn::SetScalar(int32_t index, double requested) {
   double* stored = ScalarOf(index);
   if (!IsChange(requested, *stored)) return;
-  *stored = ClampScalar(requested, Spec(index).lower, Spec(index).upper);
+  *stored = ClampScalar(requested, Entry(index).lower, Entry(index).upper);
   Notify(index);
 }
 
 // 1 .. 100 slots; a new count replaces every slot, dropping the sounding grains.
 void PlugIn::SetMaxGrains(int32_t requested) {
   if (requested == maxGrains) return;
-  const auto& spec = Spec(ParamMaxGrains);
-  const int32_t count = std::clamp(requested, static_cast<int32_t>(spec.lower),
-                                   static_cast<int32_t>(spec.upper));
+  const auto& entry = Entry(ParamMaxGrains);
+  const int32_t count =
+      std::clamp(requested, static_cast<int32_t>(entry.lower), static_cast<int32_t>(entry.upper));
   AllocateGrainSlots(count);  // stores maxGrains
   Notify(ParamMaxGrains);
 }
@@ -53,8 +53,8 @@ void PlugIn::SetMaxGrains(int32_t requested) {
 void PlugIn::SetRange(int32_t index, void* pair) {
   const RangeFields stored = RangeOf(index);
   const RangeUpdate update =
-      StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0),
-                ReadValue<double>(pair, 1), Spec(index).lower, Spec(index).upper);
+      StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
+                Entry(index).lower, Entry(index).upper);
   if (update.lowChanged) {
     *stored.low = update.low;
     WriteBackLow(pair, update.low);
@@ -69,9 +69,9 @@ void PlugIn::SetRange(int32_t index, void* pair) {
 // A new low bound pulls the grain duration down with it (reported first, as index 9); a new
 // high bound sizes the delay line's history, for the frame length the host reports now.
 void PlugIn::SetInputDelay(void* pair) {
-  const auto& spec = Spec(ParamInputDelayRange);
+  const auto& entry = Entry(ParamInputDelayRange);
   const RangeUpdate update = StepRange(delayMinMs, delayMaxMs, ReadValue<double>(pair, 0),
-                                       ReadValue<double>(pair, 1), spec.lower, spec.upper);
+                                       ReadValue<double>(pair, 1), entry.lower, entry.upper);
   if (update.lowChanged) {
     delayMinMs = update.low;
     WriteBackLow(pair, update.low);
@@ -101,10 +101,10 @@ void PlugIn::FitGrainDurationToDelay() {
 // high bound. The values are kept as the rule gives them; the grain engine limits a grain to
 // grainCapacity samples and to the delay line, so such a pair stays safe to play.
 void PlugIn::SetGrainDuration(void* pair) {
-  const auto& spec = Spec(ParamGrainDuration);
-  const double ceiling = std::min(spec.upper, delayMinMs);
+  const auto& entry = Entry(ParamGrainDuration);
+  const double ceiling = std::min(entry.upper, delayMinMs);
   const RangeUpdate update = StepRange(durationMinMs, durationMaxMs, ReadValue<double>(pair, 0),
-                                       ReadValue<double>(pair, 1), spec.lower, ceiling);
+                                       ReadValue<double>(pair, 1), entry.lower, ceiling);
   if (update.lowChanged) {
     durationMinMs = update.low;
     WriteBackLow(pair, update.low);

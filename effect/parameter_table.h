@@ -31,7 +31,7 @@ enum ParameterIndex : int32_t {
   ParamGrainsPerSecond = 15,
 };
 
-struct ParameterSpec {
+struct ParameterEntry {
   // A printf-style format without arguments: "%%" stands for one percent sign in the name
   // the host receives (see FormatParameterName).
   const char* nameFormat;
@@ -48,7 +48,7 @@ struct ParameterSpec {
 inline constexpr int32_t kParameterCount = 16;
 
 // Indexed by parameter index.
-inline constexpr std::array<ParameterSpec, kParameterCount> kParameters = {{
+inline constexpr std::array<ParameterEntry, kParameterCount> kParameters = {{
     {"Pin Type", KindPinType, 0.0, 0.0, 0.0, 0.0},
     {"Bypass", KindSwitch, 0.0, 0.0, 0.0, 0.0},
     {"Mute", KindSwitch, 0.0, 0.0, 0.0, 0.0},
@@ -126,10 +126,10 @@ constexpr size_t Length(const char* text) {
 }
 
 constexpr bool TableIsWellFormed() {
-  for (const ParameterSpec& spec : kParameters) {
-    if (!OnlyEscapedPercents(spec.nameFormat)) return false;
-    if (Length(spec.nameFormat) >= kNameCapacity) return false;
-    if (spec.kind != KindSwitch && spec.kind != KindPinType && spec.lower > spec.upper)
+  for (const ParameterEntry& entry : kParameters) {
+    if (!OnlyEscapedPercents(entry.nameFormat)) return false;
+    if (Length(entry.nameFormat) >= kNameCapacity) return false;
+    if (entry.kind != KindSwitch && entry.kind != KindPinType && entry.lower > entry.upper)
       return false;
   }
   std::array<bool, kParameterCount> seen{};

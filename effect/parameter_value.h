@@ -11,8 +11,7 @@ namespace sparvelune {
 template <typename T>
 T ReadValue(const void* value, size_t element = 0) {
   T result;
-  std::memcpy(&result, static_cast<const unsigned char*>(value) + element * sizeof(T),
-              sizeof(T));
+  std::memcpy(&result, static_cast<const unsigned char*>(value) + element * sizeof(T), sizeof(T));
   return result;
 }
 

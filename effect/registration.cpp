@@ -20,13 +20,13 @@ void FillRangeStyle(RangeStyleRecord& record) {
   record.steps = 50;
 }
 
-void FillBounds(BoundsRecord& record, const ParameterSpec& spec) {
+void FillBounds(BoundsRecord& record, const ParameterEntry& entry) {
   std::memset(&record, 0, sizeof record);
   record.recordType = 1;
   record.recordSize = sizeof record;
   record.flag = 1;
-  record.maximum = spec.upper;
-  record.minimum = spec.lower;
+  record.maximum = entry.upper;
+  record.minimum = entry.lower;
 }
 
 void FillLabels(LabelListRecord& record) {
@@ -38,15 +38,43 @@ void FillLabels(LabelListRecord& record) {
 }
 
 void FillDescriptor(ParameterDescriptor& descriptor, int32_t index, const void* detail) {
-  const ParameterSpec& spec = kParameters[static_cast<size_t>(index)];
+  const ParameterEntry& entry = kParameters[static_cast<size_t>(index)];
   std::memset(&descriptor, 0, sizeof descriptor);
-  FormatParameterName(spec.nameFormat, descriptor.name);
+  FormatParameterName(entry.nameFormat, descriptor.name);
   descriptor.flag = 1;
-  descriptor.kind = spec.kind;
-  descriptor.valueSize = ValueSize(spec.kind);
+  descriptor.kind = entry.kind;
+  descriptor.valueSize = ValueSize(entry.kind);
   descriptor.index = index;
   descriptor.detail = detail;
 }
+
+// The detail records of one registration: the range style is filled once and shared, the
+// others are filled again for each parameter that uses them.
+struct DetailRecords {
+  DetailRecords() { FillRangeStyle(rangeStyle); }
+
+  // The record for the entry's kind, filled; null for the pin type.
+  const void* FillFor(const ParameterEntry& entry) {
+    switch (entry.kind) {
+      case KindDouble:
+      case KindInteger:
+        FillBounds(bounds, entry);
+        return &bounds;
+      case KindRange:
+        return &rangeStyle;
+      case KindSwitch:
+        FillLabels(labels);
+        return &labels;
+      case KindPinType:
+        break;
+    }
+    return nullptr;
+  }
+
+  RangeStyleRecord rangeStyle;
+  BoundsRecord bounds;
+  LabelListRecord labels;
+};
 
 }  // namespace
 
@@ -54,32 +82,12 @@ static_assert(sizeof(BoundsRecord) == 32 && sizeof(RangeStyleRecord) == 40 &&
               sizeof(LabelListRecord) == 572);
 
 void PlugIn::RegisterParameters() {
-  RangeStyleRecord rangeStyle;
-  FillRangeStyle(rangeStyle);
-  BoundsRecord bounds;
-  LabelListRecord labels;
+  DetailRecords details;
   ParameterDescriptor descriptor;
   for (const int32_t index : kRegistrationOrder) {
-    const ParameterSpec& spec = kParameters[static_cast<size_t>(index)];
-    const void* detail = nullptr;
-    switch (spec.kind) {
-      case KindDouble:
-      case KindInteger:
-        FillBounds(bounds, spec);
-        detail = &bounds;
-        break;
-      case KindRange:
-        detail = &rangeStyle;
-        break;
-      case KindSwitch:
-        FillLabels(labels);
-        detail = &labels;
-        break;
-      case KindPinType:
-        break;
-    }
-    FillDescriptor(descriptor, index, detail);
-    const int32_t a = spec.kind == KindPinType ? 0 : 1;
+    const ParameterEntry& entry = kParameters[static_cast<size_t>(index)];
+    FillDescriptor(descriptor, index, details.FillFor(entry));
+    const int32_t a = entry.kind == KindPinType ? 0 : 1;
     hostCallback(this, RegisterParameter, a, reinterpret_cast<intptr_t>(&descriptor));
   }
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/grain_draw.h"
 #include "engine/grain_slot.h"
 #include "engine/owned_array.h"
 #include "engine/random_generator.h"
@@ -89,8 +90,15 @@ class PlugIn : public VXEffect {
   void RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                      int32_t count, bool lineHasRoom) noexcept;
   void MixFeedback(int32_t m) noexcept;
-  // Index of the free slot with the lowest index, or -1 (engine/spawn_grain.cpp).
-  int32_t LowestFreeSlot() const noexcept;
+  // Steps of SpawnGrain (engine/spawn_grain.cpp).
+  bool PassesSpawnTest() noexcept;
+  int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
+  double UniformDraw() noexcept;            // r / 32767 for the generator's next r
+  GrainDraw DrawGrain(int32_t m) noexcept;
+  void LimitGrainWindow(int32_t m, int32_t length, int32_t delay, GrainDraw& grain) const noexcept;
+  void ExtractGrain(int32_t start, int32_t length) noexcept;
+  void TransposeGrain(int32_t length, double pitchRatio) noexcept;
+  void AssignGrain(int32_t index, const GrainDraw& grain) noexcept;
 
   // Parameters (effect/parameters.cpp, effect/pins.cpp).
   void SetPinType(const StreamFormat* format);

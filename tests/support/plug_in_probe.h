@@ -66,6 +66,12 @@ class PlugInProbe {
     slot.pan = pan;
   }
   double* delayLineData() { return p.delayLine.data(); }
+  // The length and delay a grain drawn at sample m with these values would get.
+  GrainDraw LimitGrainWindow(int32_t m, int32_t length, int32_t delay) const {
+    GrainDraw grain;
+    p.LimitGrainWindow(m, length, delay, grain);
+    return grain;
+  }
 
  private:
   PlugIn& p;
