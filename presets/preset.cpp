@@ -47,24 +47,24 @@ std::vector<double> ParseNumbers(std::string_view text, int line) {
 
 // Checks a setting against its parameter's kind and limits and stores it in preset.
 void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numbers, int line) {
-  const ParameterSpec& spec = kParameters[static_cast<size_t>(index)];
+  const ParameterEntry& entry = kParameters[static_cast<size_t>(index)];
   const auto i = static_cast<size_t>(index);
-  const size_t expected = spec.kind == KindRange ? 2 : 1;
+  const size_t expected = entry.kind == KindRange ? 2 : 1;
   if (numbers.size() != expected) {
     Fail(line, std::string(kParameterKeys[i]) +
                    (expected == 1 ? " takes one number" : " takes low:high"));
   }
   const double low = numbers[0];
   const double high = expected == 2 ? numbers[1] : numbers[0];
-  if (spec.kind == KindSwitch) {
+  if (entry.kind == KindSwitch) {
     if (low != 0.0 && low != 1.0) Fail(line, "a switch is 0 or 1");
   } else {
-    if (spec.kind == KindInteger && low != std::floor(low)) Fail(line, "not an integer");
-    if (low < spec.lower || high > spec.upper) Fail(line, "value outside the parameter's limits");
+    if (entry.kind == KindInteger && low != std::floor(low)) Fail(line, "not an integer");
+    if (low < entry.lower || high > entry.upper) Fail(line, "value outside the parameter's limits");
     if (low > high) Fail(line, "low bound above high bound");
   }
   preset.low[i] = low;
-  if (spec.kind == KindRange) preset.high[i] = high;
+  if (entry.kind == KindRange) preset.high[i] = high;
 }
 
 }  // namespace

@@ -63,18 +63,18 @@ inline constexpr std::array<ControlPort, kControlPortCount> kControlPorts = [] {
 
 // The effect's default for the value a port carries.
 inline constexpr double PortDefault(const ControlPort& port) {
-  const ParameterSpec& spec = kParameters[static_cast<size_t>(port.parameter)];
-  return port.bound == Bound::High ? spec.defaultHigh : spec.defaultValue;
+  const ParameterEntry& entry = kParameters[static_cast<size_t>(port.parameter)];
+  return port.bound == Bound::High ? entry.defaultHigh : entry.defaultValue;
 }
 
 // The port's limits: the parameter's limits from the table (0 and 1 for a switch).
 inline constexpr double PortMinimum(const ControlPort& port) {
-  const ParameterSpec& spec = kParameters[static_cast<size_t>(port.parameter)];
-  return spec.kind == KindSwitch ? 0.0 : spec.lower;
+  const ParameterEntry& entry = kParameters[static_cast<size_t>(port.parameter)];
+  return entry.kind == KindSwitch ? 0.0 : entry.lower;
 }
 inline constexpr double PortMaximum(const ControlPort& port) {
-  const ParameterSpec& spec = kParameters[static_cast<size_t>(port.parameter)];
-  return spec.kind == KindSwitch ? 1.0 : spec.upper;
+  const ParameterEntry& entry = kParameters[static_cast<size_t>(port.parameter)];
+  return entry.kind == KindSwitch ? 1.0 : entry.upper;
 }
 
 }  // namespace sparvelune::lv2

@@ -36,8 +36,8 @@ TEST(Lv2Bundle, ValidatesWithoutErrorsOrWarnings) {
   int status = 0;
   const std::string output =
       Shell(std::string(SPARVELUNE_LV2_VALIDATE) + " " + kBundle + "/manifest.ttl " + kBundle +
-              "/sparvelune.ttl " + kBundle + "/presets.ttl",
-          &status);
+                "/sparvelune.ttl " + kBundle + "/presets.ttl",
+            &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_TRUE(std::regex_search(output, std::regex(R"(Found 0 errors among \d+ files)"))) << output;
   const std::regex problem(R"((^|\n)[^\n]*(error|warning|Error|Warning)[^\n]*)");
@@ -143,14 +143,14 @@ TEST(Lv2Bundle, Lv2infoListsPortsRangesAndPresetsAsDesigned) {
     SCOPED_TRACE(e.symbol);
     ASSERT_EQ(ports.count(e.symbol), 1u);
     const PortView& port = ports.at(e.symbol);
-    const auto& spec = sparvelune::kParameters[size_t(e.index)];
-    const bool isSwitch = spec.kind == KindSwitch;
+    const auto& entry = sparvelune::kParameters[size_t(e.index)];
+    const bool isSwitch = entry.kind == KindSwitch;
     EXPECT_EQ(port.name, e.name);
-    EXPECT_DOUBLE_EQ(port.minimum, isSwitch ? 0.0 : spec.lower);
-    EXPECT_DOUBLE_EQ(port.maximum, isSwitch ? 1.0 : spec.upper);
-    EXPECT_NEAR(port.value, e.high ? spec.defaultHigh : spec.defaultValue, 1e-6);
+    EXPECT_DOUBLE_EQ(port.minimum, isSwitch ? 0.0 : entry.lower);
+    EXPECT_DOUBLE_EQ(port.maximum, isSwitch ? 1.0 : entry.upper);
+    EXPECT_NEAR(port.value, e.high ? entry.defaultHigh : entry.defaultValue, 1e-6);
     EXPECT_EQ(port.toggled, isSwitch);
-    EXPECT_EQ(port.integer, spec.kind == KindInteger);
+    EXPECT_EQ(port.integer, entry.kind == KindInteger);
   }
 }
 
