@@ -214,9 +214,11 @@ TEST(Lv2Render, Lv2applyAgreesWithTheHostLibraryRenderStatistically) {
   }
   EXPECT_GT(peak, 0.01);  // not silent
 
+  // Seeds spread over the generator's states: neighbouring seeds would start with nearly
+  // equal draws and understate the spread.
   std::vector<GrainFigures> reference;
-  for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
-    reference.push_back(Measure(input, RenderReference(input, seed)));
+  for (uint32_t k = 1; k <= 16; ++k) {
+    reference.push_back(Measure(input, RenderReference(input, k * 2654435761u)));
   }
   const GrainFigures plugin = Measure(input, rendered);
   const Spread energy = SpreadOf(reference, [](const GrainFigures& f) { return f.energy; });
@@ -230,7 +232,7 @@ TEST(Lv2Render, Lv2applyAgreesWithTheHostLibraryRenderStatistically) {
               onset.deviation);
 
   // Tolerance: four standard deviations of the reference's spread over seeds, and at least
-  // 5% of the energy and 15 ms of time (a spread measured on eight renders is itself rough).
+  // 5% of the energy and 15 ms of time (a spread measured on sixteen renders is itself rough).
   EXPECT_NEAR(plugin.energy, energy.mean,
               std::max(4.0 * energy.deviation, 0.05 * energy.mean + 1e-9));
   if (energy.mean > 1e-6) {
