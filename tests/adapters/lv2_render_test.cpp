@@ -1,7 +1,8 @@
 // lv2apply renders a generated file through the bundle, with control values set by symbol;
-// its grain energy and timing agree with renders of the same settings made through our host
-// library, statistically: the plug-in seeds its generator from the clock, so the reference is
-// rendered with several seeds and the plug-in's figures must lie within their spread.
+// its grain energy and timing agree with the sparvelune command's renders of the same
+// settings (or, in builds without the tools, with renders made through our host library),
+// statistically: the plug-in seeds its generator from the clock, so the reference is rendered
+// with several seeds and the plug-in's figures must lie within their spread.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -88,7 +89,7 @@ GrainFigures Measure(const std::vector<float>& input, const Stereo& output) {
 }
 
 // The same settings through our host library, with 32-bit float pins and 512-sample frames.
-Stereo RenderReference(const std::vector<float>& input, uint32_t seed) {
+[[maybe_unused]] Stereo RenderThroughHostLibrary(const std::vector<float>& input, uint32_t seed) {
   const host::Module module = LinkedModule();
   host::HostConfig config;
   config.sampleRate = kRate;
@@ -156,7 +157,7 @@ std::string FormatNumber(double value) {
 }
 
 // lv2apply's -c options for the settings, by port symbol.
-std::string ControlOptions(const presets::Preset& preset) {
+std::string Lv2applyControls(const presets::Preset& preset) {
   std::string options;
   for (int32_t index = 1; index < kParameterCount; ++index) {
     std::string symbol = presets::kParameterKeys[size_t(index)];
@@ -172,6 +173,40 @@ std::string ControlOptions(const presets::Preset& preset) {
   return options;
 }
 
+// The renderer's --set options for the settings, by parameter name.
+[[maybe_unused]] std::string RendererSettings(const presets::Preset& preset) {
+  std::string options;
+  for (int32_t index = 1; index < kParameterCount; ++index) {
+    const auto i = size_t(index);
+    options +=
+        std::string(" --set ") + presets::kParameterKeys[i] + "=" + FormatNumber(preset.low[i]);
+    if (kParameters[i].kind == KindRange) options += ":" + FormatNumber(preset.high[i]);
+  }
+  return options;
+}
+
+std::string TempPath(const std::string& name) { return ::testing::TempDir() + name; }
+
+#if defined(SPARVELUNE_RENDERER)
+// The sparvelune command's render of the same settings, with 32-bit float pins.
+Stereo RenderReference(const std::vector<float>&, uint32_t seed) {
+  const std::string out = TempPath("sparvelune_lv2_reference.wav");
+  const std::string command = std::string(SPARVELUNE_RENDERER) + " render " +
+                              TempPath("sparvelune_lv2_in.wav") + " -o " + out +
+                              " --pin-format float32 --bits float --tail 0 -f -q --seed " +
+                              std::to_string(seed) + RendererSettings(Settings());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  int channels = 0;
+  Stereo output = ReadWav(out, &channels);
+  EXPECT_EQ(channels, 2);
+  return output;
+}
+#else
+Stereo RenderReference(const std::vector<float>& input, uint32_t seed) {
+  return RenderThroughHostLibrary(input, seed);
+}
+#endif
+
 struct Spread {
   double mean = 0.0, deviation = 0.0;
 };
@@ -186,11 +221,10 @@ Spread SpreadOf(const std::vector<GrainFigures>& figures, Get get) {
   return spread;
 }
 
-TEST(Lv2Render, Lv2applyAgreesWithTheHostLibraryRenderStatistically) {
+TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
   const std::vector<float> input = MakeInput();
-  const std::string directory = ::testing::TempDir();
-  const std::string in = directory + "sparvelune_lv2_in.wav";
-  const std::string out = directory + "sparvelune_lv2_out.wav";
+  const std::string in = TempPath("sparvelune_lv2_in.wav");
+  const std::string out = TempPath("sparvelune_lv2_out.wav");
   WriteWav(in, input);
   std::remove(out.c_str());
 
@@ -200,7 +234,7 @@ TEST(Lv2Render, Lv2applyAgreesWithTheHostLibraryRenderStatistically) {
     command += std::string(" LD_PRELOAD=") + SPARVELUNE_PRELOAD + " ASAN_OPTIONS=detect_leaks=0";
   }
   command += std::string(" ") + SPARVELUNE_LV2APPLY + " -i " + in + " -o " + out +
-             ControlOptions(Settings()) + " urn:sparvelune:lv2";
+             Lv2applyControls(Settings()) + " urn:sparvelune:lv2";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   int channels = 0;

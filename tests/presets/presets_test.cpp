@@ -116,5 +116,24 @@ TEST(Presets, BuiltinPresetsAreFoundByName) {
   EXPECT_NE(BuiltinPresetText().find("[murmuration]"), std::string_view::npos);
 }
 
+#if defined(SPARVELUNE_RENDERER)
+// Until the renderer reads presets/builtin.txt itself, its built-in presets must say exactly
+// what the file says ("# name: description", then the setting lines, for each).
+TEST(Presets, TheRendererListsTheSamePresets) {
+  std::string listed;
+  FILE* pipe = popen(SPARVELUNE_RENDERER " presets", "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) listed.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0);
+  std::string expected;
+  for (const Preset& preset : BuiltinPresets()) {
+    expected += "# " + preset.key + ": " + preset.description + "\n" + preset.text + "\n";
+  }
+  EXPECT_EQ(listed, expected);
+}
+#endif
+
 }  // namespace
 }  // namespace sparvelune::presets
