@@ -1,9 +1,11 @@
 #include "adapters/lv2/adapter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "effect/exports.h"
 #include "presets/apply_preset.h"
@@ -47,6 +49,7 @@ Adapter::Adapter(double sampleRate, int32_t maxBlock, WorkerLink link)
 }
 
 Adapter::~Adapter() {
+  WaitForWorker();
   if (instance != nullptr) host.Unload(instance);
 }
 
@@ -54,7 +57,23 @@ void Adapter::ConnectPort(uint32_t port, void* data) noexcept {
   if (port < kPortCount) ports[port] = static_cast<float*>(data);
 }
 
-void Adapter::Activate() { instance->Start(); }
+// Activation and destruction never run alongside Run, but the host's worker thread may still
+// be applying a request: they wait for it (a short while, as a change of buffer sizes takes).
+bool Adapter::WaitForWorker() noexcept {
+  if (!lentToWorker) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!workDone.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  lentToWorker = false;
+  return true;
+}
+
+// Start is skipped while a worker that never finished still holds the effect.
+void Adapter::Activate() {
+  if (WaitForWorker()) instance->Start();
+}
 
 void Adapter::Run(uint32_t sampleCount) noexcept {
   if (lentToWorker && workDone.load(std::memory_order_acquire)) lentToWorker = false;
@@ -121,8 +140,8 @@ void Adapter::Work(uint32_t size, const void* data) noexcept {
   WorkRequest request;
   if (size == sizeof request) {
     std::memcpy(&request, data, sizeof request);
-    // An allocation that fails leaves the effect as it was (its setters build the new buffer
-    // before releasing the old one); the worker has no one to report to.
+    // A failed allocation leaves the effect with its old buffer (see PlugIn); the worker has
+    // no one to report to.
     try {
       Apply(*instance, request);
     } catch (...) {

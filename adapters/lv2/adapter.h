@@ -73,6 +73,8 @@ class Adapter {
   VXEffect* effect() const { return instance; }
 
  private:
+  // Waits until no worker request holds the effect; false if one still does after a while.
+  bool WaitForWorker() noexcept;
   // Reads the control ports; applies or schedules what changed since the last block.
   void TakeControlChanges() noexcept;
   // Lets std::bad_alloc pass: only buffer-size changes allocate.

@@ -70,9 +70,31 @@ Lv2TestHost::Lv2TestHost(Options chosen) : settings(chosen) {
   lilv_instance_connect_port(instance, Port("input"), input.data());
   lilv_instance_connect_port(instance, Port("out_left"), left.data());
   lilv_instance_connect_port(instance, Port("out_right"), right.data());
+  if (settings.threadedWorker) worker = std::thread([this] { WorkerThread(); });
+}
+
+void Lv2TestHost::WorkerThread() {
+  std::unique_lock<std::mutex> lock(queueLock);
+  for (;;) {
+    queued.wait(lock, [this] { return stopping || requestCount > 0; });
+    if (stopping) return;
+    Message request = requests[--requestCount];
+    lock.unlock();
+    workerInterface->work(lilv_instance_get_handle(instance), &Lv2TestHost::Respond, this,
+                          request.size, request.data.data());
+    lock.lock();
+  }
 }
 
 Lv2TestHost::~Lv2TestHost() {
+  if (worker.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(queueLock);
+      stopping = true;
+    }
+    queued.notify_one();
+    worker.join();
+  }
   if (instance != nullptr) {
     lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
@@ -105,6 +127,7 @@ void Lv2TestHost::Activate() { lilv_instance_activate(instance); }
 
 void Lv2TestHost::Run(uint32_t n) {
   lilv_instance_run(instance, n);
+  std::lock_guard<std::mutex> lock(queueLock);
   for (size_t i = 0; i < responseCount; ++i) {
     workerInterface->work_response(lilv_instance_get_handle(instance), responses[i].size,
                                    responses[i].data.data());
@@ -132,19 +155,25 @@ LV2_URID Lv2TestHost::Map(LV2_URID_Map_Handle handle, const char* uri) {
 LV2_Worker_Status Lv2TestHost::Schedule(LV2_Worker_Schedule_Handle handle, uint32_t size,
                                         const void* data) {
   auto* host = static_cast<Lv2TestHost*>(handle);
-  if (host->requestCount == host->requests.size() || size > host->requests[0].data.size()) {
-    return LV2_WORKER_ERR_NO_SPACE;
+  {
+    std::lock_guard<std::mutex> lock(host->queueLock);
+    if (host->requestCount == host->requests.size() || size > host->requests[0].data.size()) {
+      return LV2_WORKER_ERR_NO_SPACE;
+    }
+    Message& message = host->requests[host->requestCount++];
+    message.size = size;
+    std::memcpy(message.data.data(), data, size);
+    ++host->scheduled;
   }
-  Message& message = host->requests[host->requestCount++];
-  message.size = size;
-  std::memcpy(message.data.data(), data, size);
-  ++host->scheduled;
+  host->queued.notify_one();
   return LV2_WORKER_SUCCESS;
 }
 
 LV2_Worker_Status Lv2TestHost::Respond(LV2_Worker_Respond_Handle handle, uint32_t size,
                                        const void* data) {
   auto* host = static_cast<Lv2TestHost*>(handle);
+  std::unique_lock<std::mutex> lock(host->queueLock, std::defer_lock);
+  if (host->settings.threadedWorker) lock.lock();
   if (host->responseCount == host->responses.size() || size > host->responses[0].data.size()) {
     return LV2_WORKER_ERR_NO_SPACE;
   }

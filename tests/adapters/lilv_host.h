@@ -5,7 +5,8 @@
 // The worker is driven by hand: the plug-in's schedule_work only queues the request (into
 // memory reserved beforehand, as a real host's ring buffer); RunWork() then does what the
 // host's worker thread would, and the responses reach the plug-in at the end of the next
-// Run, on the audio thread, as hosts deliver them.
+// Run, on the audio thread, as hosts deliver them. With threadedWorker a thread of its own
+// runs the requests as they come, concurrently with Run, as in a real-time host.
 #pragma once
 
 #include <lilv/lilv.h>
@@ -14,8 +15,11 @@
 #include <lv2/worker/worker.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sparvelune::testing {
@@ -26,6 +30,7 @@ class Lv2TestHost {
     double sampleRate = 48000.0;
     int32_t maxBlock = 256;
     bool worker = true;
+    bool threadedWorker = false;
   };
 
   explicit Lv2TestHost(Options chosen);
@@ -81,9 +86,15 @@ class Lv2TestHost {
   std::vector<const LV2_Feature*> features;
 
   std::vector<float> controls;  // one value per port
+  void WorkerThread();
+
   std::vector<Message> requests, responses;
   size_t requestCount = 0, responseCount = 0;
   uint32_t scheduled = 0;
+  std::mutex queueLock;  // requests and responses, with a threaded worker
+  std::condition_variable queued;
+  bool stopping = false;
+  std::thread worker;
 };
 
 }  // namespace sparvelune::testing

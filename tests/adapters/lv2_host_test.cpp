@@ -4,9 +4,11 @@
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -147,6 +149,36 @@ TEST(Lv2Plugin, BufferSizeChangesGoToTheWorkerAndTheBlockGetsTheDryMix) {
   host.RunWork();
   host.Run(64);
   for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(host.left[i], host.input[i]) << i;
+}
+
+// With the worker on a thread of its own, as in a real-time host, run goes on without the
+// effect while the worker applies the change, takes it back when the worker is done, and
+// never allocates.
+TEST(Lv2Plugin, ThreadedWorkerHandsTheEffectBack) {
+  Lv2TestHost host({48000.0, kMaxBlock, true, true});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  host.Activate();
+  uint64_t allocations = 0;
+  for (float grains : {20.0f, 3.0f, 64.0f}) {
+    host.SetControl("bypass", 0.0f);
+    allocations += CountedRun(host, 64);
+    host.SetControl("max_grains", grains);
+    host.SetControl("delay_high", 100.0f * grains);
+    allocations += CountedRun(host, 64);
+    host.SetControl("bypass", 1.0f);
+    // Bypass reaches the effect once the worker has given it back.
+    bool bypassed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!bypassed && std::chrono::steady_clock::now() < deadline) {
+      allocations += CountedRun(host, 64);
+      bypassed = host.left[5] == host.input[5] && host.left[63] == host.input[63];
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(bypassed) << grains;
+  }
+  EXPECT_EQ(host.scheduledWork(), 3u);
+  EXPECT_EQ(allocations, 0u);
 }
 
 // Without the worker feature (offline hosts) a buffer-size change is applied in run, in the
