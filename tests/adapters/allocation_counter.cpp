@@ -4,6 +4,14 @@
 #include <cstddef>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define SPARVELUNE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPARVELUNE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(SPARVELUNE_ADDRESS_SANITIZER)
 // The sanitizer runtime's hook interface (its header does not come with every compiler).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*,
                                                                             size_t),
@@ -21,7 +29,7 @@ void Note() {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SPARVELUNE_ADDRESS_SANITIZER)
 
 namespace {
 
