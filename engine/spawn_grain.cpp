@@ -93,11 +93,16 @@ void PlugIn::LimitGrainWindow(int32_t m, int32_t length, int32_t delay,
   grain.delay = std::clamp(delay, std::max(grain.length - 1, 0), current);
 }
 
-// Window start .. start + length - 1 of the delay line into grainScratch, zero behind it.
+// Window start .. start + length - 1 of the delay line into grainScratch, zero behind it. The
+// window may wrap around the end of the ring.
 void PlugIn::ExtractGrain(int32_t start, int32_t length) noexcept {
   double* scratch = grainScratch.data();
   std::fill(scratch, scratch + grainCapacity, 0.0);
-  std::copy(delayLine.data() + start, delayLine.data() + start + length, scratch);
+  const double* line = delayLine.data();
+  const int32_t first = DelayIndex(start);
+  const int32_t untilEnd = std::min(length, delayLine.size() - first);
+  std::copy(line + first, line + first + untilEnd, scratch);
+  std::copy(line, line + (length - untilEnd), scratch + untilEnd);
 }
 
 // The grain through the pitch shifter in hops of 256 samples, at the shifter's scale (divided

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "dsp/complex_phase_fast.h"
 #include "dsp/real_fft.h"
+#include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
 #include "pitch/vocoder_steps.h"
 
@@ -139,7 +141,7 @@ void PitchShifter::AnalyseFrame(const double* hopIn) {
   VecMulConstInPlace(2.0, magnitude + 1, kComplexBins);
   magnitude[0] = std::fabs(fftBuffer[0]);
   magnitude[kLastBin] = std::fabs(fftBuffer[kFrameLength - 1]);
-  ComplexPhase(fftBuffer + 1, frequency + 1, kComplexBins);
+  ComplexPhaseFast(fftBuffer + 1, frequency + 1, kComplexBins);
   frequency[0] = RealBinPhase(fftBuffer[0]);
   frequency[kLastBin] = RealBinPhase(fftBuffer[kFrameLength - 1]);
 }
@@ -177,14 +179,26 @@ void PitchShifter::AdvanceSynthesisPhase(double binSpacing) {
   VecAddInPlace(synthesisFrequency, synthesisPhase, kBinCount);
 }
 
-// Step 13: the packed spectrum from the synthesis magnitudes and phases.
+// Step 13: the packed spectrum from the synthesis magnitudes and phases. Cosine and sine come
+// a block of bins at a time from one vectorised evaluation.
 void PitchShifter::RebuildSpectrum() {
-  fftBuffer[0] = std::cos(synthesisPhase[0]) * synthesisMagnitude[0];
-  for (int t = 1; t < kLastBin; ++t) {
-    fftBuffer[2 * t - 1] = std::cos(synthesisPhase[t]) * synthesisMagnitude[t];
-    fftBuffer[2 * t] = std::sin(synthesisPhase[t]) * synthesisMagnitude[t];
+  constexpr int kBlock = 128;
+  double cosines[kBlock];
+  double sines[kBlock];
+  for (int first = 0; first < kBinCount; first += kBlock) {
+    const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
+    SinCosArray(synthesisPhase + first, sines, cosines, count);
+    if (first == 0) fftBuffer[0] = cosines[0] * synthesisMagnitude[0];
+    const int from = first == 0 ? 1 : first;
+    const int to = first + count < kLastBin ? first + count : kLastBin;
+    for (int t = from; t < to; ++t) {
+      fftBuffer[2 * t - 1] = cosines[t - first] * synthesisMagnitude[t];
+      fftBuffer[2 * t] = sines[t - first] * synthesisMagnitude[t];
+    }
+    if (first + count == kBinCount) {
+      fftBuffer[kFrameLength - 1] = cosines[kLastBin - first] * synthesisMagnitude[kLastBin];
+    }
   }
-  fftBuffer[kFrameLength - 1] = std::cos(synthesisPhase[kLastBin]) * synthesisMagnitude[kLastBin];
 }
 
 // Steps 14 to 17: back to the time domain (the inverse includes 1/1024), synthesis window,

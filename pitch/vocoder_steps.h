@@ -40,7 +40,10 @@ inline void RemapBins(const double* magnitude, const double* frequency, double r
   for (int32_t k = 0; k < binCount; ++k) {
     // For a value that is not negative, truncation is the floor.
     const double position = k * ratio + 0.5;
-    if (!(position >= 0.0 && position < limit)) continue;
+    if (!(position >= 0.0 && position < limit)) {
+      if (ratio > 0.0 && position >= limit) break;  // targets only grow from here
+      continue;
+    }
     const auto t = static_cast<int32_t>(position);
     targetMagnitude[t] = magnitude[k] + targetMagnitude[t];
     targetFrequency[t] = frequency[k] * ratio;

@@ -1,7 +1,9 @@
 // End to end at pitch 0: a grain is an enveloped, delayed copy of the input at its level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "effect/parameter_table.h"
@@ -17,13 +19,18 @@ namespace {
 // A 440 Hz tone at the 16-bit scale.
 double Input(int64_t t) { return 10000.0 * std::sin(2.0 * M_PI * 440.0 * double(t) / 44100.0); }
 
-TEST(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
+// Delay ranges in ms: a long history, and a short one whose ring the windows often straddle.
+class GrainRender : public ::testing::TestWithParam<std::pair<double, double>> {};
+
+TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance instance(host);
   for (int32_t k = 0; k < 2; ++k) {
-    double delay[2] = {100.0, 200.0};
+    double delay[2] = {GetParam().first, GetParam().second};
     instance->SetParameter(ParamInputDelayRange, delay, 0);
+    double duration[2] = {5.0, std::min(50.0, GetParam().first)};
+    instance->SetParameter(ParamGrainDuration, duration, 0);
   }
   instance->Start();
   auto* plugIn = static_cast<PlugIn*>(instance.get());
@@ -41,8 +48,8 @@ TEST(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   double rate = 1000.0;
   instance->SetParameter(ParamGrainsPerSecond, &rate, 0);
 
-  int32_t grains = 0;
-  while (grains < 6 && t < 44100) {
+  int32_t grains = 0, straddling = 0;
+  while (grains < 12 && t < 44100) {
     frame.input.Set(0, Input(t));
     frame.Process(instance.get(), 1);
     for (const GrainSlot& slot : probe.grainSlots()) {
@@ -53,6 +60,9 @@ TEST(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
       const auto delay = int32_t(std::ceil(probe.prevDelayMs() * 44100.0 / 1000.0));
       const double gain = std::pow(10.0, probe.prevGainDb() / 20.0);
       ASSERT_EQ(slot.length, length);
+      const int32_t start = probe.delayStart() + probe.delayHistory() - delay;
+      straddling +=
+          start < probe.delayLine().size() && start + length > probe.delayLine().size() ? 1 : 0;
       std::vector<double> expected(static_cast<size_t>(length));
       for (int32_t i = 0; i < length; ++i) expected[size_t(i)] = Input(t - delay + i);
       ApplyGrainEnvelope(expected.data(), length, probe.prevSustain(), probe.prevAttackRelease(),
@@ -73,11 +83,18 @@ TEST(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
     }
     ++t;
   }
-  EXPECT_EQ(grains, 6);
+  EXPECT_EQ(grains, 12);
+  if (GetParam().first < 50.0) {
+    EXPECT_GT(straddling, 0);
+  }
 }
 
+INSTANTIATE_TEST_SUITE_P(DelayRanges, GrainRender,
+                         ::testing::Values(std::make_pair(100.0, 200.0),
+                                           std::make_pair(20.0, 30.0)));
+
 // An octave up, a grain of the tone holds twice as many zero crossings as the input.
-TEST(GrainRender, AnOctaveUpDoublesTheFrequency) {
+TEST(GrainRenderPitch, AnOctaveUpDoublesTheFrequency) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance instance(host);

@@ -3,6 +3,7 @@
 // their history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -130,6 +131,25 @@ TEST_F(SpawnGrainTest, ANewGrainTakesTheLowestFreeSlot) {
   for (int32_t i = 0; i < 50 && slots[3].IsFree(); ++i) Run(1);
   EXPECT_FALSE(slots[3].IsFree());
   EXPECT_TRUE(slots[4].IsFree());
+}
+
+// Real grains all panned to 0.5: the left side gets exactly half of the right.
+TEST_F(SpawnGrainTest, PanLawOfSpawnedGrains) {
+  SetRange(ParamPanRange, 50, 50);
+  SetRange(ParamInputDelayRange, 20, 30);
+  SetDouble(ParamGrainsPerSecond, 2000);
+  instance->Start();
+  SetSeed(3);
+  double loud = 0.0;
+  for (int32_t k = 0; k < 20; ++k) {
+    for (int32_t i = 0; i < 512; ++i) frame.input.Set(i, 5000.0 * std::sin(0.03 * (512 * k + i)));
+    frame.Process(instance.get(), 512);
+    for (int32_t i = 0; i < 512; ++i) {
+      ASSERT_EQ(frame.left.Get(i), 0.5 * frame.right.Get(i));
+      loud = std::max(loud, std::fabs(frame.right.Get(i)));
+    }
+  }
+  EXPECT_GT(loud, 1000.0);
 }
 
 // The smoothing memory of the engine, and what the test expects it to become.
