@@ -35,6 +35,8 @@ TEST_F(CommandTest, EveryErrorHasItsMessageAndCodeAndLeavesNoFile) {
        kFailure,
        "no-folder/out.wav: no such folder"},
       {{"render", "in.wav", "--output-dir", "plain.txt"}, kFailure, "plain.txt: no such folder"},
+      // A folder nobody may create files in, even root.
+      {{"render", "in.wav", "-o", "/sys/out.wav"}, kFailure, "/sys/out.wav: cannot write in /sys"},
       {{"render", "in.wav", "-o", "in.wav"}, kUsage, "in.wav: the output is an input"},
       {{"render", "in.wav", "-o", "./in.wav", "--force"}, kUsage, "the output is an input"},
       {{"render", "in.wav", "-o", "plain.txt"}, kUsage, "plain.txt: unknown output type \".txt\""},

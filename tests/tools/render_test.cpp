@@ -71,10 +71,12 @@ TEST_F(CommandTest, PinFormatsAgreeWithinTheirQuantisation) {
   };
   const StereoAudio reference = render("float64");
   ASSERT_GT(Rms(reference.left, 0, reference.left.size()), 0.001);
+  // A few quanta of each format: the input's rounding onto the pins, then the output's, both
+  // carried through grains that overlap.
   const struct {
     const char* format;
     double tolerance;  // largest difference from float64 pins, full scale 1
-  } cases[] = {{"float32", 1e-6}, {"int32", 1e-7}, {"int16", 2e-3}};
+  } cases[] = {{"float32", 8 * 0.1 * 0x1p-24}, {"int32", 8 * 0x1p-31}, {"int16", 8 * 0x1p-15}};
   for (const auto& pin : cases) {
     SCOPED_TRACE(pin.format);
     const StereoAudio out = render(pin.format);
@@ -123,6 +125,29 @@ TEST_F(CommandTest, ChannelsAreMixedDownOrSelected) {
   const StereoAudio mean = ReadStereo("mean.wav"), first = ReadStereo("first.wav");
   EXPECT_EQ(Rms(mean.left, 0, mean.left.size()), 0.0);
   EXPECT_NEAR(Rms(first.left, 0, first.left.size()), 0.5 * 0.3 / std::sqrt(2.0), 0.01);
+}
+
+// Without --tail the render goes on for the longest delay plus the longest grain, and once more
+// for every feedback pass until the feedback has fallen by 40 dB.
+TEST_F(CommandTest, DefaultTailFollowsDelayDurationAndFeedback) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  const struct {
+    const char* feedback;
+    double tail;  // seconds
+  } cases[] = {
+      {"0", 0.25},   // one pass of 200 + 50 ms
+      {"0.5", 1.5},  // each pass keeps a third: 5 more passes reach -40 dB
+      {"1", 2.0},    // each pass keeps a half: 7 more passes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feedback);
+    ASSERT_EQ(Run({"render", "in.wav", "-o", "out.wav", "--force", "--set", "delay=100:200",
+                   "--set", "duration=20:50", "--set", std::string("feedback=") + c.feedback})
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadStereo("out.wav").left.size(),
+              static_cast<size_t>(0.1 * kRate) + static_cast<size_t>(std::ceil(c.tail * kRate)));
+  }
 }
 
 TEST_F(CommandTest, DemoWritesItsAudioAndPicture) {

@@ -16,8 +16,8 @@ void AddRender(CLI::App& app, RenderArguments& arguments) {
   CLI::App* render = app.add_subcommand(
       "render",
       "Render audio files through the effect into stereo files. Without INPUT, render a\n"
-      "built-in plucked arpeggio with the \"murmuration\" preset into sparvelune-demo.wav and\n"
-      "its spectrogram sparvelune-demo.png.");
+      "built-in plucked arpeggio with the \"murmuration\" preset into sparvelune-demo.wav (or\n"
+      "-o OUTPUT) and its spectrogram beside it (sparvelune-demo.png).");
   render->add_option("INPUT", arguments.inputs,
                      "Audio files to render (WAV, FLAC, AIFF, OGG, ... as libsndfile reads them)");
   render->add_option("-o,--output", arguments.output,

@@ -114,10 +114,11 @@ std::vector<Setting> LoadPreset(const std::string& nameOrFile) {
     throw UsageError("--preset \"" + nameOrFile +
                      "\": no such built-in preset or file; built-in presets:" + names);
   }
-  std::ifstream file(nameOrFile);
-  if (!std::filesystem::is_regular_file(nameOrFile, error) || !file.is_open()) {
-    throw Failure(nameOrFile + ": cannot read the preset file");
+  if (std::filesystem::is_directory(nameOrFile, error)) {
+    throw Failure(nameOrFile + ": is a folder, not a preset file");
   }
+  std::ifstream file(nameOrFile);
+  if (!file.is_open()) throw Failure(nameOrFile + ": cannot read the preset file");
   std::ostringstream text;
   text << file.rdbuf();
   if (file.bad()) throw Failure(nameOrFile + ": cannot read the preset file");

@@ -15,6 +15,7 @@
 #include "tools/sparvelune/parameter_catalog.h"
 #include "tools/sparvelune/presets.h"
 #include "tools/sparvelune/render_job.h"
+#include "tools/sparvelune/spectrogram.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -193,6 +194,7 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
   }
   for (std::thread& worker : workers) worker.join();
   progress.Finish();
+  ReleasePictureLibraries();
   return outcomes;
 }
 

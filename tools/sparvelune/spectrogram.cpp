@@ -2,6 +2,7 @@
 #include "tools/sparvelune/spectrogram.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,6 +240,11 @@ void WriteSpectrogram(TempFile& file, const std::string& path,
       CAIRO_STATUS_SUCCESS) {
     throw Failure(path + ": cannot write the picture");
   }
+}
+
+void ReleasePictureLibraries() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace sparvelune::tools

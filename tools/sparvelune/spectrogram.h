@@ -21,4 +21,8 @@ struct SpectrogramTrack {
 void WriteSpectrogram(TempFile& file, const std::string& path,
                       const std::vector<SpectrogramTrack>& tracks, int32_t sampleRate);
 
+// Releases the caches cairo and its font library keep for the life of the program, so that
+// leak checkers see a clean exit. Call once, after every picture is written.
+void ReleasePictureLibraries();
+
 }  // namespace sparvelune::tools

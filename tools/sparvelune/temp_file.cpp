@@ -18,7 +18,7 @@ namespace sparvelune::tools {
 namespace {
 
 // Paths the interrupt handler removes. Fixed storage: the handler may only read it.
-constexpr int kSlots = 256;
+constexpr int kSlots = 1024;  // two files for each of at most 256 jobs, with room
 constexpr size_t kPathRoom = 4096;
 char slotPaths[kSlots][kPathRoom];
 std::atomic<bool> slotUsed[kSlots];
