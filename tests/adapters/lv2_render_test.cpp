@@ -2,12 +2,14 @@
 // its grain energy and timing agree with the sparvelune command's renders of the same
 // settings (or, in builds without the tools, with renders made through our host library),
 // statistically: the plug-in seeds its generator from the clock, so the reference is rendered
-// with several seeds and the plug-in's figures must lie within their spread.
+// with several seeds and the plug-in's figures must lie within their spread. Rendered with the
+// clock's second of the plug-in's activation as its seed, the reference is even the same.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -235,7 +237,9 @@ TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
   }
   command += std::string(" ") + SPARVELUNE_LV2APPLY + " -i " + in + " -o " + out +
              Lv2applyControls(Settings()) + " urn:sparvelune:lv2";
+  const auto started = uint32_t(std::time(nullptr));
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const auto finished = uint32_t(std::time(nullptr));
 
   int channels = 0;
   const Stereo rendered = ReadWav(out, &channels);
@@ -247,6 +251,16 @@ TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
         std::max({peak, double(std::fabs(rendered.left[i])), double(std::fabs(rendered.right[i]))});
   }
   EXPECT_GT(peak, 0.01);  // not silent
+
+  // The plug-in's activation seeds the generator with the clock's second; the reference
+  // rendered with that seed is the same render, sample for sample.
+  bool identical = false;
+  for (uint32_t seed = started; seed <= finished && !identical; ++seed) {
+    const Stereo same = RenderReference(input, seed);
+    identical = same.left == rendered.left && same.right == rendered.right;
+  }
+  EXPECT_TRUE(identical) << "no seed from " << started << " to " << finished
+                         << " renders what the plug-in rendered";
 
   // Seeds spread over the generator's states: neighbouring seeds would start with nearly
   // equal draws and understate the spread.
@@ -265,13 +279,15 @@ TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
   std::printf("grain onset: plug-in %.4f s, reference %.4f +- %.4f s\n", plugin.onset, onset.mean,
               onset.deviation);
 
-  // Tolerance: four standard deviations of the reference's spread over seeds, and at least
-  // 5% of the energy and 15 ms of time (a spread measured on sixteen renders is itself rough).
+  // Tolerance: five standard deviations of the reference's spread over seeds, and at least
+  // 15% of the energy and 15 ms of time, since a spread measured on sixteen renders is itself
+  // rough (the energy's spread is about 7% of it). A parameter that did not arrive (a gain
+  // 6 dB off, a missing delay bound, no grains) lies far outside.
   EXPECT_NEAR(plugin.energy, energy.mean,
-              std::max(4.0 * energy.deviation, 0.05 * energy.mean + 1e-9));
+              std::max(5.0 * energy.deviation, 0.15 * energy.mean + 1e-9));
   if (energy.mean > 1e-6) {
-    EXPECT_NEAR(plugin.centroid, centroid.mean, std::max(4.0 * centroid.deviation, 0.015));
-    EXPECT_NEAR(plugin.onset, onset.mean, std::max(4.0 * onset.deviation, 0.015));
+    EXPECT_NEAR(plugin.centroid, centroid.mean, std::max(5.0 * centroid.deviation, 0.015));
+    EXPECT_NEAR(plugin.onset, onset.mean, std::max(5.0 * onset.deviation, 0.015));
   }
 }
 
