@@ -157,7 +157,8 @@ LV2_Worker_Status Lv2TestHost::Schedule(LV2_Worker_Schedule_Handle handle, uint3
   auto* host = static_cast<Lv2TestHost*>(handle);
   {
     std::lock_guard<std::mutex> lock(host->queueLock);
-    if (host->requestCount == host->requests.size() || size > host->requests[0].data.size()) {
+    if (host->refuseWork || host->requestCount == host->requests.size() ||
+        size > host->requests[0].data.size()) {
       return LV2_WORKER_ERR_NO_SPACE;
     }
     Message& message = host->requests[host->requestCount++];

@@ -56,6 +56,8 @@ class Lv2TestHost {
   // Runs the queued worker requests, as the host's worker thread would.
   void RunWork();
   uint32_t scheduledWork() const { return scheduled; }
+  // While set, schedule_work answers that the host's queue is full.
+  bool refuseWork = false;
 
   std::vector<float> input, left, right;  // capacity samples each
 

@@ -81,7 +81,6 @@ TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks
   };
   const uint32_t blocks[] = {1, 17, 64, kMaxBlock};
   uint64_t allocations = 0;
-  size_t step = 0;
   for (const Change& change : changes) {
     host.SetControl(change.symbol, change.value);
     for (uint32_t block : blocks) {
@@ -90,7 +89,6 @@ TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks
           << "after " << change.symbol << ", block " << block;
       host.RunWork();  // the worker thread's turn, between the audio thread's runs
     }
-    ++step;
   }
   EXPECT_EQ(allocations, 0u);
   EXPECT_GE(host.scheduledWork(), 6u);  // every buffer-size change went to the worker
@@ -179,6 +177,29 @@ TEST(Lv2Plugin, ThreadedWorkerHandsTheEffectBack) {
   }
   EXPECT_EQ(host.scheduledWork(), 3u);
   EXPECT_EQ(allocations, 0u);
+}
+
+// A host whose worker queue is full refuses the request: the block's changes wait, the effect
+// goes on processing, and the request goes out with a later block.
+TEST(Lv2Plugin, RefusedWorkIsScheduledAgainLater) {
+  Lv2TestHost host({48000.0, kMaxBlock, true});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  host.Activate();
+  host.refuseWork = true;
+  host.SetControl("max_grains", 12.0f);
+  host.SetControl("bypass", 1.0f);
+  host.Run(64);
+  host.Run(64);
+  EXPECT_EQ(host.scheduledWork(), 0u);
+  EXPECT_NE(host.left[10], host.input[10]);  // bypass waits with the request
+  host.refuseWork = false;
+  host.Run(64);
+  EXPECT_EQ(host.scheduledWork(), 1u);
+  host.RunWork();
+  host.Run(64);
+  for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(host.left[i], host.input[i]) << i;
+  EXPECT_EQ(host.scheduledWork(), 1u);
 }
 
 // Without the worker feature (offline hosts) a buffer-size change is applied in run, in the
