@@ -6,6 +6,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,9 @@ namespace {
 // Used when the host gives no maximum block length (offline hosts that pass no features);
 // longer runs are cut into pieces of this length.
 constexpr int32_t kFallbackMaxBlock = 4096;
+// The longest frame the effect is given: a host's larger maximum is served in pieces, so that
+// the delay line's room stays of a sensible size.
+constexpr int32_t kLargestFrame = 65536;
 
 const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
   for (; features != nullptr && *features != nullptr; ++features) {
@@ -38,7 +42,7 @@ int32_t MaxBlockLength(const LV2_Feature* const* features) {
         option->size == sizeof(int32_t) && option->value != nullptr) {
       int32_t value = 0;
       std::memcpy(&value, option->value, sizeof value);
-      if (value > 0) return value;
+      if (value > 0) return std::min(value, kLargestFrame);
     }
   }
   return kFallbackMaxBlock;
