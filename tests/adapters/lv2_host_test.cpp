@@ -120,6 +120,20 @@ TEST(Lv2Plugin, SwitchesReachTheEffectBeforeTheBlock) {
   }
 }
 
+// A host maximum beyond the largest frame the effect is given (65536) is served in pieces.
+TEST(Lv2Plugin, AHugeMaximumBlockIsServedInPieces) {
+  Lv2TestHost host({48000.0, 100000, true});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  host.Activate();
+  host.SetControl("bypass", 1.0f);
+  host.Run(100000);
+  for (uint32_t i = 0; i < 100000; ++i) ASSERT_EQ(host.left[i], host.input[i]) << i;
+  host.SetControl("bypass", 0.0f);
+  host.Run(100000);
+  EXPECT_TRUE(AllFinite(host.left, 100000) && AllFinite(host.right, 100000));
+}
+
 // While the worker holds the effect, the block gets what the effect writes with no grain
 // sounding (the mix of the dry input); light changes do not go to the worker.
 TEST(Lv2Plugin, BufferSizeChangesGoToTheWorkerAndTheBlockGetsTheDryMix) {
