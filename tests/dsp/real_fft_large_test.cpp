@@ -14,9 +14,7 @@ class RealFftLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealFftLarge, RoundTripEveryFlag) {
   testing::SpecHolder probe(GetParam(), 2);
-  for (const int flag : testing::kFlags) {
-    testing::ExpectRoundTrip(GetParam(), flag, {probe.spec->kernel});
-  }
+  testing::ExpectRoundTripEveryFlag(GetParam(), {probe.spec->kernel});
 }
 
 // The impulse at n = 1 gives X_k = e^(-2 pi i k / N): every twiddle of every level shows.

@@ -8,9 +8,7 @@ namespace {
 
 TEST(RealFftRoundTrip, EveryOrderUpTo24EveryFlag) {
   for (int order = 0; order <= 24; ++order) {
-    for (const int flag : testing::kFlags) {
-      testing::ExpectRoundTrip(order, flag, testing::AvailableKernels());
-    }
+    testing::ExpectRoundTripEveryFlag(order, testing::AvailableKernels());
   }
 }
 
