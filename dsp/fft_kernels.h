@@ -108,44 +108,36 @@ void SwapBitReversedPairs(double* x, const uint32_t* pairs, int32_t count) {
 }
 
 // Bit reversal of 2^bits values (bits >= 2 * kTileBits) by tiles: with the index split into
-// high, middle and low parts, the 16 x 16 tile of one middle value moves, transposed and with
-// both small indices reversed, to the tile of the reversed middle value.
+// high, middle and low parts, the square tile of one middle value moves, transposed and with
+// both small indices reversed, to the tile of the reversed middle value. Tile rows are
+// contiguous runs, so every cache line and page is visited once per tile.
 void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t count, double* work) {
   constexpr int32_t kSide = 1 << kTileBits;
-  constexpr uint32_t kReverse4[kSide] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  uint32_t reverse[kSide];
+  for (uint32_t i = 0; i < kSide; ++i) {
+    reverse[i] = 0;
+    for (int32_t b = 0; b < kTileBits; ++b) reverse[i] |= ((i >> b) & 1u) << (kTileBits - 1 - b);
+  }
   const int64_t stride = int64_t{1} << (bits - kTileBits);
+  const size_t rowBytes = 2 * kSide * sizeof(double);
   double* tileA = work;
   double* tileB = work + 2 * kSide * kSide;
   for (int32_t n = 0; n < count; ++n) {
     const int64_t midA = int64_t{pairs[2 * n]} * kSide, midB = int64_t{pairs[2 * n + 1]} * kSide;
     for (int32_t hi = 0; hi < kSide; ++hi) {
-      std::memcpy(tileA + 2 * kSide * hi, x + 2 * (hi * stride + midA), 2 * kSide * sizeof(double));
-      std::memcpy(tileB + 2 * kSide * hi, x + 2 * (hi * stride + midB), 2 * kSide * sizeof(double));
+      std::memcpy(tileA + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midA), rowBytes);
+      std::memcpy(tileB + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midB), rowBytes);
     }
-    for (int32_t hi = 0; hi < kSide; ++hi) {
-      for (int32_t lo = 0; lo < kSide; ++lo) {
-        const int64_t row = kReverse4[lo] * stride + kReverse4[hi];
-        const double* a = tileA + 2 * (kSide * hi + lo);
-        const double* b = tileB + 2 * (kSide * hi + lo);
-        x[2 * (row + midB)] = a[0];
-        x[2 * (row + midB) + 1] = a[1];
-        x[2 * (row + midA)] = b[0];
-        x[2 * (row + midA) + 1] = b[1];
+    // Row hi of a tile is now at reverse[hi]: element (lo, column c) goes to row reverse[lo],
+    // column c of the other tile.
+    for (int32_t lo = 0; lo < kSide; ++lo) {
+      double* rowB = x + 2 * (reverse[lo] * stride + midB);
+      double* rowA = x + 2 * (reverse[lo] * stride + midA);
+      for (int32_t c = 0; c < kSide; ++c) {
+        std::memcpy(rowB + 2 * c, tileA + 2 * (kSide * c + lo), 2 * sizeof(double));
+        std::memcpy(rowA + 2 * c, tileB + 2 * (kSide * c + lo), 2 * sizeof(double));
       }
     }
-  }
-}
-
-// a * W or a * conj(W) for W = (c, d), in plain doubles.
-template <bool kInverse>
-void MulRoot(double& re, double& im, double c, double d) {
-  const double r = re, i = im;
-  if constexpr (kInverse) {
-    re = r * c + i * d;
-    im = i * c - r * d;
-  } else {
-    re = r * c - i * d;
-    im = i * c + r * d;
   }
 }
 
@@ -157,46 +149,58 @@ void RootOf(const RealFftSpec& spec, int64_t e, double& c, double& d) {
   d = coarse[0] * fine[1] + coarse[1] * fine[0];
 }
 
-// Orders 13 and above. After the bit reversal each row of 1024 values is the bit-reversed
-// input of a 1024-point transform (of every M2-th value); the rows are transformed in place.
-// Element k1 of the row at bit-reversed index r is then twiddled by W_M^(r k1), and the
-// column of all rows' element k1 is an M2-point transform in bit-reversed order whose result,
-// written back down the column, is the spectrum in natural order. Columns are gathered a
-// group at a time into the work buffer.
+// Multiplies element k of a transformed row by W_M^(r k) (the conjugate for the inverse),
+// r being the row's bit-reversed index. W_M^(r k) with k = 32 a + c is the product of
+// W_M^(32 r a) and W_M^(r c), each from the root tables, so every element costs two complex
+// multiplications and the root tables are read 32 + length / 32 times per row.
+template <class Ops, bool kInverse>
+void TwiddleRow(const RealFftSpec& spec, double* row, int64_t r) {
+  constexpr int32_t kSteps = 32;
+  alignas(64) double fine[2 * kSteps], coarse[2];
+  for (int32_t c = 0; c < kSteps; ++c) RootOf(spec, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
+  for (int32_t a = 0; a < (int32_t{1} << spec.rowBits) / kSteps; ++a) {
+    RootOf(spec, 2 * r * kSteps * a, coarse[0], coarse[1]);
+    const auto step = Ops::Broadcast(coarse);
+    double* p = row + 2 * kSteps * a;
+    for (int32_t c = 0; c < kSteps; c += Ops::kWidth) {
+      const auto w = Ops::template MulComplex<false>(Ops::Load(fine + 2 * c), step);
+      Ops::Store(p + 2 * c, Ops::template MulComplex<kInverse>(Ops::Load(p + 2 * c), w));
+    }
+  }
+}
+
+// Orders 13 and above, M = M1 M2 with rows of M1 = 2^rowBits values. After the bit reversal
+// each row is the bit-reversed input of an M1-point transform (of every M2-th value); the rows are
+// transformed in place and twiddled. The column of all rows' element k is then an M2-point
+// transform in bit-reversed order whose result, written back down the column, is the spectrum in
+// natural order. Columns are gathered a group at a time into the work buffer.
 template <class Ops, bool kInverse>
 void LargeComplexTransform(const RealFftSpec& spec, double* x, double* work) {
   const int32_t bits = spec.order - 1;
-  const int32_t columnBits = bits - kRowBits;
+  const int32_t columnBits = bits - spec.rowBits;
   const int32_t rows = int32_t{1} << columnBits;
-  constexpr int32_t kRowLength = 1 << kRowBits;
+  const int32_t rowLength = int32_t{1} << spec.rowBits;
   TileBitReversal(x, bits, spec.bitReversal, spec.bitReversalCount, work);
   for (int32_t b = 0; b < rows; ++b) {
-    RunPasses<Ops, kInverse>(x + 2 * int64_t{b} * kRowLength, kRowBits, spec.twiddles);
+    double* row = x + 2 * int64_t{b} * rowLength;
+    RunPasses<Ops, kInverse>(row, spec.rowBits, spec.twiddles);
+    TwiddleRow<Ops, kInverse>(spec, row, spec.columnReversal[b]);
   }
   const int32_t group = spec.columnGroup;
-  for (int32_t k1 = 0; k1 < kRowLength; k1 += group) {
+  for (int32_t k = 0; k < rowLength; k += group) {
     for (int32_t b = 0; b < rows; ++b) {
-      const int64_t r = spec.columnReversal[b];
-      const double* src = x + 2 * (int64_t{b} * kRowLength + k1);
+      const double* src = x + 2 * (int64_t{b} * rowLength + k);
       for (int32_t g = 0; g < group; ++g) {
-        double c, d;
-        RootOf(spec, 2 * r * (k1 + g), c, d);
-        double re = src[2 * g], im = src[2 * g + 1];
-        MulRoot<kInverse>(re, im, c, d);
-        double* dst = work + 2 * (int64_t{g} * rows + b);
-        dst[0] = re;
-        dst[1] = im;
+        Ops::Narrow::Store(work + 2 * (int64_t{g} * rows + b), Ops::Narrow::Load(src + 2 * g));
       }
     }
     for (int32_t g = 0; g < group; ++g) {
       RunPasses<Ops, kInverse>(work + 2 * int64_t{g} * rows, columnBits, spec.columnTwiddles);
     }
     for (int32_t b = 0; b < rows; ++b) {
-      double* dst = x + 2 * (int64_t{b} * kRowLength + k1);
+      double* dst = x + 2 * (int64_t{b} * rowLength + k);
       for (int32_t g = 0; g < group; ++g) {
-        const double* src = work + 2 * (int64_t{g} * rows + b);
-        dst[2 * g] = src[0];
-        dst[2 * g + 1] = src[1];
+        Ops::Narrow::Store(dst + 2 * g, Ops::Narrow::Load(work + 2 * (int64_t{g} * rows + b)));
       }
     }
   }

@@ -30,6 +30,12 @@ struct ScalarOps {
     if constexpr (kInverse) return {a.re * c + a.im * d, a.im * c - a.re * d};
     return {a.re * c - a.im * d, a.im * c + a.re * d};
   }
+  // a * w (forward) or a * conj(w) (inverse) for an interleaved w.
+  template <bool kInverse>
+  static V MulComplex(V a, V w) {
+    return MulTwiddle<kInverse>(a, &w.re, &w.im);
+  }
+  static V Broadcast(const double* p) { return Load(p); }
 };
 
 }  // namespace

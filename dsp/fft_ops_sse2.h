@@ -29,6 +29,14 @@ struct Sse2Ops {
     if constexpr (kInverse) return _mm_add_pd(direct, NegateHigh(cross));
     return _mm_add_pd(direct, NegateLow(cross));
   }
+  template <bool kInverse>
+  static V MulComplex(V a, V w) {
+    const V cross = _mm_mul_pd(Swap(a), _mm_unpackhi_pd(w, w));
+    const V direct = _mm_mul_pd(a, _mm_unpacklo_pd(w, w));
+    if constexpr (kInverse) return _mm_add_pd(direct, NegateHigh(cross));
+    return _mm_add_pd(direct, NegateLow(cross));
+  }
+  static V Broadcast(const double* p) { return Load(p); }
 };
 
 }  // namespace

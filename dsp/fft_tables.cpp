@@ -141,16 +141,17 @@ FftBlockLayout LayoutForOrder(int32_t order) {
     layout.splitForward = Reserve(layout.size, kComplex * (n / 4));
     layout.splitInverse = Reserve(layout.size, kComplex * (n / 4));
   } else {
-    const int32_t columnBits = bits - kRowBits;
+    layout.rowBits = RowBitsForOrder(order);
+    const int32_t columnBits = bits - layout.rowBits;
     const int64_t rows = int64_t{1} << columnBits;
     layout.bitReversalCount = CountReversalPairs(bits - 2 * kTileBits, true);
     layout.bitReversal = Reserve(layout.size, kPair * layout.bitReversalCount);
-    layout.twiddles = Reserve(layout.size, 8 * StageTableDoubles(kRowBits));
+    layout.twiddles = Reserve(layout.size, 8 * StageTableDoubles(layout.rowBits));
     layout.columnTwiddles = Reserve(layout.size, 8 * StageTableDoubles(columnBits));
     layout.columnReversal = Reserve(layout.size, sizeof(uint32_t) * rows);
     layout.coarseRoots = Reserve(layout.size, kComplex * (n >> kFineRootBits));
     layout.fineRoots = Reserve(layout.size, kComplex * (int64_t{1} << kFineRootBits));
-    layout.columnGroup = rows <= 1024 ? 16 : 4;
+    layout.columnGroup = rows > 2048 ? 32 : 16;
     const int64_t tiles = 2 * kComplex << (2 * kTileBits);
     const int64_t columns = kComplex * layout.columnGroup * rows;
     layout.workSize = static_cast<int32_t>(columns > tiles ? columns : tiles);
@@ -163,6 +164,7 @@ void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout
   spec.workSize = layout.workSize;
   spec.bitReversalCount = layout.bitReversalCount;
   spec.columnGroup = layout.columnGroup;
+  spec.rowBits = layout.rowBits;
   if (spec.order < 3) return;
   const int64_t n = int64_t{1} << spec.order;
   const int32_t bits = spec.order - 1;
@@ -182,9 +184,9 @@ void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout
     spec.splitInverse = inverse;
     return;
   }
-  const int32_t columnBits = bits - kRowBits;
+  const int32_t columnBits = bits - layout.rowBits;
   FillReversalPairs(pairs, bits - 2 * kTileBits, true);
-  FillStageTable(twiddles, kRowBits);
+  FillStageTable(twiddles, layout.rowBits);
   double* columnTwiddles = doubles(layout.columnTwiddles);
   FillStageTable(columnTwiddles, columnBits);
   uint32_t* columnReversal = words(layout.columnReversal);
