@@ -36,6 +36,10 @@ struct ScalarOps {
     return MulTwiddle<kInverse>(a, &w.re, &w.im);
   }
   static V Broadcast(const double* p) { return Load(p); }
+  static V AddSub(V a, V b) { return {a.re - b.re, a.im + b.im}; }
+  static V Conj(V a) { return {a.re, -a.im}; }
+  static V Mul(V a, double s) { return {a.re * s, a.im * s}; }
+  static V Reverse(V a) { return a; }
 };
 
 }  // namespace

@@ -37,6 +37,10 @@ struct Sse2Ops {
     return _mm_add_pd(direct, NegateLow(cross));
   }
   static V Broadcast(const double* p) { return Load(p); }
+  static V AddSub(V a, V b) { return _mm_add_pd(a, NegateLow(b)); }
+  static V Conj(V a) { return NegateHigh(a); }
+  static V Mul(V a, double s) { return _mm_mul_pd(a, _mm_set1_pd(s)); }
+  static V Reverse(V a) { return a; }
 };
 
 }  // namespace
