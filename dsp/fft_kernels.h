@@ -78,16 +78,50 @@ void Radix4Pass(double* x, int32_t count, int32_t q, const double* table) {
   }
 }
 
+// The first radix-4 pass and the radix-2 pass in one, over groups of 8 values held in
+// registers: two 4-point butterflies, then the pairs joined with W_8^i from the radix-2 table.
+template <class Ops, bool kInverse>
+void FirstRadix8Pass(double* x, int32_t count, const double* table) {
+  using N = typename Ops::Narrow;
+  using V = typename N::V;
+  V w[4][2];
+  for (int32_t i = 0; i < 4; ++i) {
+    const double* t = table + TwiddleOffset(i, 8);
+    w[i][0] = N::Load(t);  // (re, re)
+    w[i][1] = N::Load(t + 4);
+  }
+  for (int32_t g = 0; g < count; g += 8) {
+    double* p = x + 2 * g;
+    V r[8];
+    for (int32_t h = 0; h < 2; ++h) {
+      const double* q = p + 8 * h;
+      const V a0 = N::Load(q), a1 = N::Load(q + 2), a2 = N::Load(q + 4), a3 = N::Load(q + 6);
+      const V t0 = N::Add(a0, a1), t1 = N::Sub(a0, a1), t2 = N::Add(a2, a3);
+      const V t3 = N::template Rotate<kInverse>(N::Sub(a2, a3));
+      r[4 * h] = N::Add(t0, t2);
+      r[4 * h + 1] = N::Add(t1, t3);
+      r[4 * h + 2] = N::Sub(t0, t2);
+      r[4 * h + 3] = N::Sub(t1, t3);
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+      const V b = N::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
+      N::Store(p + 2 * i, N::Add(r[i], b));
+      N::Store(p + 2 * i + 8, N::Sub(r[i], b));
+    }
+  }
+}
+
 // Decimation-in-time passes over 2^bits values already in bit-reversed order (bits >= 2).
 template <class Ops, bool kInverse>
 void RunPasses(double* x, int32_t bits, const double* table) {
   const int32_t count = int32_t{1} << bits;
-  FirstRadix4Pass<Ops, kInverse>(x, count);
   int32_t length = 4;
   if (bits % 2 == 1) {
-    Radix2Pass<Ops, kInverse>(x, count, table);
+    FirstRadix8Pass<Ops, kInverse>(x, count, table);
     table += 16;
     length = 8;
+  } else {
+    FirstRadix4Pass<Ops, kInverse>(x, count);
   }
   for (; length < count; length *= 4) {
     Radix4Pass<Ops, kInverse>(x, count, length, table);
@@ -95,16 +129,16 @@ void RunPasses(double* x, int32_t bits, const double* table) {
   }
 }
 
-void SwapComplex(double* x, uint32_t a, uint32_t b) {
-  const double re = x[2 * a], im = x[2 * a + 1];
-  x[2 * a] = x[2 * b];
-  x[2 * a + 1] = x[2 * b + 1];
-  x[2 * b] = re;
-  x[2 * b + 1] = im;
-}
-
+template <class Ops>
 void SwapBitReversedPairs(double* x, const uint32_t* pairs, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) SwapComplex(x, pairs[2 * i], pairs[2 * i + 1]);
+  using N = typename Ops::Narrow;
+  for (int32_t i = 0; i < count; ++i) {
+    double* a = x + 2 * pairs[2 * i];
+    double* b = x + 2 * pairs[2 * i + 1];
+    const auto va = N::Load(a), vb = N::Load(b);
+    N::Store(a, vb);
+    N::Store(b, va);
+  }
 }
 
 // Bit reversal of 2^bits values (bits >= 2 * kTileBits) by tiles: with the index split into
@@ -212,7 +246,7 @@ void ComplexTransform(const RealFftSpec& spec, double* x, double* work) {
     LargeComplexTransform<Ops, kInverse>(spec, x, work);
     return;
   }
-  SwapBitReversedPairs(x, spec.bitReversal, spec.bitReversalCount);
+  SwapBitReversedPairs<Ops>(x, spec.bitReversal, spec.bitReversalCount);
   RunPasses<Ops, kInverse>(x, spec.order - 1, spec.twiddles);
 }
 
