@@ -107,14 +107,17 @@ void FillRoots(double* roots, int64_t count, int64_t stride, int64_t n) {
   }
 }
 
+// Split coefficients in the duplicated stage-table layout: forward (g, -f) with
+// (f, g) = (0.5 cos, 0.5 - 0.5 sin), inverse (e, b) with (b, e) = (cos, -sin).
 void FillSplitTables(double* forward, double* inverse, int64_t n) {
   for (int64_t k = 0; k < n / 4; ++k) {
     double c, s;
     UnitCircle(k, n, c, s);
-    forward[2 * k] = 0.5 * c;
-    forward[2 * k + 1] = 0.5 - 0.5 * s;
-    inverse[2 * k] = c;
-    inverse[2 * k + 1] = -s;
+    const int64_t offset = TwiddleBlockOffset(k, 8);
+    forward[offset] = forward[offset + 1] = 0.5 - 0.5 * s;
+    forward[offset + 4] = forward[offset + 5] = -0.5 * c;
+    inverse[offset] = inverse[offset + 1] = -s;
+    inverse[offset + 4] = inverse[offset + 5] = c;
   }
 }
 
@@ -138,8 +141,8 @@ FftBlockLayout LayoutForOrder(int32_t order) {
     layout.bitReversalCount = CountReversalPairs(bits, false);
     layout.bitReversal = Reserve(layout.size, kPair * layout.bitReversalCount);
     layout.twiddles = Reserve(layout.size, 8 * StageTableDoubles(bits));
-    layout.splitForward = Reserve(layout.size, kComplex * (n / 4));
-    layout.splitInverse = Reserve(layout.size, kComplex * (n / 4));
+    layout.splitForward = Reserve(layout.size, 2 * kComplex * (n / 4));
+    layout.splitInverse = Reserve(layout.size, 2 * kComplex * (n / 4));
   } else {
     layout.rowBits = RowBitsForOrder(order);
     const int32_t columnBits = bits - layout.rowBits;
