@@ -18,7 +18,12 @@ std::atomic<size_t> registryUsed{0};  // entries at or past this index were neve
 
 thread_local Host* loadingHost = nullptr;  // the Host inside LoadEffect on this thread
 
+void Unregister(VXEffect* effect);
+
+// An address may come back for a new instance after an old one was destroyed without Unload
+// (through slot 0, say): the new registration replaces the stale one.
 void Register(VXEffect* effect, Host* host) {
+  Unregister(effect);
   for (size_t i = 0; i < kRegistrySize; ++i) {
     VXEffect* expected = nullptr;
     if (registry[i].effect.compare_exchange_strong(expected, effect)) {
@@ -52,6 +57,16 @@ void Unregister(VXEffect* effect) {
   }
 }
 
+void UnregisterHost(const Host* host) {
+  const size_t used = registryUsed.load();
+  for (size_t i = 0; i < used; ++i) {
+    if (registry[i].host.load() == host) {
+      registry[i].host.store(nullptr);
+      registry[i].effect.store(nullptr);
+    }
+  }
+}
+
 size_t DetailSize(int32_t kind) {
   switch (kind) {
     case KindDouble:
@@ -76,7 +91,7 @@ std::vector<uint8_t> CopyBytes(const void* source, size_t size) {
 
 Host::Host(const Module& module, HostConfig config) : moduleRef(&module), settings(config) {}
 
-Host::~Host() = default;
+Host::~Host() { UnregisterHost(this); }
 
 VXEffect* Host::Load(int32_t valueA, int32_t valueB) {
   Host* previous = loadingHost;
