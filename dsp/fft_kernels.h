@@ -183,6 +183,76 @@ void RootOf(const RealFftSpec& spec, int64_t e, double& c, double& d) {
   d = coarse[0] * fine[1] + coarse[1] * fine[0];
 }
 
+// Radix-4 butterflies between four rows of width values each (the column transforms work on
+// groups of columns side by side, so one twiddle serves a whole row); with kTwiddled, rows 2,
+// 1 and 3 are first multiplied by W^i, W^2i and W^3i, given duplicated in w[0..5].
+template <class Ops, bool kInverse, bool kTwiddled>
+void RowsRadix4(double* p0, double* p1, double* p2, double* p3, int32_t width,
+                const typename Ops::V* w) {
+  for (int32_t j = 0; j < 2 * width; j += 2 * Ops::kWidth) {
+    auto a0 = Ops::Load(p0 + j), a1 = Ops::Load(p1 + j), a2 = Ops::Load(p2 + j);
+    auto a3 = Ops::Load(p3 + j);
+    if constexpr (kTwiddled) {
+      a1 = Ops::template MulTwiddlePair<kInverse>(a1, w[2], w[3]);
+      a2 = Ops::template MulTwiddlePair<kInverse>(a2, w[0], w[1]);
+      a3 = Ops::template MulTwiddlePair<kInverse>(a3, w[4], w[5]);
+    }
+    const auto t0 = Ops::Add(a0, a1), t1 = Ops::Sub(a0, a1), t2 = Ops::Add(a2, a3);
+    const auto t3 = Ops::template Rotate<kInverse>(Ops::Sub(a2, a3));
+    Ops::Store(p0 + j, Ops::Add(t0, t2));
+    Ops::Store(p1 + j, Ops::Add(t1, t3));
+    Ops::Store(p2 + j, Ops::Sub(t0, t2));
+    Ops::Store(p3 + j, Ops::Sub(t1, t3));
+  }
+}
+
+template <class Ops, bool kInverse>
+void RowsRadix2(double* p0, double* p1, int32_t width, typename Ops::V re, typename Ops::V im) {
+  for (int32_t j = 0; j < 2 * width; j += 2 * Ops::kWidth) {
+    const auto a = Ops::Load(p0 + j);
+    const auto b = Ops::template MulTwiddlePair<kInverse>(Ops::Load(p1 + j), re, im);
+    Ops::Store(p0 + j, Ops::Add(a, b));
+    Ops::Store(p1 + j, Ops::Sub(a, b));
+  }
+}
+
+// The passes of RunPasses over 2^bits rows of width complex values (a group of columns laid
+// side by side), so that every butterfly is a run of full vectors.
+template <class Ops, bool kInverse>
+void RunColumnPasses(double* rows, int32_t bits, const double* table, int32_t width) {
+  using V = typename Ops::V;
+  const int32_t count = int32_t{1} << bits;
+  auto row = [rows, width](int32_t b) { return rows + 2 * int64_t{b} * width; };
+  for (int32_t g = 0; g < count; g += 4) {
+    RowsRadix4<Ops, kInverse, false>(row(g), row(g + 1), row(g + 2), row(g + 3), width, nullptr);
+  }
+  int32_t length = 4;
+  if (bits % 2 == 1) {
+    for (int32_t g = 0; g < count; g += 8) {
+      for (int32_t i = 0; i < 4; ++i) {
+        const double* t = table + TwiddleOffset(i, 8);
+        RowsRadix2<Ops, kInverse>(row(g + i), row(g + i + 4), width, Ops::Broadcast(t),
+                                  Ops::Broadcast(t + 4));
+      }
+    }
+    table += 16;
+    length = 8;
+  }
+  for (; length < count; length *= 4) {
+    const int32_t q = length;
+    for (int32_t g = 0; g < count; g += 4 * q) {
+      for (int32_t i = 0; i < q; ++i) {
+        const double* t = table + TwiddleOffset(i, 24);
+        const V w[6] = {Ops::Broadcast(t),      Ops::Broadcast(t + 4),  Ops::Broadcast(t + 8),
+                        Ops::Broadcast(t + 12), Ops::Broadcast(t + 16), Ops::Broadcast(t + 20)};
+        RowsRadix4<Ops, kInverse, true>(row(g + i), row(g + i + q), row(g + i + 2 * q),
+                                        row(g + i + 3 * q), width, w);
+      }
+    }
+    table += 12 * q;
+  }
+}
+
 // Multiplies element k of a transformed row by W_M^(r k) (the conjugate for the inverse),
 // r being the row's bit-reversed index. W_M^(r k) with k = 32 a + c is the product of
 // W_M^(32 r a) and W_M^(r c), each from the root tables, so every element costs two complex
@@ -221,21 +291,14 @@ void LargeComplexTransform(const RealFftSpec& spec, double* x, double* work) {
     TwiddleRow<Ops, kInverse>(spec, row, spec.columnReversal[b]);
   }
   const int32_t group = spec.columnGroup;
+  const size_t groupBytes = 2 * sizeof(double) * static_cast<size_t>(group);
   for (int32_t k = 0; k < rowLength; k += group) {
     for (int32_t b = 0; b < rows; ++b) {
-      const double* src = x + 2 * (int64_t{b} * rowLength + k);
-      for (int32_t g = 0; g < group; ++g) {
-        Ops::Narrow::Store(work + 2 * (int64_t{g} * rows + b), Ops::Narrow::Load(src + 2 * g));
-      }
+      std::memcpy(work + 2 * int64_t{b} * group, x + 2 * (int64_t{b} * rowLength + k), groupBytes);
     }
-    for (int32_t g = 0; g < group; ++g) {
-      RunPasses<Ops, kInverse>(work + 2 * int64_t{g} * rows, columnBits, spec.columnTwiddles);
-    }
+    RunColumnPasses<Ops, kInverse>(work, columnBits, spec.columnTwiddles, group);
     for (int32_t b = 0; b < rows; ++b) {
-      double* dst = x + 2 * (int64_t{b} * rowLength + k);
-      for (int32_t g = 0; g < group; ++g) {
-        Ops::Narrow::Store(dst + 2 * g, Ops::Narrow::Load(work + 2 * (int64_t{g} * rows + b)));
-      }
+      std::memcpy(x + 2 * (int64_t{b} * rowLength + k), work + 2 * int64_t{b} * group, groupBytes);
     }
   }
 }
