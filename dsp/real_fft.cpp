@@ -19,6 +19,7 @@ bool IsFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8;
 
 FftKernel ChooseKernel() {
 #if SPARVELUNE_FFT_AVX2
+  __builtin_cpu_init();  // in case this runs before the runtime's own initialisation
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return FftKernelAvx2;
 #endif
 #if SPARVELUNE_FFT_SSE2
