@@ -141,11 +141,20 @@ void SwapBitReversedPairs(double* x, const uint32_t* pairs, int32_t count) {
   }
 }
 
+// Copies count complex values (a multiple of the vector width) with vector moves; short
+// fixed-size runs are not worth a library call.
+template <class Ops>
+void CopyComplex(double* dst, const double* src, int32_t count) {
+  for (int32_t i = 0; i < 2 * count; i += 2 * Ops::kWidth) Ops::Store(dst + i, Ops::Load(src + i));
+}
+
 // Bit reversal of 2^bits values (bits >= 2 * kTileBits) by tiles: with the index split into
 // high, middle and low parts, the square tile of one middle value moves, transposed and with
 // both small indices reversed, to the tile of the reversed middle value. Tile rows are
 // contiguous runs, so every cache line and page is visited once per tile.
+template <class Ops>
 void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t count, double* work) {
+  using N = typename Ops::Narrow;
   constexpr int32_t kSide = 1 << kTileBits;
   uint32_t reverse[kSide];
   for (uint32_t i = 0; i < kSide; ++i) {
@@ -153,14 +162,13 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
     for (int32_t b = 0; b < kTileBits; ++b) reverse[i] |= ((i >> b) & 1u) << (kTileBits - 1 - b);
   }
   const int64_t stride = int64_t{1} << (bits - kTileBits);
-  const size_t rowBytes = 2 * kSide * sizeof(double);
   double* tileA = work;
   double* tileB = work + 2 * kSide * kSide;
   for (int32_t n = 0; n < count; ++n) {
     const int64_t midA = int64_t{pairs[2 * n]} * kSide, midB = int64_t{pairs[2 * n + 1]} * kSide;
     for (int32_t hi = 0; hi < kSide; ++hi) {
-      std::memcpy(tileA + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midA), rowBytes);
-      std::memcpy(tileB + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midB), rowBytes);
+      CopyComplex<Ops>(tileA + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midA), kSide);
+      CopyComplex<Ops>(tileB + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midB), kSide);
     }
     // Row hi of a tile is now at reverse[hi]: element (lo, column c) goes to row reverse[lo],
     // column c of the other tile.
@@ -168,8 +176,8 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
       double* rowB = x + 2 * (reverse[lo] * stride + midB);
       double* rowA = x + 2 * (reverse[lo] * stride + midA);
       for (int32_t c = 0; c < kSide; ++c) {
-        std::memcpy(rowB + 2 * c, tileA + 2 * (kSide * c + lo), 2 * sizeof(double));
-        std::memcpy(rowA + 2 * c, tileB + 2 * (kSide * c + lo), 2 * sizeof(double));
+        N::Store(rowB + 2 * c, N::Load(tileA + 2 * (kSide * c + lo)));
+        N::Store(rowA + 2 * c, N::Load(tileB + 2 * (kSide * c + lo)));
       }
     }
   }
@@ -284,21 +292,20 @@ void LargeComplexTransform(const RealFftSpec& spec, double* x, double* work) {
   const int32_t columnBits = bits - spec.rowBits;
   const int32_t rows = int32_t{1} << columnBits;
   const int32_t rowLength = int32_t{1} << spec.rowBits;
-  TileBitReversal(x, bits, spec.bitReversal, spec.bitReversalCount, work);
+  TileBitReversal<Ops>(x, bits, spec.bitReversal, spec.bitReversalCount, work);
   for (int32_t b = 0; b < rows; ++b) {
     double* row = x + 2 * int64_t{b} * rowLength;
     RunPasses<Ops, kInverse>(row, spec.rowBits, spec.twiddles);
     TwiddleRow<Ops, kInverse>(spec, row, spec.columnReversal[b]);
   }
   const int32_t group = spec.columnGroup;
-  const size_t groupBytes = 2 * sizeof(double) * static_cast<size_t>(group);
   for (int32_t k = 0; k < rowLength; k += group) {
     for (int32_t b = 0; b < rows; ++b) {
-      std::memcpy(work + 2 * int64_t{b} * group, x + 2 * (int64_t{b} * rowLength + k), groupBytes);
+      CopyComplex<Ops>(work + 2 * int64_t{b} * group, x + 2 * (int64_t{b} * rowLength + k), group);
     }
     RunColumnPasses<Ops, kInverse>(work, columnBits, spec.columnTwiddles, group);
     for (int32_t b = 0; b < rows; ++b) {
-      std::memcpy(x + 2 * (int64_t{b} * rowLength + k), work + 2 * int64_t{b} * group, groupBytes);
+      CopyComplex<Ops>(x + 2 * (int64_t{b} * rowLength + k), work + 2 * int64_t{b} * group, group);
     }
   }
 }
@@ -313,26 +320,38 @@ void ComplexTransform(const RealFftSpec& spec, double* x, double* work) {
   RunPasses<Ops, kInverse>(x, spec.order - 1, spec.twiddles);
 }
 
-// Split-step coefficients in the layout of a stage table (see TwiddleOffset, blocks of 8):
+// Split-step coefficients for k .. k + width - 1 as duplicated vectors (re, re), (im, im):
 // forward (g, -f) = (0.5 - 0.5 sin, -0.5 cos), inverse (e, b) = (-sin, cos) of 2 pi k / N.
-// Orders up to 12 read them from the split tables; larger orders form them from the roots.
+// Orders up to 12 read them from the split tables (laid out as stage tables, blocks of 8);
+// larger orders form W_N^k = coarse * fine from the roots, one complex product per vector
+// (k is even for two-value vectors, so both share the coarse root).
 struct SplitTable {
   const double* table;
-  const double* At(int32_t k, int32_t, double*) const { return table + TwiddleOffset(k, 8); }
+  template <class O>
+  void At(int32_t k, typename O::V& re, typename O::V& im) const {
+    const double* t = table + TwiddleOffset(k, 8);
+    re = O::Load(t);
+    im = O::Load(t + 4);
+  }
 };
 
 template <bool kInverse>
 struct SplitRoots {
   const RealFftSpec* spec;
-  const double* At(int32_t k, int32_t width, double* scratch) const {
-    for (int32_t j = 0; j < width; ++j) {
-      double c, d;  // W_N^(k + j) = (cos, -sin)
-      RootOf(*spec, k + j, c, d);
-      double* slot = scratch + TwiddleOffset(j, 8);
-      slot[0] = slot[1] = kInverse ? d : 0.5 + 0.5 * d;
-      slot[4] = slot[5] = kInverse ? c : -0.5 * c;
+  template <class O>
+  void At(int32_t k, typename O::V& re, typename O::V& im) const {
+    constexpr int32_t kMask = (1 << kFineRootBits) - 1;
+    const auto w =
+        O::template MulComplex<false>(O::Load(spec->fineRoots + 2 * (k & kMask)),
+                                      O::Broadcast(spec->coarseRoots + 2 * (k >> kFineRootBits)));
+    const auto c = O::DupRe(w), d = O::DupIm(w);  // W = (cos, -sin)
+    if constexpr (kInverse) {
+      re = d;
+      im = c;
+    } else {
+      re = O::Add(O::Mul(d, 0.5), O::Splat(0.5));
+      im = O::Mul(c, -0.5);
     }
-    return scratch;
   }
 };
 
@@ -341,9 +360,8 @@ struct SplitRoots {
 // conj(q) and X_(N/2-k) = conj(p - (h, t)). Inverse: (h, u) = (d - c, g + f)(e + i b) and,
 // with S = p + conj(q), 2 Z_k = S + (h, u) and 2 Z_(N/2-k) = conj(S - (h, u)).
 template <class Ops, bool kInverse, class V>
-void SplitPair(V p, V q, const double* coefficient, double s, V& low, V& high) {
-  const V product =
-      Ops::template MulTwiddle<false>(Ops::AddSub(p, q), coefficient, coefficient + 4);
+void SplitPair(V p, V q, V re, V im, double s, V& low, V& high) {
+  const V product = Ops::template MulTwiddlePair<false>(Ops::AddSub(p, q), re, im);
   if constexpr (kInverse) {
     const V sum = Ops::Add(p, Ops::Conj(q));
     low = Ops::Mul(Ops::Add(sum, product), s);
@@ -363,21 +381,21 @@ void ForwardSplit(double* x, int32_t n, double s, const Coefficients& coefficien
   using One = typename Ops::Narrow;
   constexpr int32_t kWidth = Ops::kWidth;
   const int32_t half = n / 2, quarter = n / 4;
-  alignas(64) double scratch[8];
   const double a = x[0], b = x[1], middleRe = x[half], middleIm = x[half + 1];
   const auto p1 = One::Load(x + 2), q1 = One::Load(x + n - 2);
   auto nextHigh = Ops::Reverse(Ops::Load(x + 2 * (half - 1 - kWidth)));
-  typename One::V low1, high1;
-  SplitPair<One, false>(p1, q1, coefficients.At(1, 1, scratch), s, low1, high1);
+  typename One::V low1, high1, re1, im1;
+  coefficients.template At<One>(1, re1, im1);
+  SplitPair<One, false>(p1, q1, re1, im1, s, low1, high1);
   One::Store(x + 1, low1);
   One::Store(x + n - 3, high1);
   for (int32_t k = 2; k <= quarter - kWidth; k += kWidth) {
     const auto q = nextHigh;
     // The last step loads a block it does not use; it lies inside the array.
     nextHigh = Ops::Reverse(Ops::Load(x + 2 * (half - k - 2 * kWidth + 1)));
-    typename Ops::V low, high;
-    SplitPair<Ops, false>(Ops::Load(x + 2 * k), q, coefficients.At(k, kWidth, scratch), s, low,
-                          high);
+    typename Ops::V low, high, re, im;
+    coefficients.template At<Ops>(k, re, im);
+    SplitPair<Ops, false>(Ops::Load(x + 2 * k), q, re, im, s, low, high);
     Ops::Store(x + 2 * k - 1, low);
     Ops::Store(x + 2 * (half - k - kWidth + 1) - 1, Ops::Reverse(high));
   }
@@ -394,20 +412,21 @@ void InverseSplit(double* x, int32_t n, double s, const Coefficients& coefficien
   using One = typename Ops::Narrow;
   constexpr int32_t kWidth = Ops::kWidth;
   const int32_t half = n / 2, quarter = n / 4;
-  alignas(64) double scratch[8];
   const double x0 = x[0], xh = x[n - 1], middleRe = x[half - 1], middleIm = x[half];
   const auto p1 = One::Load(x + 1), q1 = One::Load(x + n - 3);
   auto nextLow = Ops::Load(x + 3);
-  typename One::V low1, high1;
-  SplitPair<One, true>(p1, q1, coefficients.At(1, 1, scratch), s, low1, high1);
+  typename One::V low1, high1, re1, im1;
+  coefficients.template At<One>(1, re1, im1);
+  SplitPair<One, true>(p1, q1, re1, im1, s, low1, high1);
   One::Store(x + 2, low1);
   One::Store(x + n - 2, high1);
   for (int32_t k = 2; k <= quarter - kWidth; k += kWidth) {
     const auto p = nextLow;
     nextLow = Ops::Load(x + 2 * (k + kWidth) - 1);  // unused after the last step; in the array
     const auto q = Ops::Reverse(Ops::Load(x + 2 * (half - k - kWidth + 1) - 1));
-    typename Ops::V low, high;
-    SplitPair<Ops, true>(p, q, coefficients.At(k, kWidth, scratch), s, low, high);
+    typename Ops::V low, high, re, im;
+    coefficients.template At<Ops>(k, re, im);
+    SplitPair<Ops, true>(p, q, re, im, s, low, high);
     Ops::Store(x + 2 * k, low);
     Ops::Store(x + 2 * (half - k - kWidth + 1), Ops::Reverse(high));
   }

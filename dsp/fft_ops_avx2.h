@@ -46,6 +46,9 @@ struct Avx2Ops {
   static V Broadcast(const double* p) {
     return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p));
   }
+  static V DupRe(V a) { return _mm256_movedup_pd(a); }
+  static V DupIm(V a) { return _mm256_permute_pd(a, 0b1111); }
+  static V Splat(double s) { return _mm256_set1_pd(s); }
 };
 
 }  // namespace
