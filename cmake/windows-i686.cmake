@@ -14,8 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Programs are large-address-aware: like 32-bit Linux processes, they get 4 GiB of address
-# space (on 64-bit Windows and under Wine), which the largest transforms of the tests need and
-# which puts the module's buffers above 2 GiB as such hosts can.
+# space (on 64-bit Windows and under Wine), so the tests also see the module's buffers above
+# 2 GiB, as hosts built that way can place them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--large-address-aware")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -13,11 +13,6 @@ namespace {
 class RealFftLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealFftLarge, RoundTripEveryFlag) {
-#if defined(_WIN32) && !defined(_WIN64)
-  // A 32-bit Windows process gets at most 4 GiB of address space, less what the system keeps:
-  // the arrays and tables of an order-27 round trip do not fit there.
-  if (GetParam() == 27) GTEST_SKIP() << "order 27 round trip needs more than 32-bit Windows has";
-#endif
   testing::SpecHolder probe(GetParam(), 2);
   testing::ExpectRoundTripEveryFlag(GetParam(), {probe.plan->kernel});
 }
