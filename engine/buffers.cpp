@@ -24,6 +24,7 @@ void PlugIn::AllocateDelayLine(int32_t history) {
   delayLine = SampleBuffer::Zeroed(static_cast<int32_t>(length));
   delayHistory = history;
   delayFrameRoom = room;
+  delayFrameFill = 0;
 }
 
 void PlugIn::AllocateGrainBuffers(int32_t capacity) {

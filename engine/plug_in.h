@@ -25,6 +25,7 @@
 namespace sparvelune {
 
 class PlugInProbe;  // read access for tests and benchmarks
+struct PinSamples;
 
 class PlugIn : public VXEffect {
  public:
@@ -81,10 +82,38 @@ class PlugIn : public VXEffect {
   // Sample loop (engine/process.cpp, engine/spawn_grain.cpp).
   void SpawnGrain(int32_t m) noexcept;
   void MixVoices(double& left, double& right) noexcept;
+  // Steps of Process (engine/process.cpp); a part is at most delayFrameRoom samples.
+  void ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
+                   int32_t count) noexcept;
+  void UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept;
+  void RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
+                     int32_t count, bool lineHasRoom) noexcept;
+  void MixFeedback(int32_t m) noexcept;
+  // Index of the free slot with the lowest index, or -1 (engine/spawn_grain.cpp).
+  int32_t LowestFreeSlot() const noexcept;
 
   // Parameters (effect/parameters.cpp, effect/pins.cpp).
   void SetPinType(const StreamFormat* format);
   int32_t GetPinType(void* value);
+  // One setter per kind of parameter; each stores, reallocates what depends on the value and
+  // then reports its own change. pair points to the caller's two doubles (low, high), which
+  // receive the bounds that were stored.
+  void SetSwitch(int32_t index, int32_t requested);
+  void SetScalar(int32_t index, double requested);
+  void SetMaxGrains(int32_t requested);
+  void SetRange(int32_t index, void* pair);
+  void SetInputDelay(void* pair);
+  void SetGrainDuration(void* pair);
+  // Keeps the grain duration within a new input-delay low bound.
+  void FitGrainDurationToDelay();
+  // The fields that hold a parameter's value, by index; null for an index of another kind.
+  struct RangeFields {
+    double* low;
+    double* high;
+  };
+  RangeFields RangeOf(int32_t index) noexcept;
+  int32_t* SwitchOf(int32_t index) noexcept;
+  double* ScalarOf(int32_t index) noexcept;
 
   int32_t Notify(int32_t index);
 
@@ -128,6 +157,7 @@ class PlugIn : public VXEffect {
   std::unique_ptr<PitchShifter> pitchShifter;
   double hopBuffer[kHopLength] = {};
   int32_t delayFrameRoom = 0;  // frame length the delay line was last allocated for
+  int32_t delayFrameFill = 0;  // samples of the last frame written behind the history
   RandomGenerator random;
 };
 

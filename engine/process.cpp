@@ -1,11 +1,151 @@
 // Process: one frame through the delay line, the grains and the mix.
+//
+// Real-time path: allocates nothing, takes no lock, calls no host, never throws.
+#include <algorithm>
+#include <cstring>
+
 #include "engine/plug_in.h"
+#include "engine/sample_format.h"
 
 namespace sparvelune {
 
-// The sample loop is not built yet: a frame is answered as the base does.
-int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t reserved) {
-  return VXEffect::Process(inputs, outputs, reserved);
+namespace {
+
+// How many of count samples from offset on fit into an output: an output without samples
+// takes none, and none is written past the length its record gives.
+int32_t WritableCount(const PinSamples& output, int32_t offset, int32_t count) noexcept {
+  if (!output.HasSamples()) return 0;
+  return std::clamp(output.length - offset, 0, count);
+}
+
+void FillZeros(const PinSamples& output, int32_t offset, int32_t count) noexcept {
+  const int32_t writable = WritableCount(output, offset, count);
+  const int32_t bytes = BytesPerSample(output.type);
+  if (writable > 0) {
+    std::memset(static_cast<char*>(output.data) + size_t(offset) * size_t(bytes), 0,
+                size_t(writable) * size_t(bytes));
+  }
+}
+
+// The input passed on unchanged: bit for bit where the formats match, otherwise each sample
+// converted into the output's format, so a narrower output is never overrun.
+void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset,
+               int32_t count) noexcept {
+  const int32_t writable = WritableCount(output, offset, count);
+  if (writable <= 0) return;
+  if (input.type == output.type) {
+    const size_t bytes = size_t(BytesPerSample(input.type));
+    std::memmove(static_cast<char*>(output.data) + size_t(offset) * bytes,
+                 static_cast<const char*>(input.data) + size_t(offset) * bytes,
+                 size_t(writable) * bytes);
+    return;
+  }
+  for (int32_t i = offset; i < offset + writable; ++i) {
+    WriteSample(output.data, output.type, i, ReadSample(input.data, input.type, i));
+  }
+}
+
+void Bypass(const PinSamples& input, const PinSamples* outputs, int32_t offset,
+            int32_t count) noexcept {
+  for (int32_t k = 0; k < 2; ++k) {
+    if (input.HasSamples()) {
+      CopyInput(input, outputs[k], offset, count);
+    } else {
+      FillZeros(outputs[k], offset, count);
+    }
+  }
+}
+
+void Mute(const PinSamples* outputs, int32_t offset, int32_t count) noexcept {
+  for (int32_t k = 0; k < 2; ++k) FillZeros(outputs[k], offset, count);
+}
+
+}  // namespace
+
+// The delay line has room behind its history only for the frame length the host reported
+// when the line was allocated (delayFrameRoom). A longer frame is processed as consecutive
+// parts that fit, which gives the same result as the host sending those shorter frames. With
+// no room at all the line is left alone: see RunSampleLoop.
+int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
+  const PinSamples input = ViewPin(inputs != nullptr ? inputs[0] : nullptr);
+  const PinSamples pins[2] = {ViewPin(outputs != nullptr ? outputs[0] : nullptr),
+                              ViewPin(outputs != nullptr ? outputs[1] : nullptr)};
+  const int32_t n = input.length;
+  if (delayFrameRoom <= 0) {
+    ProcessPart(input, pins, 0, n);
+    return 1;
+  }
+  for (int32_t offset = 0; offset < n; offset += std::min(delayFrameRoom, n - offset)) {
+    ProcessPart(input, pins, offset, std::min(delayFrameRoom, n - offset));
+  }
+  return 1;
+}
+
+// Samples offset .. offset + count - 1 of the frame, as one frame of count samples.
+void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
+                         int32_t count) noexcept {
+  if (count <= 0) return;
+  const bool lineHasRoom = delayFrameRoom > 0;
+  if (freeze == 0 && lineHasRoom) UpdateDelayLine(input, offset, count);
+  if (bypass != 0) {
+    Bypass(input, outputs, offset, count);
+  } else if (mute != 0) {
+    Mute(outputs, offset, count);
+  } else {
+    RunSampleLoop(input, outputs, offset, count, lineHasRoom);
+  }
+}
+
+// The history moves forward by the samples written behind it last time, so that it always
+// ends with the sample just before the new ones, also when frame lengths vary (shifting by
+// the new length would drop or repeat samples whenever it differs from the last one). The
+// new samples follow, converted to double at the host's scale; an input without samples (no
+// data or no known format) is silence. count and the last fill are at most delayFrameRoom.
+void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
+  double* line = delayLine.data();
+  std::memmove(line, line + delayFrameFill, size_t(delayHistory) * sizeof(double));
+  delayFrameFill = count;
+  double* frame = line + delayHistory;
+  if (!input.HasSamples()) {
+    std::fill(frame, frame + count, 0.0);
+    return;
+  }
+  for (int32_t m = 0; m < count; ++m) frame[m] = ReadSample(input.data, input.type, offset + m);
+}
+
+// The previous sample's mean grain output mixed into the current delay-line sample.
+void PlugIn::MixFeedback(int32_t m) noexcept {
+  double& entry = delayLine[delayHistory + m];
+  entry = (feedback * feedbackSample + entry) / (1.0 + feedback);
+}
+
+// Per sample: dry, feedback, spawn, voices, feedback memory, outputs. Without room in the
+// delay line (the host reported frame length 0) there is no current delay-line sample: no
+// feedback is mixed in and no grain is spawned, while sounding grains play and the outputs
+// mix as usual.
+void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
+                           int32_t count, bool lineHasRoom) noexcept {
+  const PinSamples& left = outputs[0];
+  const PinSamples& right = outputs[1];
+  const int32_t leftCount = WritableCount(left, offset, count);
+  const int32_t rightCount = WritableCount(right, offset, count);
+  for (int32_t m = 0; m < count; ++m) {
+    const double dry = ReadSample(input.data, input.type, offset + m);  // 0.0 without samples
+    if (lineHasRoom) {
+      MixFeedback(m);
+      SpawnGrain(m);
+    }
+    double leftSum = 0.0;
+    double rightSum = 0.0;
+    MixVoices(leftSum, rightSum);
+    feedbackSample = (rightSum + leftSum) * 0.5;
+    if (m < leftCount) {
+      WriteSample(left.data, left.type, offset + m, (leftSum + mix * dry) / (mix + 1.0));
+    }
+    if (m < rightCount) {
+      WriteSample(right.data, right.type, offset + m, (rightSum + mix * dry) / (mix + 1.0));
+    }
+  }
 }
 
 }  // namespace sparvelune

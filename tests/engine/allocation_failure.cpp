@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 
+#include "engine/sizes.h"
 #include "host/host.h"
 #include "support/linked_module.h"
 #include "support/plug_in_probe.h"
@@ -79,6 +80,43 @@ TEST(AllocationFailure, StartLeavesTheInstanceConsistent) {
 
 TEST(AllocationFailure, SampleRateChangeLeavesTheInstanceConsistent) {
   FailEachAllocationOf([](VXEffect* effect) { effect->SampleRateChanged(48000, 1); });
+}
+
+// The setters that size buffers build them before storing the value, so after a failure
+// the stored bounds still match the sizes (44100 Hz, the host's default rate).
+void ExpectSizesFollowTheBounds(VXEffect* effect) {
+  const PlugInProbe p(effect);
+  EXPECT_EQ(p.grainCapacity(), BufferSizeForMs(p.durationMaxMs(), p.sampleRate()));
+  EXPECT_EQ(p.delayHistory(), BufferSizeForMs(p.delayMaxMs(), p.sampleRate()));
+}
+
+TEST(AllocationFailure, ParameterSettersLeaveTheInstanceConsistent) {
+  struct Request {
+    int32_t index;
+    double value[2];
+  };
+  const Request requests[] = {
+      {5, {500, 4000}},  // delay line
+      {9, {20, 400}},    // grain buffers
+      {5, {30, 3000}},   // grain buffers through the duration, then the delay line
+  };
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.index);
+    FailEachAllocationOf([&](VXEffect* effect) {
+      double pair[2] = {request.value[0], request.value[1]};
+      try {
+        effect->SetParameter(request.index, pair, 0);
+      } catch (const std::bad_alloc&) {
+        ExpectSizesFollowTheBounds(effect);
+        throw;
+      }
+      ExpectSizesFollowTheBounds(effect);
+    });
+  }
+  FailEachAllocationOf([](VXEffect* effect) {
+    int32_t count = 60;
+    effect->SetParameter(10, &count, 0);
+  });
 }
 
 TEST(AllocationFailure, FailedConstructionReleasesEverything) {

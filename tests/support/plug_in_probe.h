@@ -46,12 +46,26 @@ class PlugInProbe {
   int32_t grainCapacity() const { return p.grainCapacity; }
   int32_t delayHistory() const { return p.delayHistory; }
   int32_t delayFrameRoom() const { return p.delayFrameRoom; }
+  int32_t delayFrameFill() const { return p.delayFrameFill; }
   double fullScale() const { return p.fullScale; }
   double invFullScale() const { return p.invFullScale; }
   const SampleBuffer& delayLine() const { return p.delayLine; }
   const SampleBuffer& grainScratch() const { return p.grainScratch; }
   const OwnedArray<GrainSlot>& grainSlots() const { return p.grainSlots; }
   const PitchShifter* pitchShifter() const { return p.pitchShifter.get(); }
+
+  // Writes for tests that need a state no parameter can give.
+  // No grain is ever spawned (a rate below the parameter's range); the draw still happens.
+  void DisableSpawning() { p.grainsPerSecond = 0.0; }
+  // A sounding grain in slot index: the samples (at most grainCapacity) with the given pan.
+  void PlaceGrain(int32_t index, const double* samples, int32_t length, double pan) {
+    GrainSlot& slot = p.grainSlots[index];
+    for (int32_t i = 0; i < length; ++i) slot.buffer[i] = samples[i];
+    slot.length = length;
+    slot.position = 0;
+    slot.pan = pan;
+  }
+  double* delayLineData() { return p.delayLine.data(); }
 
  private:
   PlugIn& p;

@@ -1,0 +1,120 @@
+// The setters of the fifteen parameters the effect stores, one per kind.
+//
+// Each compares the request with the stored value first; only a difference is a change (also
+// when the clamp brings the value back to the stored one). A change is stored, the buffers
+// sized by it are built again, and then the host hears of it with one ParameterChanged.
+// Buffers are built before anything is stored, so a failed allocation (std::bad_alloc, passed
+// on to the host) leaves the old value with the old buffers.
+#include <algorithm>
+
+#include "effect/parameter_table.h"
+#include "effect/parameter_value.h"
+#include "effect/range_rule.h"
+#include "engine/plug_in.h"
+#include "engine/sizes.h"
+
+namespace sparvelune {
+namespace {
+
+const ParameterEntry& Entry(int32_t index) { return kParameters[static_cast<size_t>(index)]; }
+
+// The caller's pair receives each bound the setter stored.
+void WriteBackLow(void* pair, double low) { WriteValue(pair, low, 0); }
+void WriteBackHigh(void* pair, double high) { WriteValue(pair, high, 1); }
+
+}  // namespace
+
+// Any int32 is stored as it is; nonzero means on.
+void PlugIn::SetSwitch(int32_t index, int32_t requested) {
+  int32_t* stored = SwitchOf(index);
+  if (requested == *stored) return;
+  *stored = requested;
+  Notify(index);
+}
+
+void PlugIn::SetScalar(int32_t index, double requested) {
+  double* stored = ScalarOf(index);
+  if (!IsChange(requested, *stored)) return;
+  *stored = ClampScalar(requested, Entry(index).lower, Entry(index).upper);
+  Notify(index);
+}
+
+// 1 .. 100 slots; a new count replaces every slot, dropping the sounding grains.
+void PlugIn::SetMaxGrains(int32_t requested) {
+  if (requested == maxGrains) return;
+  const auto& entry = Entry(ParamMaxGrains);
+  const int32_t count =
+      std::clamp(requested, static_cast<int32_t>(entry.lower), static_cast<int32_t>(entry.upper));
+  AllocateGrainSlots(count);  // stores maxGrains
+  Notify(ParamMaxGrains);
+}
+
+// The ranges that size no buffer: gain, pan, pitch, sustain, attack/release.
+void PlugIn::SetRange(int32_t index, void* pair) {
+  const RangeFields stored = RangeOf(index);
+  const RangeUpdate update =
+      StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
+                Entry(index).lower, Entry(index).upper);
+  if (update.lowChanged) {
+    *stored.low = update.low;
+    WriteBackLow(pair, update.low);
+  }
+  if (update.highChanged) {
+    *stored.high = update.high;
+    WriteBackHigh(pair, update.high);
+  }
+  if (update.lowChanged || update.highChanged) Notify(index);
+}
+
+// A new low bound pulls the grain duration down with it (reported first, as index 9); a new
+// high bound sizes the delay line's history, for the frame length the host reports now.
+void PlugIn::SetInputDelay(void* pair) {
+  const auto& entry = Entry(ParamInputDelayRange);
+  const RangeUpdate update = StepRange(delayMinMs, delayMaxMs, ReadValue<double>(pair, 0),
+                                       ReadValue<double>(pair, 1), entry.lower, entry.upper);
+  if (update.lowChanged) {
+    delayMinMs = update.low;
+    WriteBackLow(pair, update.low);
+    FitGrainDurationToDelay();
+  }
+  if (update.highChanged) {
+    AllocateDelayLine(BufferSizeForMs(update.high, sampleRate));  // records delayHistory
+    delayMaxMs = update.high;
+    WriteBackHigh(pair, update.high);
+  }
+  if (update.lowChanged || update.highChanged) Notify(ParamInputDelayRange);
+}
+
+// A grain reads no further back than the input delay's low bound, so the duration's high
+// bound follows it down; the low bound too when it would be left above.
+void PlugIn::FitGrainDurationToDelay() {
+  if (!(delayMinMs < durationMaxMs)) return;
+  double pair[2] = {durationMinMs, delayMinMs};
+  if (delayMinMs < durationMinMs) pair[0] = delayMinMs;
+  SetGrainDuration(pair);
+}
+
+// The high bound is capped at 500 ms and at the input delay's low bound, and sizes the grain
+// buffers; every sounding grain is dropped. A low bound alone allocates nothing.
+//
+// With the input delay's low bound below the 5 ms floor the stored low bound ends above the
+// high bound. The values are kept as the rule gives them; the grain engine limits a grain to
+// grainCapacity samples and to the delay line, so such a pair stays safe to play.
+void PlugIn::SetGrainDuration(void* pair) {
+  const auto& entry = Entry(ParamGrainDuration);
+  const double ceiling = std::min(entry.upper, delayMinMs);
+  const RangeUpdate update = StepRange(durationMinMs, durationMaxMs, ReadValue<double>(pair, 0),
+                                       ReadValue<double>(pair, 1), entry.lower, ceiling);
+  if (update.lowChanged) {
+    durationMinMs = update.low;
+    WriteBackLow(pair, update.low);
+  }
+  if (update.highChanged) {
+    AllocateGrainBuffers(BufferSizeForMs(update.high, sampleRate));  // records grainCapacity
+    durationMaxMs = update.high;
+    WriteBackHigh(pair, update.high);
+  }
+  if (update.lowChanged || update.highChanged) Notify(ParamGrainDuration);
+}
+
+}  // namespace sparvelune

@@ -1,0 +1,126 @@
+// Sample formats: the format a set of flags names, and the output conversions for every double.
+#include "engine/sample_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace sparvelune {
+namespace {
+
+TEST(SampleFormatFlags, TheFirstFormatInTestOrderWins) {
+  struct Case {
+    uint32_t flags;
+    SampleType type;
+  };
+  const Case cases[] = {
+      {SampleInt16, SampleType::Int16},
+      {SampleInt32, SampleType::Int32},
+      {SampleFloat32, SampleType::Float32},
+      {SampleFloat64, SampleType::Float64},
+      {SampleNative, SampleType::Float64},
+      {SampleFloat64 | SampleNative, SampleType::Float64},
+      {SampleInt16 | SampleFloat64, SampleType::Int16},
+      {SampleInt32 | SampleFloat32 | SampleNative, SampleType::Int32},
+      {SampleFloat32 | SampleFloat64, SampleType::Float32},
+      {0xFF, SampleType::Int16},
+      {SampleFloat32 | FormatQualifierA | FormatQualifierB, SampleType::Float32},
+      {0x00, SampleType::None},
+      {FormatQualifierA, SampleType::None},
+      {FormatQualifierB, SampleType::None},
+      {0x10 | 0x80 | 0x200, SampleType::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypeOfFlags(c.flags), c.type) << std::hex << c.flags;
+  }
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(SampleFormatOutput, Int16TruncatesAndKeepsTheLow16BitsForEveryDouble) {
+  struct Case {
+    double value;
+    int16_t sample;
+  };
+  const Case cases[] = {
+      {40000.0, -25536},
+      {-1.7, -1},
+      {1.7, 1},
+      {-0.9, 0},
+      {32767.9, 32767},
+      {32768.0, -32768},
+      {-32769.0, 32767},
+      {65536.0 * 3 + 5.5, 5},
+      {-65536.0 * 3 - 5.5, -5},
+      {2147483647.5, -1},   // 0x7FFFFFFF
+      {2147483648.0, 0},    // 2^31, beyond the fast path
+      {-2147483649.0, -1},  // -(2^31 + 1): low bits 0xFFFF
+      {4294967296.0 + 40000.0, -25536},
+      {9007199254740993.0, 0},   // 2^53 (rounded), low bits zero
+      {9007199254740991.0, -1},  // 2^53 - 1: low bits 0xFFFF
+      {1e300, 0},                // a multiple of a large power of two
+      {-1e300, 0},
+      {kInf, 0},
+      {-kInf, 0},
+      {kNaN, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToInt16Sample(c.value), c.sample) << c.value;
+  }
+}
+
+TEST(SampleFormatOutput, Int32TruncatesWithinRangeAndSaturatesOutside) {
+  struct Case {
+    double value;
+    int32_t sample;
+  };
+  const Case cases[] = {
+      {-1.7, -1},
+      {123456.99, 123456},
+      {2147483647.0, 2147483647},
+      {2147483647.9, 2147483647},
+      {2147483648.0, 2147483647},
+      {-2147483648.0, -2147483647 - 1},
+      {-2147483648.9, -2147483647 - 1},
+      {-3e9, -2147483647 - 1},
+      {1e300, 2147483647},
+      {kInf, 2147483647},
+      {-kInf, -2147483647 - 1},
+      {kNaN, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToInt32Sample(c.value), c.sample) << c.value;
+  }
+}
+
+TEST(SampleFormatOutput, Float32RoundsToNearest) {
+  const double maxFloat = std::numeric_limits<float>::max();
+  EXPECT_EQ(ToFloat32Sample(1.0 + 0x1.8p-24), 1.0f + 0x1p-23f);  // rounds up, not truncated
+  EXPECT_EQ(ToFloat32Sample(1.0 + 0x1.0p-25), 1.0f);
+  EXPECT_EQ(ToFloat32Sample(-(1.0 + 0x1.8p-24)), -(1.0f + 0x1p-23f));
+  EXPECT_EQ(ToFloat32Sample(maxFloat), std::numeric_limits<float>::max());
+  EXPECT_EQ(ToFloat32Sample(0x1.fffffefffffffp+127), std::numeric_limits<float>::max());
+  EXPECT_EQ(ToFloat32Sample(0x1.ffffffp+127), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ToFloat32Sample(-1e300), -std::numeric_limits<float>::infinity());
+  EXPECT_TRUE(std::isnan(ToFloat32Sample(kNaN)));
+}
+
+TEST(SampleFormatPins, APinWithoutDataOrKnownFormatHasNoSamples) {
+  double storage[4] = {};
+  HostBuffer known{storage, SampleFloat64, 0, 4};
+  HostBuffer noData{nullptr, SampleFloat64, 0, 4};
+  HostBuffer unknown{storage, FormatQualifierA, 0, 4};
+  HostBuffer negative{storage, SampleInt16, 0, -8};
+  EXPECT_TRUE(ViewPin(&known).HasSamples());
+  EXPECT_FALSE(ViewPin(&noData).HasSamples());
+  EXPECT_EQ(ViewPin(&noData).length, 4);
+  EXPECT_FALSE(ViewPin(&unknown).HasSamples());
+  EXPECT_EQ(ViewPin(&unknown).data, nullptr);
+  EXPECT_EQ(ViewPin(&negative).length, 0);
+  EXPECT_FALSE(ViewPin(nullptr).HasSamples());
+}
+
+}  // namespace
+}  // namespace sparvelune
