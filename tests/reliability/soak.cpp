@@ -42,9 +42,11 @@ constexpr SampleFormat kFormats[] = {SampleFormat::Int16, SampleFormat::Int32,
 constexpr uint32_t kPinTypes[] = {SampleNative, FormatQualifierA | SampleFloat64,
                                   FormatQualifierA | SampleFloat32, FormatQualifierB | SampleInt32,
                                   FormatQualifierB | SampleInt16};
-// Frames are never longer than the shortest possible grain (5 ms at 22050 Hz, 111 samples), so
-// every grain spawned during a frame is still sounding at its end and can be counted there.
-constexpr int32_t kMaxFrame = 96;
+// Frame lengths. Spawns are counted only in frames no longer than the shortest grain that can
+// occur (5 ms at the lowest rate since Start), so that every grain spawned during such a frame
+// is still sounding at its end.
+constexpr int32_t kMinFrame = 32;
+constexpr int32_t kMaxFrame = 256;
 
 double SoakSeconds() {
   if (const char* text = std::getenv("SPARVELUNE_SOAK_SECONDS")) return std::atof(text);
@@ -109,7 +111,12 @@ class Soak : public ::testing::Test {
     host.config().streamFrameLength = 512;
     SetPinType(effect.get(), SampleNative);
     host.config().sampleWidth = 1;
+    Start();
+  }
+
+  void Start() {
     effect->Start();
+    lowestRate = PlugInProbe(effect.get()).sampleRate();
   }
 
   void RandomChange() {
@@ -121,12 +128,15 @@ class Soak : public ::testing::Test {
         host.config().streamFrameLength = std::uniform_int_distribution<int32_t>(16, 4096)(random);
         SetPinType(e, kPinTypes[random() % std::size(kPinTypes)]);
         break;
-      case 1:
-        e->SampleRateChanged(kRates[random() % std::size(kRates)], 1);
+      case 1: {
+        const int32_t rate = kRates[random() % std::size(kRates)];
+        e->SampleRateChanged(rate, 1);
+        lowestRate = std::min(lowestRate, rate);
         break;
+      }
       case 2:
         host.config().sampleWidth = random() % 2 == 0 ? 1 : 2;
-        e->Start();
+        Start();
         break;
       case 3:
         SetSwitch(e, kBypass, random() % 4 == 0 ? 1 : 0);
@@ -143,8 +153,8 @@ class Soak : public ::testing::Test {
       case 7:
         SetRange(e, kPanRange, pick(-120.0, 100.0), pick(-100.0, 120.0));
         break;
-      case 8:  // the low bound stays at least 5 ms so that grains stay longer than a frame
-        SetRange(e, kDelayRange, pick(5.0, 3000.0), pick(100.0, 12000.0));
+      case 8:  // the low bound stays at least 5 ms, so that no grain is shorter than 5 ms
+        SetRange(e, kDelayRange, pick(5.0, 2000.0), pick(100.0, random() % 8 ? 4000.0 : 12000.0));
         break;
       case 9:
         SetRange(e, kPitchRange, pick(-14.0, 12.0), pick(-12.0, 14.0));
@@ -213,7 +223,8 @@ class Soak : public ::testing::Test {
     // spawn can be refused short of a count far in the tail of the distribution.
     const double p = SpawnProbability(probe.sampleRate(), probe.grainsPerSecond());
     const double mean = n * p;
-    const bool countable = probe.bypass() == 0 && probe.mute() == 0 && probe.delayFrameRoom() > 0 &&
+    const bool countable = n <= lowestRate / 200 && probe.bypass() == 0 && probe.mute() == 0 &&
+                           probe.delayFrameRoom() > 0 &&
                            BusySlots() + mean + 8.0 * std::sqrt(mean) + 8.0 < probe.maxGrains();
     ASSERT_EQ(1, frame.Process(effect.get(), n));
     if (countable) {
@@ -241,9 +252,9 @@ class Soak : public ::testing::Test {
     host::Frame frame(in, out, kMaxFrame);
     const double end = secondsDone + std::uniform_real_distribution<double>(1.0, 6.0)(random);
     while (secondsDone < end && !HasFatalFailure()) {
-      const int32_t frames = std::uniform_int_distribution<int32_t>(1, 8)(random);
+      const int32_t frames = std::uniform_int_distribution<int32_t>(1, 12)(random);
       for (int32_t k = 0; k < frames; ++k) {
-        RunFrame(frame, std::uniform_int_distribution<int32_t>(16, kMaxFrame)(random));
+        RunFrame(frame, std::uniform_int_distribution<int32_t>(kMinFrame, kMaxFrame)(random));
       }
       RandomChange();
       peakBytes = std::max(peakBytes, LiveHeapBytes());
@@ -257,6 +268,7 @@ class Soak : public ::testing::Test {
   double samplesDone = 0.0;
   double secondsDone = 0.0;
   int64_t nonFinite = 0;
+  int32_t lowestRate = 44100;  // lowest sampling rate since the last Start
   SpawnTally spawns;
 };
 
