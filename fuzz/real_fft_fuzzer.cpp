@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(RealFftFree(spec) == StatusOk, "free status 0");
   }
   Check(RealFftFree(nullptr) == StatusNullPointer, "free of null gives -8");
-  int size = 0;
-  Check(RealFftWorkSize(nullptr, &size) == StatusNullPointer, "size of null gives -8");
+  int workSize = 0;
+  Check(RealFftWorkSize(nullptr, &workSize) == StatusNullPointer, "size of null gives -8");
   return 0;
 }
