@@ -62,9 +62,13 @@ std::vector<double> PlainSpectrum(const std::vector<double>& x, double scale) {
   return packed;
 }
 
+// The largest magnitude, or NaN if any value is NaN (fmax would pass over it).
 double MaxAbs(const std::vector<double>& x) {
   double largest = 0.0;
-  for (double v : x) largest = std::fmax(largest, std::fabs(v));
+  for (double v : x) {
+    if (std::isnan(v)) return v;
+    largest = std::fmax(largest, std::fabs(v));
+  }
   return largest;
 }
 
