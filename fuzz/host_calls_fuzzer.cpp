@@ -20,8 +20,11 @@ namespace sparvelune::fuzz {
 namespace {
 
 constexpr int32_t kMaxFrame = 4096;
-// Frames processed per input, in samples: keeps each run short enough to fuzz quickly.
+// Frames processed per input, in samples, and pitch-shifter hops that the grains spawned in
+// them may cost (as estimated from the spawn chance and the longest grain): keeps each run
+// short enough to fuzz quickly, also at the heaviest settings.
 constexpr int64_t kSampleBudget = 1 << 15;
+constexpr double kHopBudget = 300.0;
 // Largest magnitude counted as an honest input sample (the 32-bit integer range).
 constexpr double kHonestSample = 2147483648.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -114,7 +117,8 @@ struct Pin {
 
 class Session {
  public:
-  Session(host::Host& owner, VXEffect* instance) : host(owner), effect(instance) {}
+  Session(host::Host& owner, VXEffect* instance)
+      : host(owner), effect(instance), rate(owner.config().sampleRate) {}
 
   void Step(FuzzInput& in) {
     switch (in.Byte() % 16) {
@@ -136,9 +140,13 @@ class Session {
       case 4:
         effect->FrameSizeChanged(SomeInt(in), in.Bool() ? 1 : SomeInt(in));
         break;
-      case 5:
-        effect->SampleRateChanged(SomeRate(in), in.Bool() ? 1 : SomeInt(in));
+      case 5: {
+        const int32_t newRate = SomeRate(in);
+        const int32_t flag = in.Bool() ? 1 : SomeInt(in);
+        effect->SampleRateChanged(newRate, flag);
+        if (flag == 1) rate = newRate;
         break;
+      }
       case 6:
         Start();
         break;
@@ -218,6 +226,29 @@ class Session {
       }
     }
     return true;
+  }
+
+  // The frame length, shortened if the grains it would spawn are estimated to cost more
+  // hops than the budget has left.
+  int32_t WithinHopBudget(int32_t n) {
+    double grainsPerSecond = 0.0;
+    double durations[2] = {0.0, 0.0};
+    effect->GetParameter(15, &grainsPerSecond);
+    effect->GetParameter(9, durations);
+    // The effect's spawn test: r * rate / 32767 < grainsPerSecond for r in 0 .. 32767.
+    double chance = 0.0;
+    if (rate <= 0) {
+      chance = grainsPerSecond > 0.0 ? 1.0 : 0.0;
+    } else if (grainsPerSecond > 0.0) {
+      chance = std::fmin(1.0, std::ceil(grainsPerSecond * 32767.0 / rate) / 32768.0);
+    }
+    const double longest = std::fmax(durations[0], durations[1]) / 1000.0 * rate;
+    const double hopsPerGrain =
+        std::isfinite(longest) ? std::ceil(std::fmax(longest, 0.0) / 256.0) + 3.0 : 3.0;
+    const double spawnsLeft = std::fmax(hopBudgetLeft / hopsPerGrain, 0.0);
+    if (chance > 0.0 && n * chance > spawnsLeft) n = static_cast<int32_t>(spawnsLeft / chance);
+    hopBudgetLeft -= n * chance * hopsPerGrain;
+    return n;
   }
 
   static void FillInput(FuzzInput& in, Pin& pin, int32_t length) {
@@ -312,6 +343,7 @@ class Session {
     }
     n = n < 0 ? 0 : (n > kMaxFrame ? kMaxFrame : n);
     if (samplesProcessed + n > kSampleBudget) n = 0;
+    n = WithinHopBudget(n);
     samplesProcessed += n;
 
     Pin input, left, right;
@@ -343,7 +375,9 @@ class Session {
 
   host::Host& host;
   VXEffect* effect;
+  int32_t rate;  // the sampling rate in force
   int64_t samplesProcessed = 0;
+  double hopBudgetLeft = kHopBudget;
   bool tainted = false;  // something non-finite may have entered since the last Start
 };
 

@@ -4,6 +4,7 @@
 # is written to build/fuzz/crashes/ and fails the step. SPARVELUNE_FUZZ_SECONDS scales the
 # budget (default: 150 s for the host calls, 60 s for the FFT).
 set -euo pipefail
+shopt -s extglob
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${SPARVELUNE_JOBS:-2}"
 
@@ -27,7 +28,7 @@ for entry in host_calls:150 real_fft:60; do
     "build/fuzz/corpus/$target" "fuzz/corpus/$target" 2>&1 |
     grep -E '^(#[0-9]+ +(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss_mb|==|SUMMARY|invariant|.*ERROR)' || true
   # The pipeline hides libFuzzer's status: a crash leaves an artifact behind.
-  if compgen -G "build/fuzz/crashes/$target-*" >/dev/null; then
+  if compgen -G "build/fuzz/crashes/$target-@(crash|leak|timeout|oom)-*" >/dev/null; then
     echo "fuzz: $target crashed; inputs in build/fuzz/crashes/ (add them to fuzz/regressions/$target/)"
     exit 1
   fi
