@@ -20,7 +20,7 @@ namespace sparvelune {
 class DenormalGuard {
  public:
 #if defined(SPARVELUNE_HAS_MXCSR)
-  static constexpr unsigned kFlushToZero = 0x8000;      // results that would be subnormal are 0
+  static constexpr unsigned kFlushToZero = 0x8000;       // results that would be subnormal are 0
   static constexpr unsigned kDenormalsAreZero = 0x0040;  // subnormal operands are read as 0
 
   DenormalGuard() noexcept : saved(_mm_getcsr()) {
