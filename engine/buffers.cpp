@@ -25,6 +25,7 @@ void PlugIn::AllocateDelayLine(int32_t history) {
   delayHistory = history;
   delayFrameRoom = room;
   delayFrameFill = 0;
+  delayStart = 0;
 }
 
 void PlugIn::AllocateGrainBuffers(int32_t capacity) {

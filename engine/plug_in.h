@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/grain_draw.h"
 #include "engine/grain_slot.h"
 #include "engine/owned_array.h"
 #include "engine/random_generator.h"
@@ -89,8 +90,20 @@ class PlugIn : public VXEffect {
   void RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                      int32_t count, bool lineHasRoom) noexcept;
   void MixFeedback(int32_t m) noexcept;
-  // Index of the free slot with the lowest index, or -1 (engine/spawn_grain.cpp).
-  int32_t LowestFreeSlot() const noexcept;
+  // Position in delayLine of the line's entry (0 .. size - 1), which is kept as a ring.
+  int32_t DelayIndex(int32_t entry) const noexcept {
+    const int64_t index = int64_t{delayStart} + entry;
+    return static_cast<int32_t>(index < delayLine.size() ? index : index - delayLine.size());
+  }
+  // Steps of SpawnGrain (engine/spawn_grain.cpp).
+  bool PassesSpawnTest() noexcept;
+  int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
+  double UniformDraw() noexcept;            // r / 32767 for the generator's next r
+  GrainDraw DrawGrain(int32_t m) noexcept;
+  void LimitGrainWindow(int32_t m, int32_t length, int32_t delay, GrainDraw& grain) const noexcept;
+  void ExtractGrain(int32_t start, int32_t length) noexcept;
+  void TransposeGrain(int32_t length, double pitchRatio) noexcept;
+  void AssignGrain(int32_t index, const GrainDraw& grain) noexcept;
 
   // Parameters (effect/parameters.cpp, effect/pins.cpp).
   void SetPinType(const StreamFormat* format);
@@ -151,13 +164,15 @@ class PlugIn : public VXEffect {
   int32_t delayHistory = 0;
   double fullScale = 32768.0;
   double invFullScale = 1.0 / 32768.0;
-  SampleBuffer delayLine;  // delayHistory past samples, then room for delayFrameRoom
+  // delayHistory past samples, then room for delayFrameRoom, as a ring starting at delayStart.
+  SampleBuffer delayLine;
   SampleBuffer grainScratch;
   OwnedArray<GrainSlot> grainSlots;
   std::unique_ptr<PitchShifter> pitchShifter;
   double hopBuffer[kHopLength] = {};
   int32_t delayFrameRoom = 0;  // frame length the delay line was last allocated for
   int32_t delayFrameFill = 0;  // samples of the last frame written behind the history
+  int32_t delayStart = 0;      // where entry 0 of the line sits in delayLine (a ring)
   RandomGenerator random;
 };
 

@@ -101,23 +101,30 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // The history moves forward by the samples written behind it last time, so that it always
 // ends with the sample just before the new ones, also when frame lengths vary (shifting by
 // the new length would drop or repeat samples whenever it differs from the last one). The
-// new samples follow, converted to double at the host's scale; an input without samples (no
-// data or no known format) is silence. count and the last fill are at most delayFrameRoom.
+// line is a ring, so moving the history is a change of its start rather than a copy of
+// delayHistory samples on every frame. The new samples follow, converted to double at the
+// host's scale; an input without samples (no data or no known format) is silence. count and
+// the last fill are at most delayFrameRoom, so the frame never overlaps the history.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
-  double* line = delayLine.data();
-  std::memmove(line, line + delayFrameFill, size_t(delayHistory) * sizeof(double));
+  delayStart = DelayIndex(delayFrameFill);
   delayFrameFill = count;
-  double* frame = line + delayHistory;
-  if (!input.HasSamples()) {
-    std::fill(frame, frame + count, 0.0);
-    return;
-  }
-  for (int32_t m = 0; m < count; ++m) frame[m] = ReadSample(input.data, input.type, offset + m);
+  double* line = delayLine.data();
+  const int32_t first = DelayIndex(delayHistory);
+  const int32_t untilEnd = std::min(count, delayLine.size() - first);
+  const auto write = [&](double* to, int32_t from, int32_t samples) {
+    if (!input.HasSamples()) {
+      std::fill(to, to + samples, 0.0);
+      return;
+    }
+    for (int32_t i = 0; i < samples; ++i) to[i] = ReadSample(input.data, input.type, from + i);
+  };
+  write(line + first, offset, untilEnd);
+  write(line, offset + untilEnd, count - untilEnd);
 }
 
 // The previous sample's mean grain output mixed into the current delay-line sample.
 void PlugIn::MixFeedback(int32_t m) noexcept {
-  double& entry = delayLine[delayHistory + m];
+  double& entry = delayLine[DelayIndex(delayHistory + m)];
   entry = (feedback * feedbackSample + entry) / (1.0 + feedback);
 }
 

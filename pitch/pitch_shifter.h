@@ -28,10 +28,24 @@ class PitchShifter {
 
   // Consumes 256 samples of hopIn and writes 256 samples to hopOut; hopIn and hopOut may be
   // the same array. sampleRate in Hz and pitchRatio are positive; outputGain scales the output.
+  // A rate or ratio that is not positive and finite writes silence and changes no state.
+  // Allocates nothing and never throws.
   void ProcessHop(const double* hopIn, double* hopOut, double sampleRate, double pitchRatio,
                   double outputGain);
 
  private:
+  friend class PitchShifterProbe;  // tests read the per-bin arrays
+
+  void CreateTransform(int order);
+  void ReleaseAll();
+  void AnalyseFrame(const double* hopIn);
+  void MeasureFrequencies(double binSpacing);
+  void RemapToTargets(double pitchRatio);
+  void AdvanceSynthesisPhase(double binSpacing);
+  void RebuildSpectrum();
+  void OverlapAddFrame(double scale);
+  void EmitAndShift(double* hopOut);
+
   double* fftBuffer = nullptr;
   double* window = nullptr;
   double* inputFrame = nullptr;

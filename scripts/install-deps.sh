@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Sparvelune needs.
 # Usage: scripts/install-deps.sh [main|test]   (run as root; idempotent)
-#   main  the toolchain, the renderer's libraries
+#   main  the toolchain, the renderer's libraries and a font for its pictures
 #   test  everything above plus the 32-bit, fuzzing, LV2 and Windows/Wine tool chains
 set -euo pipefail
 
@@ -10,7 +10,7 @@ what=${1:-test}
 main_packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  libsndfile1-dev libcli11-dev libcairo2-dev
+  libsndfile1-dev libcli11-dev libcairo2-dev fonts-dejavu-core
 )
 test_packages=(
   g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format

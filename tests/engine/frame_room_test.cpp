@@ -67,10 +67,7 @@ class FrameRoomTest : public ::testing::Test {
     return out;
   }
 
-  std::vector<double> Line(VXEffect* effect) {
-    const SampleBuffer& line = PlugInProbe(effect).delayLine();
-    return std::vector<double>(line.begin(), line.end());
-  }
+  std::vector<double> Line(VXEffect* effect) { return PlugInProbe(effect).delayLineInOrder(); }
 
   host::Module module = testing::LinkedModule();
   host::Host host;
@@ -80,8 +77,8 @@ class FrameRoomTest : public ::testing::Test {
 
 TEST_F(FrameRoomTest, ALongFrameSoundsAsTheFramesThatFit) {
   // 3 * 64 + 5 samples in one frame, against 64, 64, 64 and 5.
-  const std::vector<double> a = Render(whole.get(), 4 * 197, {197});
-  const std::vector<double> b = Render(pieces.get(), 4 * 197, {64, 64, 64, 5});
+  const std::vector<double> a = Render(whole.get(), 40 * 197, {197});
+  const std::vector<double> b = Render(pieces.get(), 40 * 197, {64, 64, 64, 5});
   EXPECT_EQ(a, b);
   EXPECT_EQ(Line(whole.get()), Line(pieces.get()));
   EXPECT_EQ(static_cast<PlugIn*>(whole.get())->RandomState(),
@@ -92,13 +89,18 @@ TEST_F(FrameRoomTest, ALongFrameSoundsAsTheFramesThatFit) {
 
 TEST_F(FrameRoomTest, ChangingFrameLengthsKeepTheHistoryContinuous) {
   PlugInProbe probe(whole.get());
+  for (int32_t k = 0; k < 2; ++k) {  // a history of 45 samples: the line's ring wraps often
+    double delay[2] = {0.0, 1.0};
+    whole->SetParameter(ParamInputDelayRange, delay, 0);
+  }
+  ASSERT_EQ(probe.delayHistory(), 45);
   probe.DisableSpawning();
   double feedback = 0.0;
   whole->SetParameter(ParamFeedback, &feedback, 0);
   std::vector<double> sent;
   host::Frame frame(SampleFormat::Float64, SampleFormat::Float64, kRoom);
   int32_t t = 0;
-  for (const int32_t n : {10, 64, 3, 1, 50, 64, 64, 7}) {
+  for (const int32_t n : {10, 64, 3, 1, 50, 64, 64, 7, 64, 64, 33, 64, 64, 2, 64, 64}) {
     for (int32_t i = 0; i < n; ++i) {
       frame.input.Set(i, t + 1.0);
       sent.push_back(t + 1.0);
@@ -106,12 +108,15 @@ TEST_F(FrameRoomTest, ChangingFrameLengthsKeepTheHistoryContinuous) {
     }
     frame.Process(whole.get(), n);
     // The line ends with everything sent so far, the current frame last, without gaps.
-    const SampleBuffer& line = probe.delayLine();
+    const std::vector<double> line = probe.delayLineInOrder();
     const int32_t end = probe.delayHistory() + n;
-    for (int32_t d = 0; d < static_cast<int32_t>(sent.size()); ++d) {
-      ASSERT_EQ(line[end - 1 - d], sent[sent.size() - 1 - size_t(d)]) << "n " << n << " d " << d;
+    for (int32_t d = 0; d < std::min(end, static_cast<int32_t>(sent.size())); ++d) {
+      ASSERT_EQ(line[size_t(end - 1 - d)], sent[sent.size() - 1 - size_t(d)])
+          << "n " << n << " d " << d;
     }
-    ASSERT_EQ(line[end - 1 - t], 0.0);
+    if (t < end) {
+      ASSERT_EQ(line[size_t(end - 1 - t)], 0.0);
+    }
   }
 }
 

@@ -43,14 +43,12 @@ class ProcessTest : public ::testing::Test {
 
   // Delay-line entries H .. H + count - 1, the frame behind the history.
   std::vector<double> FrameInLine(int32_t count) {
-    const SampleBuffer& line = probe().delayLine();
-    const int32_t h = probe().delayHistory();
-    return std::vector<double>(line.begin() + h, line.begin() + h + count);
+    const std::vector<double> line = Line();
+    const auto h = static_cast<size_t>(probe().delayHistory());
+    return std::vector<double>(line.begin() + h, line.begin() + h + size_t(count));
   }
-  std::vector<double> Line() {
-    const SampleBuffer& line = probe().delayLine();
-    return std::vector<double>(line.begin(), line.end());
-  }
+  // The line in entry order: the history, oldest first, then the frame.
+  std::vector<double> Line() { return probe().delayLineInOrder(); }
 
   host::Module module = testing::LinkedModule();
   host::Host host;

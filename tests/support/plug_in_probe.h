@@ -2,6 +2,8 @@
 // interface does not show (sizes, buffers, smoothing memory).
 #pragma once
 
+#include <vector>
+
 #include "engine/plug_in.h"
 
 namespace sparvelune {
@@ -49,7 +51,14 @@ class PlugInProbe {
   int32_t delayFrameFill() const { return p.delayFrameFill; }
   double fullScale() const { return p.fullScale; }
   double invFullScale() const { return p.invFullScale; }
+  // The line's storage (a ring: entry 0 sits at delayStart), and the line in entry order.
   const SampleBuffer& delayLine() const { return p.delayLine; }
+  int32_t delayStart() const { return p.delayStart; }
+  std::vector<double> delayLineInOrder() const {
+    std::vector<double> line(static_cast<size_t>(p.delayLine.size()));
+    for (int32_t e = 0; e < p.delayLine.size(); ++e) line[size_t(e)] = p.delayLine[p.DelayIndex(e)];
+    return line;
+  }
   const SampleBuffer& grainScratch() const { return p.grainScratch; }
   const OwnedArray<GrainSlot>& grainSlots() const { return p.grainSlots; }
   const PitchShifter* pitchShifter() const { return p.pitchShifter.get(); }
@@ -65,7 +74,12 @@ class PlugInProbe {
     slot.position = 0;
     slot.pan = pan;
   }
-  double* delayLineData() { return p.delayLine.data(); }
+  // The length and delay a grain drawn at sample m with these values would get.
+  GrainDraw LimitGrainWindow(int32_t m, int32_t length, int32_t delay) const {
+    GrainDraw grain;
+    p.LimitGrainWindow(m, length, delay, grain);
+    return grain;
+  }
 
  private:
   PlugIn& p;

@@ -1,0 +1,119 @@
+// Process at full load: seconds of audio rendered per second of CPU, and the longest single
+// frame against the frame's real-time deadline, for the default parameters and for heavy
+// settings (100 grains, 4000 grains per second, 25 ms grains, pitch -12 to +12 semitones).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "bench/bench_main.h"
+#include "effect/parameter_table.h"
+#include "engine/plug_in.h"
+#include "host/host.h"
+#include "host/pin_buffer.h"
+#include "tests/support/linked_module.h"
+
+namespace sparvelune {
+namespace {
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void ApplyHeavySettings(VXEffect* effect) {
+  int32_t grains = 100;
+  effect->SetParameter(ParamMaxGrains, &grains, 0);
+  double rate = 4000.0;
+  effect->SetParameter(ParamGrainsPerSecond, &rate, 0);
+  for (int32_t k = 0; k < 2; ++k) {  // twice: a low bound rises only to the old high bound
+    double duration[2] = {25.0, 25.0};
+    effect->SetParameter(ParamGrainDuration, duration, 0);
+    double pitch[2] = {-12.0, 12.0};
+    effect->SetParameter(ParamPitchRange, pitch, 0);
+  }
+}
+
+// Arguments: sampling rate, heavy settings (0 or 1), frame length.
+void BM_Process(benchmark::State& state) {
+  const int32_t rate = static_cast<int32_t>(state.range(0));
+  const bool heavy = state.range(1) != 0;
+  const int32_t n = static_cast<int32_t>(state.range(2));
+
+  host::Module module = testing::LinkedModule();
+  host::HostConfig config;
+  config.sampleRate = rate;
+  config.frameSize = n;
+  config.streamFrameLength = n;
+  config.record = false;
+  host::Host host(module, config);
+  host::Instance instance(host);
+  if (heavy) ApplyHeavySettings(instance.get());
+  instance->Start();
+  static_cast<PlugIn*>(instance.get())->SetRandomState(20261231);
+
+  // A second of a 16-bit-scale signal in 32-bit floats, played in a loop straight from the
+  // array, with n samples of wrap-around behind it.
+  std::vector<float> signal(static_cast<size_t>(rate + n));
+  for (size_t i = 0; i < signal.size(); ++i) {
+    const double x = double(i % size_t(rate)) / rate;
+    signal[i] = float(12000.0 * std::sin(2.0 * M_PI * 220.0 * x) +
+                      3000.0 * std::sin(2.0 * M_PI * 1870.0 * x));
+  }
+  HostBuffer input{signal.data(), SampleFloat32, 0, n};
+  host::PinBuffer left(host::SampleFormat::Float32, n), right(host::SampleFormat::Float32, n);
+  HostBuffer* inputs[] = {&input};
+  HostBuffer* outputs[] = {left.record(), right.record()};
+  int32_t t = 0;
+  const auto next = [&] {
+    input.data = signal.data() + t;
+    t = (t + n) % rate;
+    return instance->Process(inputs, outputs, 0);
+  };
+  // Two seconds first, so the delay line and the slots are in their steady state.
+  for (int32_t k = 0; k < 2 * rate / n; ++k) next();
+
+  double worstCpu = 0.0, worstWall = 0.0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    const double cpu0 = ThreadCpuSeconds();
+    const double wall0 = WallSeconds();
+    benchmark::DoNotOptimize(next());
+    worstWall = std::max(worstWall, WallSeconds() - wall0);
+    worstCpu = std::max(worstCpu, ThreadCpuSeconds() - cpu0);
+    ++frames;
+  }
+  const double deadline = double(n) / rate;
+  // Counted as a rate: seconds of audio per second of CPU.
+  state.counters["audio_per_cpu"] =
+      benchmark::Counter(double(frames) * deadline, benchmark::Counter::kIsRate);
+  state.counters["deadline_us"] = deadline * 1e6;
+  state.counters["worst_cpu_us"] = worstCpu * 1e6;
+  state.counters["worst_wall_us"] = worstWall * 1e6;
+  state.counters["worst_cpu_of_deadline"] = worstCpu / deadline;
+}
+
+BENCHMARK(BM_Process)
+    ->ArgNames({"rate", "heavy", "frame"})
+    ->Args({44100, 0, 512})
+    ->Args({48000, 0, 512})
+    ->Args({44100, 1, 512})
+    ->Args({48000, 1, 512})
+    ->Args({44100, 0, 64})
+    ->Args({48000, 0, 64})
+    ->Args({44100, 1, 64})
+    ->Args({48000, 1, 64})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+
+}  // namespace
+}  // namespace sparvelune

@@ -1,0 +1,16 @@
+// The portable build of the real FFT's transform kernels.
+#include "dsp/fft_kernel_builds.h"
+#include "dsp/fft_kernels.h"
+#include "dsp/fft_ops_scalar.h"
+
+namespace sparvelune {
+
+void ForwardTransformScalar(const RealFftSpec& spec, double* x, double* work) {
+  ForwardTransform<ScalarOps>(spec, x, work);
+}
+
+void InverseTransformScalar(const RealFftSpec& spec, double* x, double* work) {
+  InverseTransform<ScalarOps>(spec, x, work);
+}
+
+}  // namespace sparvelune

@@ -1,0 +1,36 @@
+// One complex value in two plain doubles: the portable build of the transform kernels.
+#pragma once
+
+namespace sparvelune {
+namespace {
+
+struct ScalarOps {
+  static constexpr int kWidth = 1;
+  using Narrow = ScalarOps;
+  struct V {
+    double re, im;
+  };
+  static V Load(const double* p) { return {p[0], p[1]}; }
+  static void Store(double* p, V v) {
+    p[0] = v.re;
+    p[1] = v.im;
+  }
+  static V Add(V a, V b) { return {a.re + b.re, a.im + b.im}; }
+  static V Sub(V a, V b) { return {a.re - b.re, a.im - b.im}; }
+  // Multiplication by -i (forward) or +i (inverse).
+  template <bool kInverse>
+  static V Rotate(V a) {
+    if constexpr (kInverse) return {-a.im, a.re};
+    return {a.im, -a.re};
+  }
+  // a * w (forward) or a * conj(w) (inverse), w read from a duplicated twiddle table.
+  template <bool kInverse>
+  static V MulTwiddle(V a, const double* re, const double* im) {
+    const double c = re[0], d = im[0];
+    if constexpr (kInverse) return {a.re * c + a.im * d, a.im * c - a.re * d};
+    return {a.re * c - a.im * d, a.im * c + a.re * d};
+  }
+};
+
+}  // namespace
+}  // namespace sparvelune

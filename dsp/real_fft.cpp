@@ -1,0 +1,172 @@
+#include "dsp/real_fft.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dsp/aligned_alloc.h"
+#include "dsp/fft_kernel_builds.h"
+#include "dsp/fft_tables.h"
+#include "dsp/real_fft_spec.h"
+
+namespace sparvelune {
+namespace {
+
+constexpr int kLargestOrder = 27;
+constexpr int kLargestAcceptedOrder = 30;
+constexpr uintptr_t kWorkAlignment = 64;
+
+bool IsFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
+
+FftKernel ChooseKernel() {
+#if SPARVELUNE_FFT_AVX2
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return FftKernelAvx2;
+#endif
+#if SPARVELUNE_FFT_SSE2
+  return FftKernelSse2;
+#else
+  return FftKernelScalar;
+#endif
+}
+
+void SetScaling(RealFftSpec& spec, int flag) {
+  const double n = std::ldexp(1.0, spec.order);
+  spec.scaleForward = (flag == 1 || flag == 4) ? 1 : 0;
+  spec.scaleInverse = (flag == 2 || flag == 4) ? 1 : 0;
+  spec.scale = flag == 8 ? 0.0 : flag == 4 ? 1.0 / std::sqrt(n) : 1.0 / n;
+}
+
+Status CheckSpec(const RealFftSpec* spec) {
+  if (spec == nullptr) return StatusNullPointer;
+  if (spec->tag != kRealFftTag) return StatusWrongContext;
+  return StatusOk;
+}
+
+// Orders 0 to 2: the whole spectrum by hand, in the packed layout.
+void SmallForward(double* x, int order, double s) {
+  if (order == 0) {
+    x[0] *= s;
+  } else if (order == 1) {
+    const double a = x[0], b = x[1];
+    x[0] = (a + b) * s;
+    x[1] = (a - b) * s;
+  } else {
+    const double x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+    x[0] = (x0 + x1 + x2 + x3) * s;
+    x[1] = (x0 - x2) * s;
+    x[2] = (x3 - x1) * s;
+    x[3] = (x0 - x1 + x2 - x3) * s;
+  }
+}
+
+void SmallInverse(double* x, int order, double s) {
+  if (order == 0) {
+    x[0] *= s;
+  } else if (order == 1) {
+    const double a = x[0], b = x[1];
+    x[0] = (a + b) * s;
+    x[1] = (a - b) * s;
+  } else {
+    const double x0 = x[0], re1 = x[1], im1 = x[2], x2 = x[3];
+    const double even = x0 + x2, odd = x0 - x2;
+    x[0] = (even + 2.0 * re1) * s;
+    x[1] = (odd - 2.0 * im1) * s;
+    x[2] = (even - 2.0 * re1) * s;
+    x[3] = (odd + 2.0 * im1) * s;
+  }
+}
+
+using Kernel = void (*)(const RealFftSpec&, double*, double*);
+
+Kernel KernelFor(const RealFftSpec& spec, bool inverse) {
+  switch (spec.kernel) {
+#if SPARVELUNE_FFT_AVX2
+    case FftKernelAvx2:
+      return inverse ? InverseTransformAvx2 : ForwardTransformAvx2;
+#endif
+#if SPARVELUNE_FFT_SSE2
+    case FftKernelSse2:
+      return inverse ? InverseTransformSse2 : ForwardTransformSse2;
+#endif
+    default:
+      return inverse ? InverseTransformScalar : ForwardTransformScalar;
+  }
+}
+
+Status Transform(double* srcDst, const RealFftSpec* spec, uint8_t* work, bool inverse) {
+  if (const Status status = CheckSpec(spec); status != StatusOk) return status;
+  if (srcDst == nullptr) return StatusNullPointer;
+  if (spec->order < 3) {
+    const bool scaled = inverse ? spec->scaleInverse : spec->scaleForward;
+    const double s = scaled ? spec->scale : 1.0;
+    if (inverse) {
+      SmallInverse(srcDst, spec->order, s);
+    } else {
+      SmallForward(srcDst, spec->order, s);
+    }
+    return StatusOk;
+  }
+  uint8_t* owned = nullptr;
+  double* aligned = nullptr;
+  if (spec->workSize > 0) {
+    if (work == nullptr) {
+      owned = static_cast<uint8_t*>(AlignedAlloc(spec->workSize));
+      if (owned == nullptr) return StatusNoMemory;
+      work = owned;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(work);
+    const uintptr_t offset = (kWorkAlignment - address % kWorkAlignment) % kWorkAlignment;
+    aligned = reinterpret_cast<double*>(work + offset);
+  }
+  KernelFor(*spec, inverse)(*spec, srcDst, aligned);
+  AlignedFree(owned);
+  return StatusOk;
+}
+
+}  // namespace
+
+Status RealFftInit(RealFftSpec** out, int order, int flag, int hint) {
+  if (out == nullptr) return StatusNullPointer;
+  if (order < 0 || order > kLargestAcceptedOrder) return StatusBadOrder;
+  if (!IsFlag(flag)) return StatusBadFlag;
+  if (order > kLargestOrder) return StatusBadOrder;
+  const FftBlockLayout layout = LayoutForOrder(order);
+  auto* block = static_cast<uint8_t*>(AlignedAlloc(layout.size));
+  if (block == nullptr) return StatusNoMemory;
+  std::memset(block, 0, sizeof(RealFftSpec));
+  auto* spec = reinterpret_cast<RealFftSpec*>(block);
+  spec->hint = hint;
+  spec->order = order;
+  spec->owned = 0;
+  spec->tag = kRealFftTag;
+  SetScaling(*spec, flag);
+  spec->kernel = ChooseKernel();
+  BuildTables(*spec, block, layout);
+  spec->owned = 1;
+  spec->block = block;
+  *out = spec;
+  return StatusOk;
+}
+
+Status RealFftWorkSize(const RealFftSpec* spec, int* size) {
+  if (size == nullptr || spec == nullptr) return StatusNullPointer;
+  if (spec->tag != kRealFftTag) return StatusWrongContext;
+  *size = spec->workSize > 0 ? spec->workSize + static_cast<int>(kWorkAlignment) : 0;
+  return StatusOk;
+}
+
+Status RealFftForwardInPlace(double* srcDst, const RealFftSpec* spec, uint8_t* work) {
+  return Transform(srcDst, spec, work, false);
+}
+
+Status RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, uint8_t* work) {
+  return Transform(srcDst, spec, work, true);
+}
+
+Status RealFftFree(RealFftSpec* spec) {
+  if (const Status status = CheckSpec(spec); status != StatusOk) return status;
+  spec->tag = 0;
+  if (spec->owned == 1) AlignedFree(spec->block);
+  return StatusOk;
+}
+
+}  // namespace sparvelune

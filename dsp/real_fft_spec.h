@@ -1,0 +1,53 @@
+// The layout of a RealFftSpec: the header at the start of its aligned block, followed by the
+// tables the transforms read. Shared by the set-up code, the transform kernels and the tests.
+#pragma once
+
+#include <cstdint>
+
+namespace sparvelune {
+
+// Which build of the transform kernels a spec runs; chosen once by RealFftInit.
+enum FftKernel : int32_t {
+  FftKernelScalar = 0,
+  FftKernelSse2 = 1,
+  FftKernelAvx2 = 2,
+};
+
+struct RealFftSpec {
+  int32_t tag;           // 9 while valid, 0 after RealFftFree
+  int32_t order;         // log2 N
+  int32_t scaleForward;  // 1 when the forward result is multiplied by scale
+  int32_t scaleInverse;  // 1 when the inverse result is multiplied by scale
+  double scale;          // 1/N, 1/sqrt(N), or 0 when unused
+  int32_t hint;          // stored, not used
+  int32_t workSize;      // bytes of work buffer the transforms use; 0 for none
+  int32_t owned;         // 1 when RealFftInit allocated the block
+  void* block;           // the allocation holding this header and every table
+  // Bit reversal of the half-length complex transform: index pairs to swap (orders up to 12),
+  // or pairs of 16 x 16 tile columns (orders 13 and above).
+  const uint32_t* bitReversal;
+  // Stage twiddles of the half-length transform (orders up to 12) or of its 1024-point rows.
+  const double* twiddles;
+  // Orders 13 and above: stage twiddles of the column transforms, the bit-reversed row index
+  // of each column element, and the unit roots W_N^j = coarseRoots[j / 512] * fineRoots[j % 512].
+  const double* columnTwiddles;
+  const uint32_t* columnReversal;
+  const double* coarseRoots;
+  const double* fineRoots;
+  // Split step tables for k = 0 .. N/4 - 1 (orders up to 12; larger orders use the roots).
+  const double* splitForward;
+  const double* splitInverse;
+  int32_t bitReversalCount;  // number of pairs in bitReversal
+  int32_t columnGroup;       // columns gathered together into the work buffer
+  FftKernel kernel;
+};
+
+inline constexpr int32_t kRealFftTag = 9;
+// Largest order transformed directly in place; above it rows of 2^kRowBits complex values and
+// columns are joined through the work buffer.
+inline constexpr int32_t kLargestDirectOrder = 12;
+inline constexpr int32_t kRowBits = 10;
+inline constexpr int32_t kFineRootBits = 9;
+inline constexpr int32_t kTileBits = 4;
+
+}  // namespace sparvelune

@@ -1,0 +1,53 @@
+// The per-bin steps of the phase vocoder that are not whole-array primitives: the phase of the
+// two real bins, the wrapping of a phase deviation and the bin remapping. Kept apart from
+// PitchShifter so that each can be checked on its own values.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace sparvelune {
+
+inline constexpr double kVocoderPi = 3.141592653589793;
+
+// Phase of bin 0 or bin N/2, whose value is real: -pi when the value is negative or NaN, 0 for
+// zero of either sign and for positive values (never +pi).
+inline double RealBinPhase(double value) { return value >= 0.0 ? 0.0 : -kVocoderPi; }
+
+// Brings a phase deviation into [-pi, pi]: q = d / pi truncated toward zero, an odd q moved one
+// step away from zero, then d - q pi. So pi gives -pi, -pi gives pi, 1.5 pi gives -0.5 pi.
+// A NaN stays NaN; values too large for an int keep the same rule in floating point.
+inline double WrapPhase(double d) {
+  const double x = d / kVocoderPi;
+  double q;
+  if (std::fabs(x) < 1.0e9) {
+    int32_t n = static_cast<int32_t>(x);
+    if (n % 2 != 0) n += n > 0 ? 1 : -1;
+    q = n;
+  } else {
+    q = std::trunc(x);
+    if (std::fmod(q, 2.0) != 0.0) q += q > 0.0 ? 1.0 : -1.0;
+  }
+  return d - q * kVocoderPi;
+}
+
+// Moves every source bin k to target floor(k * ratio + 0.5): magnitudes landing on one target
+// add up, the frequency (times ratio) of the last source written stays. Targets outside
+// 0 ... binCount - 1 are dropped, and so is a NaN product. The target arrays must be zeroed.
+inline void RemapBins(const double* magnitude, const double* frequency, double ratio,
+                      double* targetMagnitude, double* targetFrequency, int32_t binCount) {
+  const double limit = binCount;
+  for (int32_t k = 0; k < binCount; ++k) {
+    // For a value that is not negative, truncation is the floor.
+    const double position = k * ratio + 0.5;
+    if (!(position >= 0.0 && position < limit)) {
+      if (ratio > 0.0 && position >= limit) break;  // targets only grow from here
+      continue;
+    }
+    const auto t = static_cast<int32_t>(position);
+    targetMagnitude[t] = magnitude[k] + targetMagnitude[t];
+    targetFrequency[t] = frequency[k] * ratio;
+  }
+}
+
+}  // namespace sparvelune

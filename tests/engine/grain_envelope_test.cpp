@@ -1,0 +1,69 @@
+// The grain envelope and the hop count of a grain.
+#include "engine/grain_envelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace sparvelune {
+namespace {
+
+std::vector<double> Envelope(int32_t length, double sustain, double attackRelease, double gain) {
+  std::vector<double> ones(size_t(length) + 1, 1.0);  // one sample behind the grain
+  ApplyGrainEnvelope(ones.data(), length, sustain, attackRelease, gain);
+  EXPECT_EQ(ones.back(), 1.0) << "wrote behind the grain";
+  ones.pop_back();
+  return ones;
+}
+
+TEST(GrainEnvelope, AttackSustainReleaseOfAThousandSamples) {
+  const double g = 0.8;
+  const std::vector<double> e = Envelope(1000, 0.5, 0.5, g);  // A 250, S 750, R 250
+  EXPECT_EQ(e[0], 0.0);
+  EXPECT_DOUBLE_EQ(e[1], g / 250.0);
+  EXPECT_DOUBLE_EQ(e[249], 249.0 / 250.0 * g);
+  EXPECT_EQ(e[250], g);
+  EXPECT_EQ(e[500], g);
+  EXPECT_EQ(e[749], g);
+  EXPECT_EQ(e[750], g);  // the release starts at the full gain
+  EXPECT_DOUBLE_EQ(e[751], (1.0 - 1.0 / 250.0) * g);
+  EXPECT_NEAR(e[999], g / 250.0, 1e-15);
+}
+
+TEST(GrainEnvelope, EdgeShapesNeedNoDivisionByZero) {
+  struct Case {
+    int32_t length;
+    double sustain, attackRelease;
+    std::vector<double> factors;  // at gain 1
+  };
+  const Case cases[] = {
+      {4, 1.0, 0.5, {1, 1, 1, 1}},          // A 0, R 0: all sustain
+      {4, 0.0, 0.0, {1, 0.75, 0.5, 0.25}},  // no attack, all release
+      {4, 0.0, 1.0, {0, 0.25, 0.5, 0.75}},  // all attack
+      {1, 0.5, 0.5, {0}},                   // A 1: the one sample is the attack's 0
+      {2, 0.0, 0.5, {0, 1}},                // A 1, S 1, R 1
+      {3, 0.5, 1.0, {0, 0.5, 1}},           // A 2, S 4 beyond the grain
+      {0, 0.5, 0.5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.length << " " << c.sustain << " " << c.attackRelease);
+    const std::vector<double> e = Envelope(c.length, c.sustain, c.attackRelease, 1.0);
+    ASSERT_EQ(e.size(), c.factors.size());
+    for (size_t i = 0; i < e.size(); ++i) {
+      EXPECT_TRUE(std::isfinite(e[i]));
+      EXPECT_DOUBLE_EQ(e[i], c.factors[i]) << i;
+    }
+  }
+}
+
+TEST(GrainEnvelope, HopCountCoversTheGrainPlusThreeHops) {
+  struct Case {
+    int32_t length, hops;
+  };
+  const Case cases[] = {{2205, 12}, {700, 6}, {256, 4}, {257, 5}, {1, 4}, {0, 3}, {22050, 90}};
+  for (const Case& c : cases) EXPECT_EQ(GrainHopCount(c.length), c.hops) << c.length;
+}
+
+}  // namespace
+}  // namespace sparvelune

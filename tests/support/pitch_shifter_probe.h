@@ -1,0 +1,24 @@
+// Read access to a PitchShifter's per-bin arrays, for tests that check what one hop computed.
+#pragma once
+
+#include "pitch/pitch_shifter.h"
+
+namespace sparvelune {
+
+class PitchShifterProbe {
+ public:
+  explicit PitchShifterProbe(const PitchShifter& shifter) : p(shifter) {}
+
+  const double* window() const { return p.window; }
+  const double* binIndex() const { return p.binIndex; }
+  const double* magnitude() const { return p.magnitude; }
+  const double* previousPhase() const { return p.previousPhase; }
+  const double* synthesisPhase() const { return p.synthesisPhase; }
+  const double* inputFrame() const { return p.inputFrame; }
+  const double* outputAccumulator() const { return p.outputAccumulator; }
+
+ private:
+  const PitchShifter& p;
+};
+
+}  // namespace sparvelune

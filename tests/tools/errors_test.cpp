@@ -1,0 +1,133 @@
+// Bad input gets one clear message naming the file or argument, the exit code of its kind
+// (1 a failure, 2 a usage error), and leaves no file behind, not even a temporary one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "command_fixture.h"
+
+extern char** environ;
+
+namespace sparvelune::testing {
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+TEST_F(CommandTest, EveryErrorHasItsMessageAndCodeAndLeavesNoFile) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  WriteText("notes.wav", "these are not samples\n");
+  WriteText("plain.txt", "a file, not a folder\n");
+  const std::vector<std::string> before = Files();
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {{"render", "missing.wav", "-o", "out.wav"}, kFailure, "missing.wav: no such file"},
+      {{"render", "notes.wav", "-o", "out.wav"}, kFailure, "notes.wav: cannot read it as audio"},
+      {{"render", "in.wav", "-o", "no-folder/out.wav"},
+       kFailure,
+       "no-folder/out.wav: no such folder"},
+      {{"render", "in.wav", "--output-dir", "plain.txt"}, kFailure, "plain.txt: no such folder"},
+      // A folder nobody may create files in, even root.
+      {{"render", "in.wav", "-o", "/sys/out.wav"}, kFailure, "/sys/out.wav: cannot write in /sys"},
+      {{"render", "in.wav", "-o", "in.wav"}, kUsage, "in.wav: the output is an input"},
+      {{"render", "in.wav", "-o", "./in.wav", "--force"}, kUsage, "the output is an input"},
+      {{"render", "in.wav", "-o", "plain.txt"}, kUsage, "plain.txt: unknown output type \".txt\""},
+      {{"render", "in.wav", "-o", "out.flac", "--bits", "float"},
+       kUsage,
+       "out.flac: a .flac file cannot hold float samples"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "grain-size=3"},
+       kUsage,
+       "unknown parameter \"grain-size\"; valid names are:"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "mix=loud"},
+       kUsage,
+       "parameter \"Mix\": \"loud\" is not a number"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "max-grains=2.5"},
+       kUsage,
+       "\"Max Simultaneous Grain\": \"2.5\" is not a whole number"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "gain=-6"},
+       kUsage,
+       "\"Gain Range [dB]\": \"-6\" is not a range LOW:HIGH"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "pan=-50:"},
+       kUsage,
+       "\"Pan Range\": \"-50:\" needs both bounds, LOW:HIGH"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "bypass=maybe"},
+       kUsage,
+       "\"Bypass\": \"maybe\" is not on or off"},
+      {{"render", "in.wav", "-o", "out.wav", "--set", "mix"}, kUsage, "\"mix\" is not NAME=VALUE"},
+      {{"render", "in.wav", "-o", "out.wav", "--preset", "nowhere"},
+       kUsage,
+       "--preset \"nowhere\": no such built-in preset or file; built-in presets: murmuration"},
+      {{"render", "in.wav", "-o", "out.wav", "--channel", "2"},
+       kFailure,
+       "in.wav: has 1 channel(s); there is no channel 2"},
+      {{"render", "in.wav", "-o", "out.wav", "--frame", "0"}, kUsage, "--frame 0"},
+      {{"render", "in.wav", "-o", "out.wav", "--pin-format", "int8"}, kUsage, "--pin-format"},
+      {{"render", "in.wav", "--wobble"}, kUsage, "--wobble"},
+      {{"render", "in.wav", "-o", "notes.wav"},
+       kFailure,
+       "notes.wav: already exists; use --force to replace it"},
+  };
+  for (const auto& c : cases) {
+    std::string command;
+    for (const std::string& arg : c.args) command += arg + " ";
+    SCOPED_TRACE(command);
+    const CommandResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Files(), before);
+  }
+  EXPECT_EQ(ReadBytes("notes.wav"), "these are not samples\n");
+}
+
+TEST_F(CommandTest, UnknownParameterListsTheValidNames) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  const std::string err = Run({"render", "in.wav", "--set", "wobble=1"}).err;
+  for (const char* name : {"grains-per-second", "\"Grain per second\"", "delay",
+                           "\"Input Delay Range [ms]\"", "max-grains"}) {
+    EXPECT_NE(err.find(name), std::string::npos) << name << " in " << err;
+  }
+}
+
+TEST_F(CommandTest, ForceReplacesAnExistingOutput) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  WriteText("out.wav", "old");
+  ASSERT_EQ(Run({"render", "in.wav", "-o", "out.wav", "--force", "--tail", "0"}).exitCode, 0);
+  EXPECT_EQ(ReadStereo("out.wav").left.size(), static_cast<size_t>(0.1 * 44100));
+}
+
+// An interrupted render removes its temporary file and leaves no output.
+TEST_F(CommandTest, InterruptLeavesNoFile) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  const std::vector<std::string> before = Files();
+  const std::string command = SPARVELUNE_COMMAND;
+  const std::string input = Path("in.wav").string(), output = Path("out.wav").string();
+  std::vector<const char*> argv = {command.c_str(), "render", input.c_str(), "-o",   output.c_str(),
+                                   "--tail",        "3000",   "--quiet",     nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, command.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()),
+                        environ),
+            0);
+  // Wait until the render has opened its temporary output.
+  for (int i = 0; i < 200 && Files().size() == before.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Files().size(), before.size() + 1);
+  kill(child, SIGINT);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_EQ(Files(), before);
+}
+
+}  // namespace
+}  // namespace sparvelune::testing

@@ -1,0 +1,100 @@
+// Parameters reach the effect by registered name, short name and preset, and the command
+// shows what the effect stored (it clamps).
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "command_fixture.h"
+
+namespace sparvelune::testing {
+namespace {
+
+class ParameterTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.05, 0.05)});
+  }
+  // The --verbose report of a short render with these extra arguments.
+  std::string Stored(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"render",  "in.wav", "-o", "out.wav",
+                                     "--force", "--tail", "0",  "--verbose"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const CommandResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+  }
+};
+
+TEST_F(ParameterTest, NamesInEveryAcceptedForm) {
+  const struct {
+    const char* set;
+    const char* stored;
+  } cases[] = {
+      {"Grain per second=250", "15 Grain per second = 250\n"},
+      {"grain PER second=251", "15 Grain per second = 251\n"},
+      {"grains-per-second=252", "15 Grain per second = 252\n"},
+      {"Input Delay Range [ms]=700:900", "5 Input Delay Range [ms] = 700:900\n"},
+      {"input_delay_range=600:800", "5 Input Delay Range [ms] = 600:800\n"},
+      {"max-grains=33", "10 Max Simultaneous Grain = 33\n"},
+      {"maxGrains=34", "10 Max Simultaneous Grain = 34\n"},
+      {"freeze=on", "14 Freeze DelayLine = on\n"},
+      {"Sustain Time Range [%]=10:90", "7 Sustain Time Range [%] = 10:90\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    EXPECT_NE(Stored({"--set", c.set}).find(c.stored), std::string::npos);
+  }
+}
+
+TEST_F(ParameterTest, ClampedValuesAreShownBesideTheRequest) {
+  const std::string out = Stored({"--set", "gain=-30:30", "--set", "mix=1.5", "--set",
+                                  "duration=20:800", "--set", "max-grains=500"});
+  EXPECT_NE(out.find("3 Gain Range [dB] = -24:24  (asked -30:30)"), std::string::npos) << out;
+  EXPECT_NE(out.find("13 Mix = 1  (asked 1.5)"), std::string::npos) << out;
+  EXPECT_NE(out.find("9 Grain Duration [ms] = 20:500  (asked 20:800)"), std::string::npos) << out;
+  EXPECT_NE(out.find("10 Max Simultaneous Grain = 100  (asked 500)"), std::string::npos) << out;
+}
+
+// A range that lies wholly above the stored one arrives (the effect holds the new low bound
+// below the old high bound on the first request).
+TEST_F(ParameterTest, RangesMovingPastTheStoredHighBoundArrive) {
+  EXPECT_NE(Stored({"--set", "pitch=5:7"}).find("6 Pitch Transp Range [semitones] = 5:7\n"),
+            std::string::npos);
+}
+
+TEST_F(ParameterTest, BuiltinPresetAndPresetFileWithSetOnTop) {
+  const std::string halo = Stored({"--preset", "halo"});
+  EXPECT_NE(halo.find("6 Pitch Transp Range [semitones] = 7:12\n"), std::string::npos) << halo;
+  EXPECT_NE(halo.find("12 Feedback = 0.45\n"), std::string::npos) << halo;
+
+  WriteText("mine.txt", "# mine\n\n  delay = 800:1200\nmix=0.25\n");
+  const std::string mine = Stored({"--preset", "mine.txt", "--set", "mix=0.75"});
+  EXPECT_NE(mine.find("5 Input Delay Range [ms] = 800:1200\n"), std::string::npos) << mine;
+  EXPECT_NE(mine.find("13 Mix = 0.75\n"), std::string::npos) << mine;
+}
+
+TEST_F(CommandTest, ParamsListsTheSixteenAsRegistered) {
+  const CommandResult table = Run({"params"});
+  ASSERT_EQ(table.exitCode, 0);
+  EXPECT_NE(table.out.find("Attack/Release Time Range [%]"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(
+      table.out,
+      std::regex("\n5 +Input Delay Range \\[ms\\] +delay +range +0 \\.\\. 10000 +500:2000\n")))
+      << table.out;
+
+  const CommandResult json = Run({"params", "--json"});
+  ASSERT_EQ(json.exitCode, 0);
+  EXPECT_NE(json.out.find("{\"index\": 15, \"name\": \"Grain per second\", \"short\": "
+                          "\"grains-per-second\", \"kind\": \"double\", \"min\": 0.1, \"max\": "
+                          "4000, \"default\": 100}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"name\": \"Gain Range [dB]\", \"short\": \"gain\", \"kind\": "
+                          "\"range\", \"min\": -24, \"max\": 24, \"default\": [-12, 0]"),
+            std::string::npos)
+      << json.out;
+}
+
+}  // namespace
+}  // namespace sparvelune::testing

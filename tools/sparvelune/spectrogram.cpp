@@ -1,0 +1,250 @@
+// Spectrograms drawn with cairo: a short-time Fourier transform per panel, mapped to colours.
+#include "tools/sparvelune/spectrogram.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+
+#include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/temp_file.h"
+
+namespace sparvelune::tools {
+namespace {
+
+constexpr int kWindow = 2048;  // about 46 ms at 44.1 kHz: fine enough in frequency for pitch
+constexpr int kPlotWidth = 1000, kPlotHeight = 200;
+constexpr int kLeft = 72, kRight = 110, kTitle = 26, kAxis = 40;
+constexpr int kPanelHeight = kTitle + kPlotHeight + kAxis;
+constexpr double kFloorDb = -100.0;
+constexpr double kLowestHz = 40.0;
+
+// In-place radix-2 transform of a power-of-two length.
+void Fft(std::vector<std::complex<double>>& x) {
+  const size_t n = x.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1) {
+    const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
+    const std::complex<double> step(std::cos(angle), std::sin(angle));
+    for (size_t i = 0; i < n; i += length) {
+      std::complex<double> w(1.0, 0.0);
+      for (size_t k = 0; k < length / 2; ++k) {
+        const std::complex<double> even = x[i + k], odd = x[i + k + length / 2] * w;
+        x[i + k] = even + odd;
+        x[i + k + length / 2] = even - odd;
+        w *= step;
+      }
+    }
+  }
+}
+
+// Level in dB relative to a full-scale sine, one column per pixel, one row per window bin.
+std::vector<std::vector<float>> Columns(const std::vector<float>& samples, size_t frames) {
+  std::vector<double> window(kWindow);
+  double windowSum = 0.0;
+  for (int i = 0; i < kWindow; ++i) {
+    window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kWindow);
+    windowSum += window[static_cast<size_t>(i)];
+  }
+  std::vector<std::vector<float>> columns(kPlotWidth);
+  std::vector<std::complex<double>> buffer(kWindow);
+  for (int column = 0; column < kPlotWidth; ++column) {
+    const double centre = (column + 0.5) * static_cast<double>(frames) / kPlotWidth;
+    const auto first = static_cast<int64_t>(centre) - kWindow / 2;
+    for (int i = 0; i < kWindow; ++i) {
+      const int64_t index = first + i;
+      const double sample = index >= 0 && static_cast<size_t>(index) < samples.size()
+                                ? samples[static_cast<size_t>(index)]
+                                : 0.0;
+      buffer[static_cast<size_t>(i)] = sample * window[static_cast<size_t>(i)];
+    }
+    Fft(buffer);
+    std::vector<float>& levels = columns[static_cast<size_t>(column)];
+    levels.resize(kWindow / 2 + 1);
+    for (size_t bin = 0; bin < levels.size(); ++bin) {
+      const double magnitude = 2.0 * std::abs(buffer[bin]) / windowSum;
+      levels[bin] = static_cast<float>(std::max(kFloorDb, 20.0 * std::log10(magnitude + 1e-12)));
+    }
+  }
+  return columns;
+}
+
+// Dark at the floor, through purple and red, to pale yellow at 0 dB.
+void Colour(double level, double& r, double& g, double& b) {
+  static const double stops[][3] = {{0.00, 0.00, 0.02}, {0.23, 0.06, 0.44}, {0.62, 0.16, 0.50},
+                                    {0.93, 0.35, 0.27}, {0.99, 0.72, 0.36}, {0.99, 0.99, 0.75}};
+  const double t = std::clamp((level - kFloorDb) / -kFloorDb, 0.0, 1.0) * 5.0;
+  const int i = std::min(4, static_cast<int>(t));
+  const double f = t - i;
+  r = stops[i][0] + f * (stops[i + 1][0] - stops[i][0]);
+  g = stops[i][1] + f * (stops[i + 1][1] - stops[i][1]);
+  b = stops[i][2] + f * (stops[i + 1][2] - stops[i][2]);
+}
+
+double FrequencyAtRow(int row, double nyquist) {
+  const double fraction = 1.0 - (row + 0.5) / kPlotHeight;  // row 0 is the top
+  return kLowestHz * std::pow(nyquist / kLowestHz, fraction);
+}
+
+double RowOfFrequency(double hz, double nyquist) {
+  return (1.0 - std::log(hz / kLowestHz) / std::log(nyquist / kLowestHz)) * kPlotHeight;
+}
+
+void DrawText(cairo_t* cr, double x, double y, const std::string& text, double alignX) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_move_to(cr, x - alignX * extents.width, y);
+  cairo_show_text(cr, text.c_str());
+}
+
+void DrawPlot(cairo_t* cr, int top, const std::vector<std::vector<float>>& columns,
+              double nyquist) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight);
+  unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const double binHz = 2.0 * nyquist / kWindow;
+  for (int row = 0; row < kPlotHeight; ++row) {
+    const double bin = FrequencyAtRow(row, nyquist) / binHz;
+    const auto low = static_cast<size_t>(bin);
+    const double f = bin - static_cast<double>(low);
+    for (int column = 0; column < kPlotWidth; ++column) {
+      const std::vector<float>& levels = columns[static_cast<size_t>(column)];
+      const size_t high = std::min(low + 1, levels.size() - 1);
+      const double level = (1.0 - f) * levels[std::min(low, high)] + f * levels[high];
+      double r, g, b;
+      Colour(level, r, g, b);
+      auto* pixel = reinterpret_cast<uint32_t*>(pixels + row * stride) + column;
+      *pixel = (static_cast<uint32_t>(r * 255) << 16) | (static_cast<uint32_t>(g * 255) << 8) |
+               static_cast<uint32_t>(b * 255);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  cairo_set_source_surface(cr, image, kLeft, top);
+  cairo_paint(cr);
+  cairo_surface_destroy(image);
+}
+
+void DrawFrequencyAxis(cairo_t* cr, int top, double nyquist) {
+  static const double ticks[] = {50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
+  for (double hz : ticks) {
+    if (hz < kLowestHz || hz > nyquist) continue;
+    const double y = top + RowOfFrequency(hz, nyquist);
+    cairo_move_to(cr, kLeft - 5, y);
+    cairo_line_to(cr, kLeft, y);
+    cairo_stroke(cr);
+    const std::string label = hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k"
+                                         : std::to_string(static_cast<int>(hz));
+    DrawText(cr, kLeft - 8, y + 4, label, 1.0);
+  }
+  cairo_save(cr);
+  cairo_move_to(cr, 16, top + kPlotHeight / 2.0 + 40);
+  cairo_rotate(cr, -std::numbers::pi / 2);
+  cairo_show_text(cr, "frequency [Hz]");
+  cairo_restore(cr);
+}
+
+void DrawTimeAxis(cairo_t* cr, int top, double seconds) {
+  const double steps[] = {0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 30, 60, 120, 300, 600};
+  double step = steps[0];
+  for (double candidate : steps) {
+    step = candidate;
+    if (seconds / candidate <= 12) break;
+  }
+  const double y = top + kPlotHeight;
+  for (double t = 0.0; t <= seconds + 1e-9; t += step) {
+    const double x = kLeft + t / seconds * kPlotWidth;
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x, y + 5);
+    cairo_stroke(cr);
+    char label[32];
+    std::snprintf(label, sizeof label, step < 1 ? "%.1f" : "%.0f", t);
+    DrawText(cr, x, y + 18, label, 0.5);
+  }
+  DrawText(cr, kLeft + kPlotWidth / 2.0, y + 34, "time [s]", 0.5);
+}
+
+void DrawColourScale(cairo_t* cr, int top, int height) {
+  const int x = kLeft + kPlotWidth + 24, width = 16;
+  for (int row = 0; row < height; ++row) {
+    double r, g, b;
+    Colour(kFloorDb * row / (height - 1), r, g, b);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_rectangle(cr, x, top + row, width, 1);
+    cairo_fill(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (int db = 0; db >= kFloorDb; db -= 20) {
+    const double y = top + (height - 1) * db / kFloorDb;
+    DrawText(cr, x + width + 4, y + 4, std::to_string(db), 0.0);
+  }
+  DrawText(cr, x - 4, top - 8, "level [dB]", 0.0);
+}
+
+cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsigned int length) {
+  const int fd = *static_cast<int*>(closure);
+  while (length > 0) {
+    const ssize_t written = write(fd, data, length);
+    if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
+    data += written;
+    length -= static_cast<unsigned int>(written);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void WriteSpectrogram(TempFile& file, const std::string& path,
+                      const std::vector<SpectrogramTrack>& tracks, int32_t sampleRate) {
+  size_t frames = 1;
+  for (const SpectrogramTrack& track : tracks) frames = std::max(frames, track.samples->size());
+  const double nyquist = sampleRate / 2.0;
+  const double seconds = static_cast<double>(frames) / sampleRate;
+
+  const int height = static_cast<int>(tracks.size()) * kPanelHeight + 10;
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kLeft + kPlotWidth + kRight, height),
+      &cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
+                                                             &cairo_destroy);
+  cairo_t* cr = context.get();
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 12);
+  cairo_set_line_width(cr, 1);
+
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const int top = static_cast<int>(i) * kPanelHeight + kTitle;
+    DrawPlot(cr, top, Columns(*tracks[i].samples, frames), nyquist);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawText(cr, kLeft, top - 8, tracks[i].title, 0.0);
+    DrawFrequencyAxis(cr, top, nyquist);
+    DrawTimeAxis(cr, top, seconds);
+    cairo_rectangle(cr, kLeft - 0.5, top - 0.5, kPlotWidth + 1, kPlotHeight + 1);
+    cairo_stroke(cr);
+  }
+  DrawColourScale(cr, kTitle, kPlotHeight);
+
+  int fd = file.fd();
+  if (cairo_surface_write_to_png_stream(surface.get(), WriteToDescriptor, &fd) !=
+      CAIRO_STATUS_SUCCESS) {
+    throw Failure(path + ": cannot write the picture");
+  }
+}
+
+void ReleasePictureLibraries() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+}  // namespace sparvelune::tools
