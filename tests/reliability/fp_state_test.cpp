@@ -62,6 +62,23 @@ TEST(DenormalGuard, ProcessLeavesTheCallersStateAsItWas) {
   }
 }
 
+// The price of the flush: a subnormal input sample (below 1e-308, some 6000 dB under full
+// scale) counts as silence once the engine computes with it; normal samples are untouched.
+TEST(DenormalGuard, SubnormalInputCountsAsSilence) {
+  host::Module module = testing::LinkedModule();
+  host::Host host(module);
+  host::Instance effect(host);
+  testing::SetDouble(effect.get(), testing::kMix, 1.0);
+  testing::SetDouble(effect.get(), testing::kGrainsPerSecond, 0.1);
+  effect->Start();
+  host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 2);
+  frame.input.Set(0, 1e-310);
+  frame.input.Set(1, 1e-300);
+  ASSERT_EQ(1, frame.Process(effect.get(), 2));
+  EXPECT_EQ(0.0, frame.left.Get(0));
+  EXPECT_EQ(0.5e-300, frame.left.Get(1));
+}
+
 #else
 
 TEST(DenormalGuard, NotAvailableOnThisProcessor) { GTEST_SKIP() << "no SSE control register"; }
