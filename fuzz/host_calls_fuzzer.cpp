@@ -6,6 +6,7 @@
 // After each frame: Process returned 1, made no host call, and, when everything the effect
 // was given since its last Start (inputs and parameters) was finite and of a host's size,
 // wrote only finite samples. The host records nothing, so it allocates nothing on its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "fuzz/fuzz_input.h"
 #include "host/host.h"
 #include "sdk/records.h"
+#include "tests/support/plug_in_probe.h"  // the line's sizes, for the run's cost budget only
 
 namespace sparvelune::fuzz {
 namespace {
@@ -25,6 +27,10 @@ constexpr int32_t kMaxFrame = 4096;
 // short enough to fuzz quickly, also at the heaviest settings.
 constexpr int64_t kSampleBudget = 1 << 15;
 constexpr double kHopBudget = 300.0;
+// Delay-line samples moved per input: a frame longer than the line's room is processed in
+// parts, each of which moves the whole history, so a short reported frame length with long
+// frames and a long history costs (frame / room) x history.
+constexpr double kMoveBudget = 1 << 27;
 // Largest magnitude counted as an honest input sample (the 32-bit integer range).
 constexpr double kHonestSample = 2147483648.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -251,6 +257,17 @@ class Session {
     return n;
   }
 
+  // The frame length, shortened if moving the history for it would exceed the budget.
+  int32_t WithinMoveBudget(int32_t n) {
+    const PlugInProbe probe(effect);
+    const double room = std::max(probe.delayFrameRoom(), 1);
+    const double history = probe.delayHistory();
+    const auto cost = [&](int32_t length) { return std::ceil(length / room) * history; };
+    while (n > 0 && cost(n) > moveBudgetLeft) n /= 2;
+    moveBudgetLeft -= cost(n);
+    return n;
+  }
+
   static void FillInput(FuzzInput& in, Pin& pin, int32_t length) {
     auto* bytes = reinterpret_cast<unsigned char*>(pin.storage.get());
     const size_t size = static_cast<size_t>(length) * sizeof(double);
@@ -343,7 +360,7 @@ class Session {
     }
     n = n < 0 ? 0 : (n > kMaxFrame ? kMaxFrame : n);
     if (samplesProcessed + n > kSampleBudget) n = 0;
-    n = WithinHopBudget(n);
+    n = WithinMoveBudget(WithinHopBudget(n));
     samplesProcessed += n;
 
     Pin input, left, right;
@@ -378,6 +395,7 @@ class Session {
   int32_t rate;  // the sampling rate in force
   int64_t samplesProcessed = 0;
   double hopBudgetLeft = kHopBudget;
+  double moveBudgetLeft = kMoveBudget;
   bool tainted = false;  // something non-finite may have entered since the last Start
 };
 
