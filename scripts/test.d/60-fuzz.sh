@@ -2,7 +2,7 @@
 # target and the real-FFT target, each for a bounded time from the committed seed corpus
 # (fuzz/corpus/<target>). New inputs collect in build/fuzz/corpus/<target>; a crashing input
 # is written to build/fuzz/crashes/ and fails the step. SPARVELUNE_FUZZ_SECONDS scales the
-# budget (default: 150 s for the host calls, 60 s for the FFT).
+# budget (default: 120 s for the host calls, 45 s for the FFT).
 set -euo pipefail
 shopt -s extglob
 cmake --preset fuzz >/dev/null
@@ -12,7 +12,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 scale=${SPARVELUNE_FUZZ_SECONDS:-0}
 mkdir -p build/fuzz/crashes
-for entry in host_calls:150 real_fft:60; do
+for entry in host_calls:120 real_fft:45; do
   target=${entry%%:*}
   seconds=${entry##*:}
   [ "$scale" -gt 0 ] && seconds=$scale

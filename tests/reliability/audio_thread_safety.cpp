@@ -109,7 +109,7 @@ TEST_F(AudioThreadSafety, HeavySettingsRenderGrainsWithoutAllocating) {
   effect->Start();
   host::Frame frame(SampleFormat::Float64, SampleFormat::Float64, kCapacity);
   int32_t mostSounding = 0;
-  for (int32_t i = 0; i < 120; ++i) {
+  for (int32_t i = 0; i < 60; ++i) {  // 0.7 s: every slot is taken within the first 50 ms
     ProcessCounted(frame, 512);
     mostSounding = std::max(mostSounding, SoundingGrains());
   }

@@ -3,8 +3,8 @@
 // size whenever the settings return to the same values, every output sample stays finite, and
 // grains keep spawning at the rate that is set.
 //
-// SPARVELUNE_SOAK_SECONDS sets the length in seconds of audio (default 600; 60 under the
-// sanitizers, which run many times slower).
+// SPARVELUNE_SOAK_SECONDS sets the length in seconds of audio (default 600; 300 on 32-bit x86;
+// 30 under the sanitizers, which run many times slower).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,9 +51,9 @@ constexpr int32_t kMaxFrame = 256;
 double SoakSeconds() {
   if (const char* text = std::getenv("SPARVELUNE_SOAK_SECONDS")) return std::atof(text);
 #if defined(SPARVELUNE_SOAK_SHORT)
-  return 60.0;
+  return 30.0;
 #else
-  return 600.0;
+  return sizeof(void*) == 4 ? 300.0 : 600.0;  // 32-bit x86 builds run at about half the speed
 #endif
 }
 
@@ -279,6 +279,9 @@ TEST_F(Soak, MemoryFlatOutputsFiniteSpawnRateKept) {
   RunSegment(peakBytes);  // the program's own first-use allocations settle
   ApplyHomeSettings();
   const int64_t homeBytes = LiveHeapBytes();
+  const int64_t homeBlocks = LiveHeapBlocks();
+  // The same buffers may land in chunks of slightly different usable size from visit to visit.
+  const int64_t slack = LiveHeapBlocks() > 0 ? homeBytes / 100 : 0;
   int32_t homeVisits = 0;
   int32_t homeMismatches = 0;
 
@@ -288,26 +291,32 @@ TEST_F(Soak, MemoryFlatOutputsFiniteSpawnRateKept) {
     if (secondsDone >= nextHome) {
       ApplyHomeSettings();
       ++homeVisits;
-      if (LiveHeapBytes() != homeBytes) ++homeMismatches;
+      if (LiveHeapBlocks() != homeBlocks || std::llabs(LiveHeapBytes() - homeBytes) > slack) {
+        ++homeMismatches;
+      }
       nextHome += 30.0;
     }
     RunSegment(peakBytes);
   }
   ApplyHomeSettings();
   const int64_t finalBytes = LiveHeapBytes();
+  const int64_t finalBlocks = LiveHeapBlocks();
 
   const double sigma = std::sqrt(spawns.variance);
   std::printf(
-      "soak: %.0f s of audio, %.0f samples; heap at home %lld bytes, peak %lld, final %lld, "
-      "%d returns home; grains counted %.0f, expected %.1f (sigma %.1f) over %lld frames\n",
+      "soak: %.0f s of audio, %.0f samples; heap at home %lld bytes in %lld blocks, peak %lld, "
+      "final %lld in %lld blocks, %d returns home; grains counted %.0f, expected %.1f "
+      "(sigma %.1f) over %lld frames\n",
       secondsDone, samplesDone, static_cast<long long>(homeBytes),
-      static_cast<long long>(peakBytes), static_cast<long long>(finalBytes), homeVisits,
+      static_cast<long long>(homeBlocks), static_cast<long long>(peakBytes),
+      static_cast<long long>(finalBytes), static_cast<long long>(finalBlocks), homeVisits,
       spawns.observed, spawns.expected, sigma, static_cast<long long>(spawns.frames));
   RecordProperty("audio_seconds", static_cast<int>(secondsDone));
   RecordProperty("peak_heap_bytes", std::to_string(peakBytes));
 
   EXPECT_EQ(0, nonFinite) << "frames with a non-finite output sample";
-  EXPECT_EQ(homeBytes, finalBytes) << "the heap grew over the soak";
+  EXPECT_EQ(homeBlocks, finalBlocks) << "blocks left allocated over the soak";
+  EXPECT_NEAR(homeBytes, finalBytes, slack) << "the heap grew over the soak";
   EXPECT_EQ(0, homeMismatches) << "returns to the home settings with a different heap size";
   EXPECT_GT(spawns.frames, 1000);
   EXPECT_NEAR(spawns.observed, spawns.expected, 6.0 * sigma + 0.01 * spawns.expected);

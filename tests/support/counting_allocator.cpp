@@ -20,7 +20,13 @@
 #endif
 
 #if defined(SPARVELUNE_COUNT_BY_SANITIZER)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface (declared here: not every compiler installs its
+// header).
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                              void (*onFree)(const volatile void*));
+}
 #elif defined(__GLIBC__)
 #define SPARVELUNE_COUNT_BY_INTERPOSITION 1
 #include <malloc.h>
@@ -38,6 +44,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<uint64_t> allocations{0};
 std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> liveBlocks{0};
 
 void NoteAllocation() {
   if (counting.load(std::memory_order_relaxed)) {
@@ -47,8 +54,11 @@ void NoteAllocation() {
 
 #if defined(SPARVELUNE_COUNT_BY_SANITIZER)
 constexpr bool kMallocCounted = true;
-void OnMalloc(const volatile void*, size_t) { NoteAllocation(); }
-void OnFree(const volatile void*) {}
+void OnMalloc(const volatile void*, size_t) {
+  NoteAllocation();
+  liveBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+void OnFree(const volatile void*) { liveBlocks.fetch_sub(1, std::memory_order_relaxed); }
 [[maybe_unused]] const int hooksInstalled =
     __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
 #elif defined(SPARVELUNE_COUNT_BY_INTERPOSITION)
@@ -56,12 +66,14 @@ constexpr bool kMallocCounted = true;
 void* Track(void* block) {
   if (block != nullptr) {
     NoteAllocation();
+    liveBlocks.fetch_add(1, std::memory_order_relaxed);
     liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block)), std::memory_order_relaxed);
   }
   return block;
 }
 void Untrack(void* block) {
   if (block != nullptr) {
+    liveBlocks.fetch_sub(1, std::memory_order_relaxed);
     liveBytes.fetch_sub(static_cast<int64_t>(malloc_usable_size(block)), std::memory_order_relaxed);
   }
 }
@@ -93,7 +105,8 @@ void* realloc(void* block, size_t size) {
   Untrack(block);
   void* moved = __libc_realloc(block, size);
   if (moved == nullptr && block != nullptr && size != 0) {
-    liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block)));  // block kept
+    liveBlocks.fetch_add(1);  // the block is kept
+    liveBytes.fetch_add(static_cast<int64_t>(malloc_usable_size(block)));
     return nullptr;
   }
   return Track(moved);
@@ -144,6 +157,8 @@ int64_t LiveHeapBytes() {
   return liveBytes.load();
 #endif
 }
+
+int64_t LiveHeapBlocks() { return liveBlocks.load(); }
 
 bool CountsMalloc() { return kMallocCounted; }
 

@@ -14,8 +14,12 @@ namespace sparvelune::testing {
 
 // Allocations made on any thread while a CountAllocations scope is open.
 uint64_t AllocationCount();
-// Bytes currently allocated by the whole program (usable sizes of the live blocks).
+// Bytes currently allocated by the whole program: the requested sizes under the sanitizer,
+// else the usable sizes of the live blocks, which depend a little on the allocator's state
+// (a block taken from the heap or mapped on its own, a free chunk handed out whole).
 int64_t LiveHeapBytes();
+// Blocks currently allocated by the whole program (malloc-family calls counted only).
+int64_t LiveHeapBlocks();
 // True when malloc-family calls are counted too, not only operator new.
 bool CountsMalloc();
 
