@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets (fuzz/corpus/<target>/), each seed a short,
-readable session in the byte language the target reads. Run again after changing it."""
+readable session in the byte language the target reads. Run again after changing it. Inputs
+that fuzzing found worth keeping (short_room_long_frames) sit beside these and are not
+written here."""
 import os
 import struct
 
