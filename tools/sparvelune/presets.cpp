@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "presets/builtin_presets.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
@@ -32,65 +33,16 @@ std::vector<Setting> ParseText(const std::string& text, const std::string& origi
 
 }  // namespace
 
+// The presets shipped with the effect (presets/builtin.txt), shared with the LV2 bundle.
 const std::vector<BuiltinPreset>& BuiltinPresets() {
-  static const std::vector<BuiltinPreset> presets = {
-      {"murmuration", "a drifting flock of grains around the dry sound, wide and slowly turning",
-       "grains-per-second = 160\n"
-       "max-grains = 48\n"
-       "correlation = 0.9\n"
-       "gain = -14:-4\n"
-       "pan = -100:100\n"
-       "pitch = -5:7\n"
-       "delay = 120:1600\n"
-       "duration = 40:110\n"
-       "sustain = 20:60\n"
-       "attack-release = 30:70\n"
-       "feedback = 0.25\n"
-       "mix = 0.5\n"},
-      {"halo", "a bright shimmer a fifth and an octave above, ringing on through feedback",
-       "grains-per-second = 60\n"
-       "max-grains = 40\n"
-       "gain = -12:-3\n"
-       "pan = -80:80\n"
-       "pitch = 7:12\n"
-       "delay = 200:1500\n"
-       "duration = 80:200\n"
-       "sustain = 30:70\n"
-       "feedback = 0.45\n"
-       "mix = 0.6\n"},
-      {"scatter", "a dense spray of very short grains, like gravel thrown across the stereo field",
-       "grains-per-second = 600\n"
-       "max-grains = 64\n"
-       "gain = -20:-8\n"
-       "pan = -100:100\n"
-       "delay = 20:600\n"
-       "duration = 5:20\n"
-       "sustain = 5:30\n"
-       "mix = 0.5\n"},
-      {"deep-well", "slow, low grains falling an octave, echoing far down",
-       "grains-per-second = 25\n"
-       "max-grains = 20\n"
-       "gain = -10:-2\n"
-       "pan = -50:50\n"
-       "pitch = -12:-5\n"
-       "delay = 600:3000\n"
-       "duration = 120:300\n"
-       "sustain = 40:80\n"
-       "feedback = 0.6\n"
-       "mix = 0.5\n"},
-      {"glass-rain", "small high droplets an octave up, sharp attacks and quick decays",
-       "grains-per-second = 120\n"
-       "max-grains = 30\n"
-       "gain = -16:-6\n"
-       "pan = -100:100\n"
-       "pitch = 12:12\n"
-       "delay = 50:900\n"
-       "duration = 10:30\n"
-       "sustain = 5:20\n"
-       "attack-release = 5:20\n"
-       "mix = 0.4\n"},
-  };
-  return presets;
+  static const std::vector<BuiltinPreset> builtins = [] {
+    std::vector<BuiltinPreset> list;
+    for (const presets::Preset& preset : presets::BuiltinPresets()) {
+      list.push_back({preset.key.c_str(), preset.description.c_str(), preset.text.c_str()});
+    }
+    return list;
+  }();
+  return builtins;
 }
 
 Setting ParseSetting(const std::string& text, const std::string& origin) {

@@ -1,0 +1,173 @@
+// Writes the LV2 bundle's Turtle files (manifest.ttl, sparvelune.ttl, presets.ttl) from the
+// port table and the built-in presets. Run at build time:
+//   sparvelune-lv2-bundle OUTPUT_DIRECTORY BINARY_FILE_NAME
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "adapters/lv2/port_text.h"
+#include "adapters/lv2/ports.h"
+#include "effect/effect_name.h"
+#include "presets/builtin_presets.h"
+
+namespace sparvelune::lv2 {
+namespace {
+
+constexpr char kPrefixes[] =
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
+
+bool IsWhole(const ControlPort& port) {
+  const ParameterKind kind = kParameters[static_cast<size_t>(port.parameter)].kind;
+  return kind == KindSwitch || kind == KindInteger;
+}
+
+// A Turtle number: an integer for switches and integer ports, else a decimal.
+std::string Number(double value, bool whole) {
+  if (whole) return std::to_string(static_cast<long long>(value));
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  std::string number(text, result.ptr);
+  if (number.find_first_of(".e") == std::string::npos) number += ".0";
+  return number;
+}
+
+std::string Uri(const std::string& text) { return "<" + text + ">"; }
+
+// A Turtle string literal's content: quotes and backslashes escaped.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void WriteAudioPort(std::ostream& out, uint32_t index, const char* direction, const char* symbol,
+                    const char* name) {
+  out << "    [\n        a lv2:AudioPort , lv2:" << direction << " ;\n"
+      << "        lv2:index " << index << " ;\n        lv2:symbol \"" << symbol << "\" ;\n"
+      << "        lv2:name \"" << name << "\"\n    ]";
+}
+
+void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port) {
+  const ParameterKind kind = kParameters[static_cast<size_t>(port.parameter)].kind;
+  const bool whole = IsWhole(port);
+  out << "    [\n        a lv2:ControlPort , lv2:InputPort ;\n"
+      << "        lv2:index " << index << " ;\n"
+      << "        lv2:symbol \"" << PortSymbol(port) << "\" ;\n"
+      << "        lv2:name \"" << PortName(port) << "\" ;\n"
+      << "        lv2:default " << Number(PortDefault(port), whole) << " ;\n"
+      << "        lv2:minimum " << Number(PortMinimum(port), whole) << " ;\n"
+      << "        lv2:maximum " << Number(PortMaximum(port), whole);
+  if (kind == KindSwitch) out << " ;\n        lv2:portProperty lv2:toggled";
+  if (kind == KindInteger) out << " ;\n        lv2:portProperty lv2:integer";
+  if (port.parameter == ParamGrainsPerSecond)
+    out << " ;\n        lv2:portProperty pprops:logarithmic";
+  const std::string unit = PortUnit(port);
+  if (!unit.empty()) out << " ;\n        units:unit " << unit;
+  out << "\n    ]";
+}
+
+std::string PluginTurtle() {
+  std::ostringstream out;
+  out << kPrefixes << Uri(kPluginUri) << "\n"
+      << "    a lv2:Plugin , lv2:DelayPlugin ;\n"
+      << "    doap:name \"" << kEffectName << "\" ;\n"
+      << "    rdfs:comment \"Granular-synthesis effect: grains of the delayed input with random "
+         "gain, pan, pitch, duration and envelope, mixed with the dry signal.\" ;\n"
+      << "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
+      << "    lv2:requiredFeature bufsz:boundedBlockLength , urid:map , opts:options ;\n"
+      << "    opts:requiredOption bufsz:maxBlockLength ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable , work:schedule ;\n"
+      << "    lv2:extensionData work:interface ;\n"
+      << "    lv2:port\n";
+  WriteAudioPort(out, kInputPort, "InputPort", "input", "Input");
+  out << " ,\n";
+  WriteAudioPort(out, kLeftPort, "OutputPort", "out_left", "Out Left");
+  out << " ,\n";
+  WriteAudioPort(out, kRightPort, "OutputPort", "out_right", "Out Right");
+  for (size_t i = 0; i < kControlPorts.size(); ++i) {
+    out << " ,\n";
+    WriteControlPort(out, kFirstControlPort + static_cast<uint32_t>(i), kControlPorts[i]);
+  }
+  out << " .\n";
+  return out.str();
+}
+
+double PresetValue(const presets::Preset& preset, const ControlPort& port) {
+  const auto i = static_cast<size_t>(port.parameter);
+  return port.bound == Bound::High ? preset.high[i] : preset.low[i];
+}
+
+std::string PresetsTurtle() {
+  std::ostringstream out;
+  out << kPrefixes;
+  for (const presets::Preset& preset : presets::BuiltinPresets()) {
+    out << Uri(kPresetUriPrefix + preset.key) << "\n"
+        << "    a pset:Preset ;\n    lv2:appliesTo " << Uri(kPluginUri) << " ;\n"
+        << "    rdfs:label " << Quoted(preset.Label()) << " ;\n"
+        << "    rdfs:comment " << Quoted(preset.description) << " ;\n    lv2:port";
+    for (size_t i = 0; i < kControlPorts.size(); ++i) {
+      const ControlPort& port = kControlPorts[i];
+      out << (i == 0 ? "\n" : " ,\n") << "        [ lv2:symbol \"" << PortSymbol(port)
+          << "\" ; pset:value " << Number(PresetValue(preset, port), false) << " ]";
+    }
+    out << " .\n\n";
+  }
+  return out.str();
+}
+
+std::string ManifestTurtle(const std::string& binary) {
+  std::ostringstream out;
+  out << kPrefixes << Uri(kPluginUri) << "\n    a lv2:Plugin ;\n"
+      << "    lv2:binary " << Uri(binary) << " ;\n    rdfs:seeAlso <sparvelune.ttl> .\n\n";
+  for (const presets::Preset& preset : presets::BuiltinPresets()) {
+    out << Uri(kPresetUriPrefix + preset.key) << "\n    a pset:Preset ;\n"
+        << "    lv2:appliesTo " << Uri(kPluginUri) << " ;\n"
+        << "    rdfs:seeAlso <presets.ttl> .\n\n";
+  }
+  return out.str();
+}
+
+bool Write(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (!file) std::cerr << "sparvelune-lv2-bundle: cannot write " << path << "\n";
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+}  // namespace sparvelune::lv2
+
+int main(int argc, char** argv) {
+  using namespace sparvelune::lv2;
+  if (argc != 3) {
+    std::cerr << "usage: sparvelune-lv2-bundle OUTPUT_DIRECTORY BINARY_FILE_NAME\n";
+    return 2;
+  }
+  const std::string directory = argv[1];
+  try {
+    const bool ok = Write(directory + "/manifest.ttl", ManifestTurtle(argv[2])) &&
+                    Write(directory + "/sparvelune.ttl", PluginTurtle()) &&
+                    Write(directory + "/presets.ttl", PresetsTurtle());
+    return ok ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << "sparvelune-lv2-bundle: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,23 @@
+// Setting parameters from preset values through SetParameter, as any host would.
+#pragma once
+
+#include <cstdint>
+
+#include "presets/preset.h"
+#include "sdk/vx_effect.h"
+
+namespace sparvelune::presets {
+
+// Sets one parameter (index 1 to 15) to a value: a range to (low, high), any other kind to
+// low (a switch on when nonzero, an integer rounded). A range that the effect stores other
+// than requested is requested once more: its low bound is held at the stored high bound, so
+// a range that moves up past that bound arrives with the second request; a clamped request
+// stays clamped. Lets std::bad_alloc from the setters pass.
+void SetValue(VXEffect& effect, int32_t index, double low, double high);
+
+// Sets every parameter (indices 1 to 15) to the preset's value with SetValue, in index order,
+// so that the input delay is set before the grain duration whose ceiling it is. Applied to an
+// instance that holds the defaults, every built-in preset arrives as written (tests/presets/).
+void ApplyPreset(VXEffect& effect, const Preset& preset);
+
+}  // namespace sparvelune::presets

@@ -1,0 +1,181 @@
+// The bundle as the LV2 tools see it: lv2_validate finds no error, lv2info lists the plug-in
+// with its ports, names, ranges and presets as designed, and the shared object exports only
+// the LV2 entry point.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "effect/parameter_table.h"
+#include "presets/builtin_presets.h"
+
+namespace {
+
+// Runs a shell command; returns its standard output and error, and its exit status.
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int result = pclose(pipe);
+  if (status != nullptr) *status = result;
+  return output;
+}
+
+const std::string kBundle = SPARVELUNE_LV2_BUNDLE;
+const std::string kLv2Path = "LV2_PATH=" + kBundle.substr(0, kBundle.rfind('/')) + " ";
+
+// lv2_validate may exit 0 after printing errors, so its output is read: every line that
+// reports an error or a warning fails the test, and the closing count must say 0 errors.
+TEST(Lv2Bundle, ValidatesWithoutErrorsOrWarnings) {
+  int status = 0;
+  const std::string output =
+      Shell(std::string(SPARVELUNE_LV2_VALIDATE) + " " + kBundle + "/manifest.ttl " + kBundle +
+                "/sparvelune.ttl " + kBundle + "/presets.ttl",
+            &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(std::regex_search(output, std::regex(R"(Found 0 errors among \d+ files)"))) << output;
+  const std::regex problem(R"((^|\n)[^\n]*(error|warning|Error|Warning)[^\n]*)");
+  for (std::sregex_iterator it(output.begin(), output.end(), problem), end; it != end; ++it) {
+    const std::string line = it->str();
+    if (line.find("Found 0 errors") != std::string::npos) continue;
+    ADD_FAILURE() << "lv2_validate: " << line;
+  }
+}
+
+TEST(Lv2Bundle, SharedObjectExportsOnlyTheDescriptor) {
+  const std::string output =
+      Shell(std::string(SPARVELUNE_NM) + " -D --defined-only " + kBundle + "/sparvelune.so");
+  std::smatch match;
+  std::vector<std::string> names;
+  const std::regex symbol(R"(\S+ [A-Za-z] (\S+))");
+  for (std::sregex_iterator it(output.begin(), output.end(), symbol), end; it != end; ++it) {
+    names.push_back((*it)[1]);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"lv2_descriptor"}) << output;
+}
+
+struct PortView {
+  std::string name;
+  double minimum = 0, maximum = 0, value = 0;
+  bool toggled = false, integer = false;
+};
+
+// lv2info's port blocks, by symbol.
+std::map<std::string, PortView> ParsePorts(const std::string& output) {
+  std::map<std::string, PortView> ports;
+  const std::regex block(R"(Port \d+:\n((?:\t\t[^\n]*\n?)+))");
+  for (std::sregex_iterator it(output.begin(), output.end(), block), end; it != end; ++it) {
+    const std::string text = (*it)[1];
+    std::smatch field;
+    PortView port;
+    std::string symbol;
+    if (std::regex_search(text, field, std::regex(R"(Symbol:\s+(\S+))"))) symbol = field[1];
+    if (std::regex_search(text, field, std::regex(R"(Name:\s+([^\n]+))"))) port.name = field[1];
+    if (std::regex_search(text, field, std::regex(R"(Minimum:\s+(\S+))")))
+      port.minimum = std::stod(field[1]);
+    if (std::regex_search(text, field, std::regex(R"(Maximum:\s+(\S+))")))
+      port.maximum = std::stod(field[1]);
+    if (std::regex_search(text, field, std::regex(R"(Default:\s+(\S+))")))
+      port.value = std::stod(field[1]);
+    port.toggled = text.find("lv2core#toggled") != std::string::npos;
+    port.integer = text.find("lv2core#integer") != std::string::npos;
+    ports[symbol] = port;
+  }
+  return ports;
+}
+
+TEST(Lv2Bundle, Lv2infoListsPortsRangesAndPresetsAsDesigned) {
+  int status = 0;
+  const std::string output = Shell(kLv2Path + SPARVELUNE_LV2INFO + " urn:sparvelune:lv2", &status);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Name:              Sparvelune"), std::string::npos) << output;
+  EXPECT_NE(output.find("buf-size#boundedBlockLength"), std::string::npos);
+  EXPECT_NE(output.find("worker#interface"), std::string::npos);
+  for (const auto& preset : sparvelune::presets::BuiltinPresets()) {
+    EXPECT_NE(output.find("\t         " + preset.Label() + "\n"), std::string::npos)
+        << preset.Label();
+  }
+
+  // The designed ports: symbol, name, the parameter index whose limits and default apply,
+  // and whether the port is the range's high bound.
+  struct Expected {
+    const char* symbol;
+    const char* name;
+    int index;
+    bool high;
+  };
+  const Expected expected[] = {
+      {"bypass", "Bypass", 1, false},
+      {"mute", "Mute", 2, false},
+      {"gain_low", "Gain Range Low", 3, false},
+      {"gain_high", "Gain Range High", 3, true},
+      {"pan_low", "Pan Range Low", 4, false},
+      {"pan_high", "Pan Range High", 4, true},
+      {"delay_low", "Input Delay Range Low", 5, false},
+      {"delay_high", "Input Delay Range High", 5, true},
+      {"pitch_low", "Pitch Transp Range Low", 6, false},
+      {"pitch_high", "Pitch Transp Range High", 6, true},
+      {"sustain_low", "Sustain Time Range Low", 7, false},
+      {"sustain_high", "Sustain Time Range High", 7, true},
+      {"attack_release_low", "Attack/Release Time Range Low", 8, false},
+      {"attack_release_high", "Attack/Release Time Range High", 8, true},
+      {"duration_low", "Grain Duration Low", 9, false},
+      {"duration_high", "Grain Duration High", 9, true},
+      {"max_grains", "Max Simultaneous Grain", 10, false},
+      {"correlation", "Param Correlation Factor", 11, false},
+      {"feedback", "Feedback", 12, false},
+      {"mix", "Mix", 13, false},
+      {"freeze", "Freeze DelayLine", 14, false},
+      {"grains_per_second", "Grain per second", 15, false},
+  };
+  const auto ports = ParsePorts(output);
+  ASSERT_EQ(ports.size(), 3u + std::size(expected)) << output;
+  EXPECT_EQ(ports.at("input").name, "Input");
+  EXPECT_EQ(ports.at("out_left").name, "Out Left");
+  EXPECT_EQ(ports.at("out_right").name, "Out Right");
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.symbol);
+    ASSERT_EQ(ports.count(e.symbol), 1u);
+    const PortView& port = ports.at(e.symbol);
+    const auto& entry = sparvelune::kParameters[size_t(e.index)];
+    const bool isSwitch = entry.kind == KindSwitch;
+    EXPECT_EQ(port.name, e.name);
+    EXPECT_DOUBLE_EQ(port.minimum, isSwitch ? 0.0 : entry.lower);
+    EXPECT_DOUBLE_EQ(port.maximum, isSwitch ? 1.0 : entry.upper);
+    EXPECT_NEAR(port.value, e.high ? entry.defaultHigh : entry.defaultValue, 1e-6);
+    EXPECT_EQ(port.toggled, isSwitch);
+    EXPECT_EQ(port.integer, entry.kind == KindInteger);
+  }
+}
+
+// Units come from the parameter names; lv2info does not show them, the Turtle does.
+TEST(Lv2Bundle, UnitsFollowTheParameterNames) {
+  const std::string turtle = Shell("cat " + kBundle + "/sparvelune.ttl");
+  const std::pair<const char*, const char*> units[] = {
+      {"gain_low", "units:db"},
+      {"delay_high", "units:ms"},
+      {"pitch_low", "units:semitone12TET"},
+      {"sustain_high", "units:pc"},
+      {"attack_release_low", "units:pc"},
+      {"duration_high", "units:ms"},
+  };
+  for (const auto& [symbol, unit] : units) {
+    const size_t at = turtle.find("\"" + std::string(symbol) + "\"");
+    ASSERT_NE(at, std::string::npos) << symbol;
+    const size_t end = turtle.find(']', at);
+    EXPECT_NE(turtle.substr(at, end - at).find(unit), std::string::npos) << symbol;
+  }
+  for (const char* symbol : {"pan_low", "correlation", "mix", "max_grains"}) {
+    const size_t at = turtle.find("\"" + std::string(symbol) + "\"");
+    const size_t end = turtle.find(']', at);
+    EXPECT_EQ(turtle.substr(at, end - at).find("units:unit"), std::string::npos) << symbol;
+  }
+}
+
+}  // namespace
