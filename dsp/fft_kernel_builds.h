@@ -20,6 +20,9 @@
 
 namespace sparvelune {
 
+// Whether this build has the kernel and the processor can run it.
+bool FftKernelAvailable(FftKernel kernel);
+
 void ForwardTransformScalar(const RealFftSpec& spec, double* x, double* work);
 void InverseTransformScalar(const RealFftSpec& spec, double* x, double* work);
 #if SPARVELUNE_FFT_SSE2

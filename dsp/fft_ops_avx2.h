@@ -28,6 +28,20 @@ struct Avx2Ops {
     if constexpr (kInverse) return _mm256_fmsubadd_pd(a, _mm256_loadu_pd(re), cross);
     return _mm256_fmaddsub_pd(a, _mm256_loadu_pd(re), cross);
   }
+  template <bool kInverse>
+  static V MulComplex(V a, V w) {
+    const V cross = _mm256_mul_pd(Swap(a), _mm256_permute_pd(w, 0b1111));
+    if constexpr (kInverse) return _mm256_fmsubadd_pd(a, _mm256_movedup_pd(w), cross);
+    return _mm256_fmaddsub_pd(a, _mm256_movedup_pd(w), cross);
+  }
+  static V AddSub(V a, V b) { return _mm256_addsub_pd(a, b); }
+  static V Conj(V a) { return _mm256_xor_pd(a, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)); }
+  static V Mul(V a, double s) { return _mm256_mul_pd(a, _mm256_set1_pd(s)); }
+  // The two complex values in the opposite order.
+  static V Reverse(V a) { return _mm256_permute2f128_pd(a, a, 1); }
+  static V Broadcast(const double* p) {
+    return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p));
+  }
 };
 
 }  // namespace

@@ -30,6 +30,21 @@ struct ScalarOps {
     if constexpr (kInverse) return {a.re * c + a.im * d, a.im * c - a.re * d};
     return {a.re * c - a.im * d, a.im * c + a.re * d};
   }
+  // The same with the duplicated twiddle already loaded: re holds (c, c), im (d, d).
+  template <bool kInverse>
+  static V MulTwiddlePair(V a, V re, V im) {
+    return MulTwiddle<kInverse>(a, &re.re, &im.re);
+  }
+  // a * w (forward) or a * conj(w) (inverse) for an interleaved w.
+  template <bool kInverse>
+  static V MulComplex(V a, V w) {
+    return MulTwiddle<kInverse>(a, &w.re, &w.im);
+  }
+  static V Broadcast(const double* p) { return Load(p); }
+  static V AddSub(V a, V b) { return {a.re - b.re, a.im + b.im}; }
+  static V Conj(V a) { return {a.re, -a.im}; }
+  static V Mul(V a, double s) { return {a.re * s, a.im * s}; }
+  static V Reverse(V a) { return a; }
 };
 
 }  // namespace

@@ -23,12 +23,28 @@ struct Sse2Ops {
     return NegateHigh(Swap(a));
   }
   template <bool kInverse>
-  static V MulTwiddle(V a, const double* re, const double* im) {
-    const V cross = _mm_mul_pd(Swap(a), _mm_loadu_pd(im));
-    const V direct = _mm_mul_pd(a, _mm_loadu_pd(re));
+  static V MulTwiddlePair(V a, V re, V im) {
+    const V cross = _mm_mul_pd(Swap(a), im);
+    const V direct = _mm_mul_pd(a, re);
     if constexpr (kInverse) return _mm_add_pd(direct, NegateHigh(cross));
     return _mm_add_pd(direct, NegateLow(cross));
   }
+  template <bool kInverse>
+  static V MulTwiddle(V a, const double* re, const double* im) {
+    return MulTwiddlePair<kInverse>(a, _mm_loadu_pd(re), _mm_loadu_pd(im));
+  }
+  template <bool kInverse>
+  static V MulComplex(V a, V w) {
+    const V cross = _mm_mul_pd(Swap(a), _mm_unpackhi_pd(w, w));
+    const V direct = _mm_mul_pd(a, _mm_unpacklo_pd(w, w));
+    if constexpr (kInverse) return _mm_add_pd(direct, NegateHigh(cross));
+    return _mm_add_pd(direct, NegateLow(cross));
+  }
+  static V Broadcast(const double* p) { return Load(p); }
+  static V AddSub(V a, V b) { return _mm_add_pd(a, NegateLow(b)); }
+  static V Conj(V a) { return NegateHigh(a); }
+  static V Mul(V a, double s) { return _mm_mul_pd(a, _mm_set1_pd(s)); }
+  static V Reverse(V a) { return a; }
 };
 
 }  // namespace

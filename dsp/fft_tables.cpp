@@ -107,14 +107,17 @@ void FillRoots(double* roots, int64_t count, int64_t stride, int64_t n) {
   }
 }
 
+// Split coefficients in the duplicated stage-table layout: forward (g, -f) with
+// (f, g) = (0.5 cos, 0.5 - 0.5 sin), inverse (e, b) with (b, e) = (cos, -sin).
 void FillSplitTables(double* forward, double* inverse, int64_t n) {
   for (int64_t k = 0; k < n / 4; ++k) {
     double c, s;
     UnitCircle(k, n, c, s);
-    forward[2 * k] = 0.5 * c;
-    forward[2 * k + 1] = 0.5 - 0.5 * s;
-    inverse[2 * k] = c;
-    inverse[2 * k + 1] = -s;
+    const int64_t offset = TwiddleBlockOffset(k, 8);
+    forward[offset] = forward[offset + 1] = 0.5 - 0.5 * s;
+    forward[offset + 4] = forward[offset + 5] = -0.5 * c;
+    inverse[offset] = inverse[offset + 1] = -s;
+    inverse[offset + 4] = inverse[offset + 5] = c;
   }
 }
 
@@ -138,19 +141,20 @@ FftBlockLayout LayoutForOrder(int32_t order) {
     layout.bitReversalCount = CountReversalPairs(bits, false);
     layout.bitReversal = Reserve(layout.size, kPair * layout.bitReversalCount);
     layout.twiddles = Reserve(layout.size, 8 * StageTableDoubles(bits));
-    layout.splitForward = Reserve(layout.size, kComplex * (n / 4));
-    layout.splitInverse = Reserve(layout.size, kComplex * (n / 4));
+    layout.splitForward = Reserve(layout.size, 2 * kComplex * (n / 4));
+    layout.splitInverse = Reserve(layout.size, 2 * kComplex * (n / 4));
   } else {
-    const int32_t columnBits = bits - kRowBits;
+    layout.rowBits = RowBitsForOrder(order);
+    const int32_t columnBits = bits - layout.rowBits;
     const int64_t rows = int64_t{1} << columnBits;
     layout.bitReversalCount = CountReversalPairs(bits - 2 * kTileBits, true);
     layout.bitReversal = Reserve(layout.size, kPair * layout.bitReversalCount);
-    layout.twiddles = Reserve(layout.size, 8 * StageTableDoubles(kRowBits));
+    layout.twiddles = Reserve(layout.size, 8 * StageTableDoubles(layout.rowBits));
     layout.columnTwiddles = Reserve(layout.size, 8 * StageTableDoubles(columnBits));
     layout.columnReversal = Reserve(layout.size, sizeof(uint32_t) * rows);
     layout.coarseRoots = Reserve(layout.size, kComplex * (n >> kFineRootBits));
     layout.fineRoots = Reserve(layout.size, kComplex * (int64_t{1} << kFineRootBits));
-    layout.columnGroup = rows <= 1024 ? 16 : 4;
+    layout.columnGroup = rows > 2048 ? 32 : 16;
     const int64_t tiles = 2 * kComplex << (2 * kTileBits);
     const int64_t columns = kComplex * layout.columnGroup * rows;
     layout.workSize = static_cast<int32_t>(columns > tiles ? columns : tiles);
@@ -163,6 +167,7 @@ void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout
   spec.workSize = layout.workSize;
   spec.bitReversalCount = layout.bitReversalCount;
   spec.columnGroup = layout.columnGroup;
+  spec.rowBits = layout.rowBits;
   if (spec.order < 3) return;
   const int64_t n = int64_t{1} << spec.order;
   const int32_t bits = spec.order - 1;
@@ -182,9 +187,9 @@ void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout
     spec.splitInverse = inverse;
     return;
   }
-  const int32_t columnBits = bits - kRowBits;
+  const int32_t columnBits = bits - layout.rowBits;
   FillReversalPairs(pairs, bits - 2 * kTileBits, true);
-  FillStageTable(twiddles, kRowBits);
+  FillStageTable(twiddles, layout.rowBits);
   double* columnTwiddles = doubles(layout.columnTwiddles);
   FillStageTable(columnTwiddles, columnBits);
   uint32_t* columnReversal = words(layout.columnReversal);

@@ -20,6 +20,7 @@ struct FftBlockLayout {
   int64_t splitForward = 0;
   int64_t splitInverse = 0;
   int32_t bitReversalCount = 0;
+  int32_t rowBits = 0;
   int32_t columnGroup = 0;
   int32_t workSize = 0;
   int64_t size = 0;

@@ -124,6 +124,18 @@ Status Transform(double* srcDst, const RealFftSpec* spec, uint8_t* work, bool in
 
 }  // namespace
 
+bool FftKernelAvailable(FftKernel kernel) {
+  switch (kernel) {
+    case FftKernelScalar:
+      return true;
+    case FftKernelSse2:
+      return SPARVELUNE_FFT_SSE2 != 0;
+    case FftKernelAvx2:
+      return ChooseKernel() == FftKernelAvx2;
+  }
+  return false;
+}
+
 Status RealFftInit(RealFftSpec** out, int order, int flag, int hint) {
   if (out == nullptr) return StatusNullPointer;
   if (order < 0 || order > kLargestAcceptedOrder) return StatusBadOrder;

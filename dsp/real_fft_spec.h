@@ -24,9 +24,9 @@ struct RealFftSpec {
   int32_t owned;         // 1 when RealFftInit allocated the block
   void* block;           // the allocation holding this header and every table
   // Bit reversal of the half-length complex transform: index pairs to swap (orders up to 12),
-  // or pairs of 16 x 16 tile columns (orders 13 and above).
+  // or pairs of middle indices of 32 x 32 tiles (orders 13 and above).
   const uint32_t* bitReversal;
-  // Stage twiddles of the half-length transform (orders up to 12) or of its 1024-point rows.
+  // Stage twiddles of the half-length transform (orders up to 12) or of its rows.
   const double* twiddles;
   // Orders 13 and above: stage twiddles of the column transforms, the bit-reversed row index
   // of each column element, and the unit roots W_N^j = coarseRoots[j / 512] * fineRoots[j % 512].
@@ -38,16 +38,24 @@ struct RealFftSpec {
   const double* splitForward;
   const double* splitInverse;
   int32_t bitReversalCount;  // number of pairs in bitReversal
+  int32_t rowBits;           // log2 of the row length (orders 13 and above)
   int32_t columnGroup;       // columns gathered together into the work buffer
   FftKernel kernel;
 };
 
 inline constexpr int32_t kRealFftTag = 9;
-// Largest order transformed directly in place; above it rows of 2^kRowBits complex values and
-// columns are joined through the work buffer.
+// Largest order transformed directly in place; above it rows of at least 2^kRowBits complex
+// values and columns are joined through the work buffer.
 inline constexpr int32_t kLargestDirectOrder = 12;
 inline constexpr int32_t kRowBits = 10;
+
+// Rows of 1024 values up to order 21, then rows and columns of about equal length, so that
+// neither outgrows the caches.
+inline constexpr int32_t RowBitsForOrder(int32_t order) {
+  const int32_t half = order / 2;  // ceil((order - 1) / 2)
+  return half > kRowBits ? half : kRowBits;
+}
 inline constexpr int32_t kFineRootBits = 9;
-inline constexpr int32_t kTileBits = 4;
+inline constexpr int32_t kTileBits = 5;
 
 }  // namespace sparvelune

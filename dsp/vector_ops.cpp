@@ -4,6 +4,11 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define SPARVELUNE_VECTOR_SSE2 1
+#endif
+
 namespace sparvelune {
 namespace {
 
@@ -88,7 +93,23 @@ Status VecSqrtInPlace(double* srcDst, int32_t len) {
   if (srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
   bool negative = false;
-  for (int32_t i = 0; i < len; ++i) {
+  int32_t i = 0;
+#if SPARVELUNE_VECTOR_SSE2
+  // Two at a time: the SSE2 square root is the correctly rounded one of the library; lanes
+  // that fail "x >= 0" (negatives and NaNs) take the NaN pattern instead.
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d nan = _mm_set1_pd(NegativeQuietNan());
+  int failed = 0;
+  for (; i + 2 <= len; i += 2) {
+    const __m128d x = _mm_loadu_pd(srcDst + i);
+    const __m128d valid = _mm_cmpge_pd(x, zero);
+    const __m128d root = _mm_sqrt_pd(_mm_and_pd(x, valid));
+    _mm_storeu_pd(srcDst + i, _mm_or_pd(_mm_and_pd(valid, root), _mm_andnot_pd(valid, nan)));
+    failed |= _mm_movemask_pd(valid) ^ 3;
+  }
+  negative = failed != 0;
+#endif
+  for (; i < len; ++i) {
     if (srcDst[i] >= 0.0) {
       srcDst[i] = std::sqrt(srcDst[i]);
     } else {
@@ -102,7 +123,19 @@ Status VecSqrtInPlace(double* srcDst, int32_t len) {
 Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  for (int32_t i = 0; i < len; ++i) {
+  int32_t i = 0;
+#if SPARVELUNE_VECTOR_SSE2
+  // Two values per step: square both pairs, add re*re and im*im, one square root for both.
+  // dst may be src: both values are loaded before the store, which lands on elements the
+  // loads have already passed.
+  for (; i + 2 <= len; i += 2) {
+    const __m128d a = _mm_loadu_pd(src + 2 * i), b = _mm_loadu_pd(src + 2 * i + 2);
+    const __m128d a2 = _mm_mul_pd(a, a), b2 = _mm_mul_pd(b, b);
+    const __m128d sum = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2));
+    _mm_storeu_pd(dst + i, _mm_sqrt_pd(sum));
+  }
+#endif
+  for (; i < len; ++i) {
     const double re = src[2 * i];
     const double im = src[2 * i + 1];
     dst[i] = std::sqrt(re * re + im * im);

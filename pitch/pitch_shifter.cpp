@@ -15,7 +15,6 @@
 namespace sparvelune {
 namespace {
 
-constexpr double kPi = kVocoderPi;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoOverPi = 0.6366197723675814;

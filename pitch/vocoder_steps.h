@@ -19,15 +19,14 @@ inline double RealBinPhase(double value) { return value >= 0.0 ? 0.0 : -kVocoder
 // A NaN stays NaN; values too large for an int keep the same rule in floating point.
 inline double WrapPhase(double d) {
   const double x = d / kVocoderPi;
-  double q;
   if (std::fabs(x) < 1.0e9) {
-    int32_t n = static_cast<int32_t>(x);
-    if (n % 2 != 0) n += n > 0 ? 1 : -1;
-    q = n;
-  } else {
-    q = std::trunc(x);
-    if (std::fmod(q, 2.0) != 0.0) q += q > 0.0 ? 1.0 : -1.0;
+    // n % 2 is 1 or -1 for odd n, with the sign of n: adding it moves n away from zero. No
+    // branch on the parity, which is as good as random from bin to bin.
+    const auto n = static_cast<int32_t>(x);
+    return d - static_cast<double>(n + n % 2) * kVocoderPi;
   }
+  double q = std::trunc(x);
+  if (std::fmod(q, 2.0) != 0.0) q += q > 0.0 ? 1.0 : -1.0;
   return d - q * kVocoderPi;
 }
 

@@ -18,16 +18,36 @@ inline std::vector<double> RandomSignal(int64_t n, uint32_t seed) {
   return x;
 }
 
+// cos and sin of 2 pi j / n for j < n in long double, as products of a coarse and a fine
+// table (1024 steps) so that large n costs few library calls; the error stays near 1e-19.
+inline void UnitCircleTable(int64_t n, std::vector<long double>& cosine,
+                            std::vector<long double>& sine) {
+  constexpr int64_t kFine = 1024;
+  const int64_t coarseCount = (n + kFine - 1) / kFine;
+  const long double step = 2.0L * std::numbers::pi_v<long double> / static_cast<long double>(n);
+  std::vector<long double> fc(kFine), fs(kFine), cc(coarseCount), cs(coarseCount);
+  for (int64_t j = 0; j < kFine; ++j) {
+    fc[j] = std::cos(step * static_cast<long double>(j));
+    fs[j] = std::sin(step * static_cast<long double>(j));
+  }
+  for (int64_t j = 0; j < coarseCount; ++j) {
+    cc[j] = std::cos(step * static_cast<long double>(j * kFine));
+    cs[j] = std::sin(step * static_cast<long double>(j * kFine));
+  }
+  cosine.resize(static_cast<size_t>(n));
+  sine.resize(static_cast<size_t>(n));
+  for (int64_t j = 0; j < n; ++j) {
+    const int64_t c = j / kFine, f = j % kFine;
+    cosine[j] = cc[c] * fc[f] - cs[c] * fs[f];
+    sine[j] = cs[c] * fc[f] + cc[c] * fs[f];
+  }
+}
+
 // X_k = sum x_n e^(-2 pi i k n / N) for k = 0 .. N/2, packed: Re X0, Re X1, Im X1, ..., Re X(N/2).
 inline std::vector<long double> DirectDft(const std::vector<double>& x) {
   const int64_t n = static_cast<int64_t>(x.size());
-  std::vector<long double> cosine(static_cast<size_t>(n)), sine(static_cast<size_t>(n));
-  for (int64_t j = 0; j < n; ++j) {
-    const long double angle = 2.0L * std::numbers::pi_v<long double> * static_cast<long double>(j) /
-                              static_cast<long double>(n);
-    cosine[j] = std::cos(angle);
-    sine[j] = std::sin(angle);
-  }
+  std::vector<long double> cosine, sine;
+  UnitCircleTable(n, cosine, sine);
   std::vector<long double> packed(static_cast<size_t>(n));
   for (int64_t k = 0; k <= n / 2; ++k) {
     long double re = 0, im = 0;
@@ -48,6 +68,29 @@ inline std::vector<long double> DirectDft(const std::vector<double>& x) {
     }
   }
   return packed;
+}
+
+// Chosen bins X_k of the DFT by direct sums in long double.
+struct Bin {
+  int64_t k;
+  long double re, im;
+};
+inline std::vector<Bin> DirectBins(const std::vector<double>& x, const std::vector<int64_t>& ks) {
+  const int64_t n = static_cast<int64_t>(x.size());
+  std::vector<long double> cosine, sine;
+  UnitCircleTable(n, cosine, sine);
+  std::vector<Bin> bins;
+  for (const int64_t k : ks) {
+    Bin bin{k, 0, 0};
+    int64_t index = 0;
+    for (int64_t t = 0; t < n; ++t) {
+      bin.re += x[t] * cosine[index];
+      bin.im -= x[t] * sine[index];
+      index = (index + k) & (n - 1);
+    }
+    bins.push_back(bin);
+  }
+  return bins;
 }
 
 inline long double Rms(const std::vector<long double>& v) {
