@@ -10,9 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "dsp/real_fft_spec.h"
+#include "dsp/real_fft_plan.h"
 
 namespace sparvelune {
 namespace {
@@ -141,11 +140,20 @@ void SwapBitReversedPairs(double* x, const uint32_t* pairs, int32_t count) {
   }
 }
 
+// Copies count complex values (a multiple of the vector width) with vector moves; short
+// fixed-size runs are not worth a library call.
+template <class Ops>
+void CopyComplex(double* dst, const double* src, int32_t count) {
+  for (int32_t i = 0; i < 2 * count; i += 2 * Ops::kWidth) Ops::Store(dst + i, Ops::Load(src + i));
+}
+
 // Bit reversal of 2^bits values (bits >= 2 * kTileBits) by tiles: with the index split into
 // high, middle and low parts, the square tile of one middle value moves, transposed and with
 // both small indices reversed, to the tile of the reversed middle value. Tile rows are
 // contiguous runs, so every cache line and page is visited once per tile.
+template <class Ops>
 void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t count, double* work) {
+  using N = typename Ops::Narrow;
   constexpr int32_t kSide = 1 << kTileBits;
   uint32_t reverse[kSide];
   for (uint32_t i = 0; i < kSide; ++i) {
@@ -153,14 +161,13 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
     for (int32_t b = 0; b < kTileBits; ++b) reverse[i] |= ((i >> b) & 1u) << (kTileBits - 1 - b);
   }
   const int64_t stride = int64_t{1} << (bits - kTileBits);
-  const size_t rowBytes = 2 * kSide * sizeof(double);
   double* tileA = work;
   double* tileB = work + 2 * kSide * kSide;
   for (int32_t n = 0; n < count; ++n) {
     const int64_t midA = int64_t{pairs[2 * n]} * kSide, midB = int64_t{pairs[2 * n + 1]} * kSide;
     for (int32_t hi = 0; hi < kSide; ++hi) {
-      std::memcpy(tileA + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midA), rowBytes);
-      std::memcpy(tileB + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midB), rowBytes);
+      CopyComplex<Ops>(tileA + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midA), kSide);
+      CopyComplex<Ops>(tileB + 2 * kSide * reverse[hi], x + 2 * (hi * stride + midB), kSide);
     }
     // Row hi of a tile is now at reverse[hi]: element (lo, column c) goes to row reverse[lo],
     // column c of the other tile.
@@ -168,19 +175,89 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
       double* rowB = x + 2 * (reverse[lo] * stride + midB);
       double* rowA = x + 2 * (reverse[lo] * stride + midA);
       for (int32_t c = 0; c < kSide; ++c) {
-        std::memcpy(rowB + 2 * c, tileA + 2 * (kSide * c + lo), 2 * sizeof(double));
-        std::memcpy(rowA + 2 * c, tileB + 2 * (kSide * c + lo), 2 * sizeof(double));
+        N::Store(rowB + 2 * c, N::Load(tileA + 2 * (kSide * c + lo)));
+        N::Store(rowA + 2 * c, N::Load(tileB + 2 * (kSide * c + lo)));
       }
     }
   }
 }
 
 // W_N^e from the two-level root tables.
-void RootOf(const RealFftSpec& spec, int64_t e, double& c, double& d) {
-  const double* coarse = spec.coarseRoots + 2 * (e >> kFineRootBits);
-  const double* fine = spec.fineRoots + 2 * (e & ((int64_t{1} << kFineRootBits) - 1));
+void RootOf(const RealFftSpec& plan, int64_t e, double& c, double& d) {
+  const double* coarse = plan.coarseRoots + 2 * (e >> kFineRootBits);
+  const double* fine = plan.fineRoots + 2 * (e & ((int64_t{1} << kFineRootBits) - 1));
   c = coarse[0] * fine[0] - coarse[1] * fine[1];
   d = coarse[0] * fine[1] + coarse[1] * fine[0];
+}
+
+// Radix-4 butterflies between four rows of width values each (the column transforms work on
+// groups of columns side by side, so one twiddle serves a whole row); with kTwiddled, rows 2,
+// 1 and 3 are first multiplied by W^i, W^2i and W^3i, given duplicated in w[0..5].
+template <class Ops, bool kInverse, bool kTwiddled>
+void RowsRadix4(double* p0, double* p1, double* p2, double* p3, int32_t width,
+                const typename Ops::V* w) {
+  for (int32_t j = 0; j < 2 * width; j += 2 * Ops::kWidth) {
+    auto a0 = Ops::Load(p0 + j), a1 = Ops::Load(p1 + j), a2 = Ops::Load(p2 + j);
+    auto a3 = Ops::Load(p3 + j);
+    if constexpr (kTwiddled) {
+      a1 = Ops::template MulTwiddlePair<kInverse>(a1, w[2], w[3]);
+      a2 = Ops::template MulTwiddlePair<kInverse>(a2, w[0], w[1]);
+      a3 = Ops::template MulTwiddlePair<kInverse>(a3, w[4], w[5]);
+    }
+    const auto t0 = Ops::Add(a0, a1), t1 = Ops::Sub(a0, a1), t2 = Ops::Add(a2, a3);
+    const auto t3 = Ops::template Rotate<kInverse>(Ops::Sub(a2, a3));
+    Ops::Store(p0 + j, Ops::Add(t0, t2));
+    Ops::Store(p1 + j, Ops::Add(t1, t3));
+    Ops::Store(p2 + j, Ops::Sub(t0, t2));
+    Ops::Store(p3 + j, Ops::Sub(t1, t3));
+  }
+}
+
+template <class Ops, bool kInverse>
+void RowsRadix2(double* p0, double* p1, int32_t width, typename Ops::V re, typename Ops::V im) {
+  for (int32_t j = 0; j < 2 * width; j += 2 * Ops::kWidth) {
+    const auto a = Ops::Load(p0 + j);
+    const auto b = Ops::template MulTwiddlePair<kInverse>(Ops::Load(p1 + j), re, im);
+    Ops::Store(p0 + j, Ops::Add(a, b));
+    Ops::Store(p1 + j, Ops::Sub(a, b));
+  }
+}
+
+// The passes of RunPasses over 2^bits rows of width complex values (a group of columns laid
+// side by side), so that every butterfly is a run of full vectors.
+template <class Ops, bool kInverse>
+void RunColumnPasses(double* rows, int32_t bits, const double* table, int32_t width) {
+  using V = typename Ops::V;
+  const int32_t count = int32_t{1} << bits;
+  auto row = [rows, width](int32_t b) { return rows + 2 * int64_t{b} * width; };
+  for (int32_t g = 0; g < count; g += 4) {
+    RowsRadix4<Ops, kInverse, false>(row(g), row(g + 1), row(g + 2), row(g + 3), width, nullptr);
+  }
+  int32_t length = 4;
+  if (bits % 2 == 1) {
+    for (int32_t g = 0; g < count; g += 8) {
+      for (int32_t i = 0; i < 4; ++i) {
+        const double* t = table + TwiddleOffset(i, 8);
+        RowsRadix2<Ops, kInverse>(row(g + i), row(g + i + 4), width, Ops::Broadcast(t),
+                                  Ops::Broadcast(t + 4));
+      }
+    }
+    table += 16;
+    length = 8;
+  }
+  for (; length < count; length *= 4) {
+    const int32_t q = length;
+    for (int32_t g = 0; g < count; g += 4 * q) {
+      for (int32_t i = 0; i < q; ++i) {
+        const double* t = table + TwiddleOffset(i, 24);
+        const V w[6] = {Ops::Broadcast(t),      Ops::Broadcast(t + 4),  Ops::Broadcast(t + 8),
+                        Ops::Broadcast(t + 12), Ops::Broadcast(t + 16), Ops::Broadcast(t + 20)};
+        RowsRadix4<Ops, kInverse, true>(row(g + i), row(g + i + q), row(g + i + 2 * q),
+                                        row(g + i + 3 * q), width, w);
+      }
+    }
+    table += 12 * q;
+  }
 }
 
 // Multiplies element k of a transformed row by W_M^(r k) (the conjugate for the inverse),
@@ -188,12 +265,12 @@ void RootOf(const RealFftSpec& spec, int64_t e, double& c, double& d) {
 // W_M^(32 r a) and W_M^(r c), each from the root tables, so every element costs two complex
 // multiplications and the root tables are read 32 + length / 32 times per row.
 template <class Ops, bool kInverse>
-void TwiddleRow(const RealFftSpec& spec, double* row, int64_t r) {
+void TwiddleRow(const RealFftSpec& plan, double* row, int64_t r) {
   constexpr int32_t kSteps = 32;
   alignas(64) double fine[2 * kSteps], coarse[2];
-  for (int32_t c = 0; c < kSteps; ++c) RootOf(spec, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
-  for (int32_t a = 0; a < (int32_t{1} << spec.rowBits) / kSteps; ++a) {
-    RootOf(spec, 2 * r * kSteps * a, coarse[0], coarse[1]);
+  for (int32_t c = 0; c < kSteps; ++c) RootOf(plan, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
+  for (int32_t a = 0; a < (int32_t{1} << plan.rowBits) / kSteps; ++a) {
+    RootOf(plan, 2 * r * kSteps * a, coarse[0], coarse[1]);
     const auto step = Ops::Broadcast(coarse);
     double* p = row + 2 * kSteps * a;
     for (int32_t c = 0; c < kSteps; c += Ops::kWidth) {
@@ -209,67 +286,71 @@ void TwiddleRow(const RealFftSpec& spec, double* row, int64_t r) {
 // transform in bit-reversed order whose result, written back down the column, is the spectrum in
 // natural order. Columns are gathered a group at a time into the work buffer.
 template <class Ops, bool kInverse>
-void LargeComplexTransform(const RealFftSpec& spec, double* x, double* work) {
-  const int32_t bits = spec.order - 1;
-  const int32_t columnBits = bits - spec.rowBits;
+void LargeComplexTransform(const RealFftSpec& plan, double* x, double* work) {
+  const int32_t bits = plan.order - 1;
+  const int32_t columnBits = bits - plan.rowBits;
   const int32_t rows = int32_t{1} << columnBits;
-  const int32_t rowLength = int32_t{1} << spec.rowBits;
-  TileBitReversal(x, bits, spec.bitReversal, spec.bitReversalCount, work);
+  const int32_t rowLength = int32_t{1} << plan.rowBits;
+  TileBitReversal<Ops>(x, bits, plan.bitReversal, plan.bitReversalCount, work);
   for (int32_t b = 0; b < rows; ++b) {
     double* row = x + 2 * int64_t{b} * rowLength;
-    RunPasses<Ops, kInverse>(row, spec.rowBits, spec.twiddles);
-    TwiddleRow<Ops, kInverse>(spec, row, spec.columnReversal[b]);
+    RunPasses<Ops, kInverse>(row, plan.rowBits, plan.twiddles);
+    TwiddleRow<Ops, kInverse>(plan, row, plan.columnReversal[b]);
   }
-  const int32_t group = spec.columnGroup;
+  const int32_t group = plan.columnGroup;
   for (int32_t k = 0; k < rowLength; k += group) {
     for (int32_t b = 0; b < rows; ++b) {
-      const double* src = x + 2 * (int64_t{b} * rowLength + k);
-      for (int32_t g = 0; g < group; ++g) {
-        Ops::Narrow::Store(work + 2 * (int64_t{g} * rows + b), Ops::Narrow::Load(src + 2 * g));
-      }
+      CopyComplex<Ops>(work + 2 * int64_t{b} * group, x + 2 * (int64_t{b} * rowLength + k), group);
     }
-    for (int32_t g = 0; g < group; ++g) {
-      RunPasses<Ops, kInverse>(work + 2 * int64_t{g} * rows, columnBits, spec.columnTwiddles);
-    }
+    RunColumnPasses<Ops, kInverse>(work, columnBits, plan.columnTwiddles, group);
     for (int32_t b = 0; b < rows; ++b) {
-      double* dst = x + 2 * (int64_t{b} * rowLength + k);
-      for (int32_t g = 0; g < group; ++g) {
-        Ops::Narrow::Store(dst + 2 * g, Ops::Narrow::Load(work + 2 * (int64_t{g} * rows + b)));
-      }
+      CopyComplex<Ops>(x + 2 * (int64_t{b} * rowLength + k), work + 2 * int64_t{b} * group, group);
     }
   }
 }
 
 template <class Ops, bool kInverse>
-void ComplexTransform(const RealFftSpec& spec, double* x, double* work) {
-  if (spec.order > kLargestDirectOrder) {
-    LargeComplexTransform<Ops, kInverse>(spec, x, work);
+void ComplexTransform(const RealFftSpec& plan, double* x, double* work) {
+  if (plan.order > kLargestDirectOrder) {
+    LargeComplexTransform<Ops, kInverse>(plan, x, work);
     return;
   }
-  SwapBitReversedPairs<Ops>(x, spec.bitReversal, spec.bitReversalCount);
-  RunPasses<Ops, kInverse>(x, spec.order - 1, spec.twiddles);
+  SwapBitReversedPairs<Ops>(x, plan.bitReversal, plan.bitReversalCount);
+  RunPasses<Ops, kInverse>(x, plan.order - 1, plan.twiddles);
 }
 
-// Split-step coefficients in the layout of a stage table (see TwiddleOffset, blocks of 8):
+// Split-step coefficients for k .. k + width - 1 as duplicated vectors (re, re), (im, im):
 // forward (g, -f) = (0.5 - 0.5 sin, -0.5 cos), inverse (e, b) = (-sin, cos) of 2 pi k / N.
-// Orders up to 12 read them from the split tables; larger orders form them from the roots.
+// Orders up to 12 read them from the split tables (laid out as stage tables, blocks of 8);
+// larger orders form W_N^k = coarse * fine from the roots, one complex product per vector
+// (k is even for two-value vectors, so both share the coarse root).
 struct SplitTable {
   const double* table;
-  const double* At(int32_t k, int32_t, double*) const { return table + TwiddleOffset(k, 8); }
+  template <class O>
+  void At(int32_t k, typename O::V& re, typename O::V& im) const {
+    const double* t = table + TwiddleOffset(k, 8);
+    re = O::Load(t);
+    im = O::Load(t + 4);
+  }
 };
 
 template <bool kInverse>
 struct SplitRoots {
-  const RealFftSpec* spec;
-  const double* At(int32_t k, int32_t width, double* scratch) const {
-    for (int32_t j = 0; j < width; ++j) {
-      double c, d;  // W_N^(k + j) = (cos, -sin)
-      RootOf(*spec, k + j, c, d);
-      double* slot = scratch + TwiddleOffset(j, 8);
-      slot[0] = slot[1] = kInverse ? d : 0.5 + 0.5 * d;
-      slot[4] = slot[5] = kInverse ? c : -0.5 * c;
+  const RealFftSpec* plan;
+  template <class O>
+  void At(int32_t k, typename O::V& re, typename O::V& im) const {
+    constexpr int32_t kMask = (1 << kFineRootBits) - 1;
+    const auto w =
+        O::template MulComplex<false>(O::Load(plan->fineRoots + 2 * (k & kMask)),
+                                      O::Broadcast(plan->coarseRoots + 2 * (k >> kFineRootBits)));
+    const auto c = O::DupRe(w), d = O::DupIm(w);  // W = (cos, -sin)
+    if constexpr (kInverse) {
+      re = d;
+      im = c;
+    } else {
+      re = O::Add(O::Mul(d, 0.5), O::Splat(0.5));
+      im = O::Mul(c, -0.5);
     }
-    return scratch;
   }
 };
 
@@ -278,9 +359,8 @@ struct SplitRoots {
 // conj(q) and X_(N/2-k) = conj(p - (h, t)). Inverse: (h, u) = (d - c, g + f)(e + i b) and,
 // with S = p + conj(q), 2 Z_k = S + (h, u) and 2 Z_(N/2-k) = conj(S - (h, u)).
 template <class Ops, bool kInverse, class V>
-void SplitPair(V p, V q, const double* coefficient, double s, V& low, V& high) {
-  const V product =
-      Ops::template MulTwiddle<false>(Ops::AddSub(p, q), coefficient, coefficient + 4);
+void SplitPair(V p, V q, V re, V im, double s, V& low, V& high) {
+  const V product = Ops::template MulTwiddlePair<false>(Ops::AddSub(p, q), re, im);
   if constexpr (kInverse) {
     const V sum = Ops::Add(p, Ops::Conj(q));
     low = Ops::Mul(Ops::Add(sum, product), s);
@@ -300,21 +380,21 @@ void ForwardSplit(double* x, int32_t n, double s, const Coefficients& coefficien
   using One = typename Ops::Narrow;
   constexpr int32_t kWidth = Ops::kWidth;
   const int32_t half = n / 2, quarter = n / 4;
-  alignas(64) double scratch[8];
   const double a = x[0], b = x[1], middleRe = x[half], middleIm = x[half + 1];
   const auto p1 = One::Load(x + 2), q1 = One::Load(x + n - 2);
   auto nextHigh = Ops::Reverse(Ops::Load(x + 2 * (half - 1 - kWidth)));
-  typename One::V low1, high1;
-  SplitPair<One, false>(p1, q1, coefficients.At(1, 1, scratch), s, low1, high1);
+  typename One::V low1, high1, re1, im1;
+  coefficients.template At<One>(1, re1, im1);
+  SplitPair<One, false>(p1, q1, re1, im1, s, low1, high1);
   One::Store(x + 1, low1);
   One::Store(x + n - 3, high1);
   for (int32_t k = 2; k <= quarter - kWidth; k += kWidth) {
     const auto q = nextHigh;
     // The last step loads a block it does not use; it lies inside the array.
     nextHigh = Ops::Reverse(Ops::Load(x + 2 * (half - k - 2 * kWidth + 1)));
-    typename Ops::V low, high;
-    SplitPair<Ops, false>(Ops::Load(x + 2 * k), q, coefficients.At(k, kWidth, scratch), s, low,
-                          high);
+    typename Ops::V low, high, re, im;
+    coefficients.template At<Ops>(k, re, im);
+    SplitPair<Ops, false>(Ops::Load(x + 2 * k), q, re, im, s, low, high);
     Ops::Store(x + 2 * k - 1, low);
     Ops::Store(x + 2 * (half - k - kWidth + 1) - 1, Ops::Reverse(high));
   }
@@ -331,20 +411,21 @@ void InverseSplit(double* x, int32_t n, double s, const Coefficients& coefficien
   using One = typename Ops::Narrow;
   constexpr int32_t kWidth = Ops::kWidth;
   const int32_t half = n / 2, quarter = n / 4;
-  alignas(64) double scratch[8];
   const double x0 = x[0], xh = x[n - 1], middleRe = x[half - 1], middleIm = x[half];
   const auto p1 = One::Load(x + 1), q1 = One::Load(x + n - 3);
   auto nextLow = Ops::Load(x + 3);
-  typename One::V low1, high1;
-  SplitPair<One, true>(p1, q1, coefficients.At(1, 1, scratch), s, low1, high1);
+  typename One::V low1, high1, re1, im1;
+  coefficients.template At<One>(1, re1, im1);
+  SplitPair<One, true>(p1, q1, re1, im1, s, low1, high1);
   One::Store(x + 2, low1);
   One::Store(x + n - 2, high1);
   for (int32_t k = 2; k <= quarter - kWidth; k += kWidth) {
     const auto p = nextLow;
     nextLow = Ops::Load(x + 2 * (k + kWidth) - 1);  // unused after the last step; in the array
     const auto q = Ops::Reverse(Ops::Load(x + 2 * (half - k - kWidth + 1) - 1));
-    typename Ops::V low, high;
-    SplitPair<Ops, true>(p, q, coefficients.At(k, kWidth, scratch), s, low, high);
+    typename Ops::V low, high, re, im;
+    coefficients.template At<Ops>(k, re, im);
+    SplitPair<Ops, true>(p, q, re, im, s, low, high);
     Ops::Store(x + 2 * k, low);
     Ops::Store(x + 2 * (half - k - kWidth + 1), Ops::Reverse(high));
   }
@@ -355,27 +436,27 @@ void InverseSplit(double* x, int32_t n, double s, const Coefficients& coefficien
 }
 
 template <class Ops>
-void ForwardTransform(const RealFftSpec& spec, double* x, double* work) {
-  const int32_t n = int32_t{1} << spec.order;
-  const double s = spec.scaleForward ? spec.scale : 1.0;
-  ComplexTransform<Ops, false>(spec, x, work);
-  if (spec.order <= kLargestDirectOrder) {
-    ForwardSplit<Ops>(x, n, s, SplitTable{spec.splitForward});
+void ForwardTransform(const RealFftSpec& plan, double* x, double* work) {
+  const int32_t n = int32_t{1} << plan.order;
+  const double s = plan.scaleForward ? plan.scale : 1.0;
+  ComplexTransform<Ops, false>(plan, x, work);
+  if (plan.order <= kLargestDirectOrder) {
+    ForwardSplit<Ops>(x, n, s, SplitTable{plan.splitForward});
   } else {
-    ForwardSplit<Ops>(x, n, s, SplitRoots<false>{&spec});
+    ForwardSplit<Ops>(x, n, s, SplitRoots<false>{&plan});
   }
 }
 
 template <class Ops>
-void InverseTransform(const RealFftSpec& spec, double* x, double* work) {
-  const int32_t n = int32_t{1} << spec.order;
-  const double s = spec.scaleInverse ? spec.scale : 1.0;
-  if (spec.order <= kLargestDirectOrder) {
-    InverseSplit<Ops>(x, n, s, SplitTable{spec.splitInverse});
+void InverseTransform(const RealFftSpec& plan, double* x, double* work) {
+  const int32_t n = int32_t{1} << plan.order;
+  const double s = plan.scaleInverse ? plan.scale : 1.0;
+  if (plan.order <= kLargestDirectOrder) {
+    InverseSplit<Ops>(x, n, s, SplitTable{plan.splitInverse});
   } else {
-    InverseSplit<Ops>(x, n, s, SplitRoots<true>{&spec});
+    InverseSplit<Ops>(x, n, s, SplitRoots<true>{&plan});
   }
-  ComplexTransform<Ops, true>(spec, x, work);
+  ComplexTransform<Ops, true>(plan, x, work);
 }
 
 }  // namespace

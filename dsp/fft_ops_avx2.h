@@ -23,10 +23,14 @@ struct Avx2Ops {
     return _mm256_xor_pd(Swap(a), _mm256_set_pd(-0.0, 0.0, -0.0, 0.0));
   }
   template <bool kInverse>
+  static V MulTwiddlePair(V a, V re, V im) {
+    const V cross = _mm256_mul_pd(Swap(a), im);
+    if constexpr (kInverse) return _mm256_fmsubadd_pd(a, re, cross);
+    return _mm256_fmaddsub_pd(a, re, cross);
+  }
+  template <bool kInverse>
   static V MulTwiddle(V a, const double* re, const double* im) {
-    const V cross = _mm256_mul_pd(Swap(a), _mm256_loadu_pd(im));
-    if constexpr (kInverse) return _mm256_fmsubadd_pd(a, _mm256_loadu_pd(re), cross);
-    return _mm256_fmaddsub_pd(a, _mm256_loadu_pd(re), cross);
+    return MulTwiddlePair<kInverse>(a, _mm256_loadu_pd(re), _mm256_loadu_pd(im));
   }
   template <bool kInverse>
   static V MulComplex(V a, V w) {
@@ -42,6 +46,9 @@ struct Avx2Ops {
   static V Broadcast(const double* p) {
     return _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p));
   }
+  static V DupRe(V a) { return _mm256_movedup_pd(a); }
+  static V DupIm(V a) { return _mm256_permute_pd(a, 0b1111); }
+  static V Splat(double s) { return _mm256_set1_pd(s); }
 };
 
 }  // namespace

@@ -45,6 +45,9 @@ struct ScalarOps {
   static V Conj(V a) { return {a.re, -a.im}; }
   static V Mul(V a, double s) { return {a.re * s, a.im * s}; }
   static V Reverse(V a) { return a; }
+  static V DupRe(V a) { return {a.re, a.re}; }
+  static V DupIm(V a) { return {a.im, a.im}; }
+  static V Splat(double s) { return {s, s}; }
 };
 
 }  // namespace

@@ -45,6 +45,9 @@ struct Sse2Ops {
   static V Conj(V a) { return NegateHigh(a); }
   static V Mul(V a, double s) { return _mm_mul_pd(a, _mm_set1_pd(s)); }
   static V Reverse(V a) { return a; }
+  static V DupRe(V a) { return _mm_unpacklo_pd(a, a); }
+  static V DupIm(V a) { return _mm_unpackhi_pd(a, a); }
+  static V Splat(double s) { return _mm_set1_pd(s); }
 };
 
 }  // namespace

@@ -120,6 +120,7 @@ Status VecSqrtInPlace(double* srcDst, int32_t len) {
   return negative ? StatusSqrtNegative : StatusOk;
 }
 
+// Complex values are indexed in 64 bits: 2 i overflows 32 bits for lengths above 2^30.
 Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
@@ -129,15 +130,16 @@ Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
   // dst may be src: both values are loaded before the store, which lands on elements the
   // loads have already passed.
   for (; i + 2 <= len; i += 2) {
-    const __m128d a = _mm_loadu_pd(src + 2 * i), b = _mm_loadu_pd(src + 2 * i + 2);
+    const __m128d a = _mm_loadu_pd(src + 2 * int64_t{i}),
+                  b = _mm_loadu_pd(src + 2 * int64_t{i} + 2);
     const __m128d a2 = _mm_mul_pd(a, a), b2 = _mm_mul_pd(b, b);
     const __m128d sum = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2));
     _mm_storeu_pd(dst + i, _mm_sqrt_pd(sum));
   }
 #endif
   for (; i < len; ++i) {
-    const double re = src[2 * i];
-    const double im = src[2 * i + 1];
+    const double re = src[2 * int64_t{i}];
+    const double im = src[2 * int64_t{i} + 1];
     dst[i] = std::sqrt(re * re + im * im);
   }
   return StatusOk;
@@ -147,8 +149,8 @@ Status ComplexPhase(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
   for (int32_t i = 0; i < len; ++i) {
-    const double re = src[2 * i];
-    const double im = src[2 * i + 1];
+    const double re = src[2 * int64_t{i}];
+    const double im = src[2 * int64_t{i} + 1];
     dst[i] = (re == 0.0 && im == 0.0) ? 0.0 : std::atan2(im, re);
   }
   return StatusOk;

@@ -5,5 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 for exe in build/bench/bench/*_bench; do
   echo "== ${exe##*/}"
-  "$exe" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+  "$exe" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true "$@"
 done
