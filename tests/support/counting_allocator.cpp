@@ -91,8 +91,21 @@ void* NewAlignedBlock(std::size_t size, std::align_val_t alignment) {
   if (!kMallocCounted) NoteAllocation();
   const std::size_t align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = (size + align - 1) / align * align;
+#if defined(_WIN32)
+  // The Windows C runtime has no aligned_alloc; its aligned blocks need _aligned_free.
+  if (void* block = _aligned_malloc(rounded != 0 ? rounded : align, align)) return block;
+#else
   if (void* block = std::aligned_alloc(align, rounded != 0 ? rounded : align)) return block;
+#endif
   throw std::bad_alloc();
+}
+
+void FreeAlignedBlock(void* block) {
+#if defined(_WIN32)
+  _aligned_free(block);
+#else
+  std::free(block);
+#endif
 }
 
 }  // namespace
@@ -141,10 +154,14 @@ void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { FreeAlignedBlock(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { FreeAlignedBlock(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+  FreeAlignedBlock(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+  FreeAlignedBlock(block);
+}
 
 namespace sparvelune::testing {
 
