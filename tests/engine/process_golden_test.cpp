@@ -11,6 +11,7 @@
 #include "engine/plug_in.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "tests/support/golden_build.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune {
@@ -66,10 +67,18 @@ uint64_t HashOfRun(bool transposed) {
 }
 
 TEST(ProcessGolden, OutputBitsAreUnchanged) {
+  const testing::GoldenBuild build = testing::CurrentGoldenBuild();
   const uint64_t defaults = HashOfRun(false);
-  EXPECT_EQ(defaults, 0x5f5fe171978557ecull) << std::hex << "defaults: 0x" << defaults;
   const uint64_t transposed = HashOfRun(true);
-  EXPECT_EQ(transposed, 0x433b65c4578de816ull) << std::hex << "transposed: 0x" << transposed;
+  if (build == testing::GoldenBuild::Unrecorded) {
+    GTEST_SKIP() << std::hex << "no recorded bits for this build: defaults 0x" << defaults
+                 << ", transposed 0x" << transposed;
+  }
+  const bool x64 = build == testing::GoldenBuild::X64Avx2;
+  EXPECT_EQ(defaults, x64 ? 0x5f5fe171978557ecull : 0x0a6ec705deba0321ull)
+      << std::hex << "defaults: 0x" << defaults;
+  EXPECT_EQ(transposed, x64 ? 0x433b65c4578de816ull : 0xeb8be5da6e8e1177ull)
+      << std::hex << "transposed: 0x" << transposed;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "pitch/pitch_shifter.h"
+#include "tests/support/golden_build.h"
 
 namespace sparvelune {
 namespace {
@@ -48,7 +50,8 @@ class Noise {
 struct GoldenCase {
   double ratio;
   double sampleRate;
-  uint64_t hash;
+  uint64_t x64Avx2;  // 64-bit build on a processor with AVX2 and FMA
+  uint64_t x86Sse2;  // 32-bit build, SSE2 arithmetic
 };
 
 // Three grains of 40 hops each, separated by ClearState: random input (the last grain at a
@@ -74,18 +77,26 @@ uint64_t HashOfHops(double ratio, double sampleRate) {
 
 TEST(PitchShifterGolden, OutputBitsAreUnchanged) {
   const GoldenCase cases[] = {
-      {0.5, 44100.0, 0x60d3577da2813089ull},
-      {1.0, 44100.0, 0x85ab37f7734b875cull},
-      {1.4983070768766815, 44100.0, 0x1ae8b109127f0full},  // 2^(7/12)
-      {1.5, 48000.0, 0x57af6466db77fde8ull},
-      {2.0, 44100.0, 0x58233fb6101ea798ull},
-      {0.7937005259840998, 96000.0, 0x78ba18b571cce0bull},  // 2^(-4/12)
+      {0.5, 44100.0, 0x60d3577da2813089ull, 0x1d2da7f834069a1eull},
+      {1.0, 44100.0, 0x85ab37f7734b875cull, 0x6d6ce2dc4ee747d9ull},
+      {1.4983070768766815, 44100.0, 0x1ae8b109127f0full, 0xa1d989053f90dbefull},  // 2^(7/12)
+      {1.5, 48000.0, 0x57af6466db77fde8ull, 0x972c6b8b023b85d0ull},
+      {2.0, 44100.0, 0x58233fb6101ea798ull, 0x4afa0e7d9bf05535ull},
+      {0.7937005259840998, 96000.0, 0x78ba18b571cce0bull, 0x9031cae2776fbfedull},  // 2^(-4/12)
   };
+  const testing::GoldenBuild build = testing::CurrentGoldenBuild();
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "ratio " << c.ratio << " at " << c.sampleRate << " Hz");
     const uint64_t hash = HashOfHops(c.ratio, c.sampleRate);
-    EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+    if (build == testing::GoldenBuild::Unrecorded) {
+      std::printf("no record for this build: ratio %.17g at %g Hz gives 0x%016llx\n", c.ratio,
+                  c.sampleRate, static_cast<unsigned long long>(hash));
+      continue;
+    }
+    const uint64_t expected = build == testing::GoldenBuild::X64Avx2 ? c.x64Avx2 : c.x86Sse2;
+    EXPECT_EQ(hash, expected) << std::hex << "0x" << hash;
   }
+  if (build == testing::GoldenBuild::Unrecorded) GTEST_SKIP() << "no recorded bits for this build";
 }
 
 }  // namespace
