@@ -16,36 +16,29 @@ inline double RealBinPhase(double value) { return value >= 0.0 ? 0.0 : -kVocoder
 
 // Brings a phase deviation into [-pi, pi]: q = d / pi truncated toward zero, an odd q moved one
 // step away from zero, then d - q pi. So pi gives -pi, -pi gives pi, 1.5 pi gives -0.5 pi.
-// A NaN stays NaN.
-//
-// Written without branches or integer conversions so that a loop over the bins vectorises:
-// adding and removing 2^52 rounds a magnitude below 2^52 to a whole number (one less when that
-// went up gives the truncation, in any rounding mode); larger magnitudes are whole already.
-// A whole number is odd when its half is not whole (halves are exact below 2^53; above, every
-// double is even). q keeps the sign of d / pi, except that a q of zero is always +0.0, so that
-// d - q pi gives d itself (-0.0 included).
-inline double WholePart(double magnitude) {
-  constexpr double kTwo52 = 4503599627370496.0;
-  const double rounded = (magnitude + kTwo52) - kTwo52;
-  const double floor = rounded > magnitude ? rounded - 1.0 : rounded;
-  return magnitude < kTwo52 ? floor : magnitude;  // NaN stays NaN
-}
-
+// A NaN stays NaN; values too large for an int keep the same rule in floating point.
 inline double WrapPhase(double d) {
   const double x = d / kVocoderPi;
-  const double whole = WholePart(std::fabs(x));
-  const double half = whole * 0.5;
-  const double q = whole + (WholePart(half) != half ? 1.0 : 0.0);
-  return d - (x < 0.0 ? -q : q) * kVocoderPi;
+  if (std::fabs(x) < 1.0e9) {
+    // n % 2 is 1 or -1 for odd n, with the sign of n: adding it moves n away from zero. No
+    // branch on the parity, which is as good as random from bin to bin.
+    const auto n = static_cast<int32_t>(x);
+    return d - static_cast<double>(n + n % 2) * kVocoderPi;
+  }
+  double q = std::trunc(x);
+  if (std::fmod(q, 2.0) != 0.0) q += q > 0.0 ? 1.0 : -1.0;
+  return d - q * kVocoderPi;
 }
 
 // Moves every source bin k to target floor(k * ratio + 0.5): magnitudes landing on one target
 // add up, the frequency (times ratio) of the last source written stays. Targets outside
 // 0 ... binCount - 1 are dropped, and so is a NaN product. The target arrays must be zeroed.
 //
-// The sources of one target are consecutive (targets never decrease with k), so while the
-// target repeats its running sum stays in a register instead of being read back from the
-// element just stored; the value is the same either way, so any order stays correct.
+// The targets never decrease with k (a rounded product, a rounded sum and the truncation are
+// all monotonic, and for a ratio that is not positive only target 0 is ever reached), so the
+// sources of one target are consecutive and a target not seen before still holds its zero:
+// the running sum stays in a register and starts from +0.0 at each new target, with no read
+// of the element just stored or just zeroed.
 inline void RemapBins(const double* magnitude, const double* frequency, double ratio,
                       double* targetMagnitude, double* targetFrequency, int32_t binCount) {
   const double limit = binCount;
@@ -59,7 +52,7 @@ inline void RemapBins(const double* magnitude, const double* frequency, double r
       continue;
     }
     const auto t = static_cast<int32_t>(position);
-    sum = magnitude[k] + (t == previous ? sum : targetMagnitude[t]);
+    sum = magnitude[k] + (t == previous ? sum : 0.0);
     previous = t;
     targetMagnitude[t] = sum;
     targetFrequency[t] = frequency[k] * ratio;

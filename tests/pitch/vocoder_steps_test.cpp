@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace sparvelune {
@@ -54,39 +52,6 @@ TEST(WrapPhase, ValuesBeyondTheIntegerRangeKeepTheRuleAndNanStaysNan) {
   const double big = 4.0e12 * kPi;  // q would overflow a 32-bit integer
   const double w = WrapPhase(big + 1.0);
   EXPECT_LE(std::fabs(w), kPi);
-}
-
-// The wrap as first written: truncation through a 32-bit integer where the value fits, the
-// library's trunc and fmod beyond. The branch-free form must give the same bits everywhere.
-double WrapPhaseByInteger(double d) {
-  const double x = d / kPi;
-  if (std::fabs(x) < 1.0e9) {
-    const auto n = static_cast<int32_t>(x);
-    return d - static_cast<double>(n + n % 2) * kPi;
-  }
-  double q = std::trunc(x);
-  if (std::fmod(q, 2.0) != 0.0) q += q > 0.0 ? 1.0 : -1.0;
-  return d - q * kPi;
-}
-
-TEST(WrapPhase, SameBitsAsTheIntegerFormulation) {
-  std::vector<double> values = {
-      0.0,   -0.0,   1e-300, -1e-300, kPi, -kPi, 0x1p52 * kPi, -0x1p53 * kPi, 3.0 * 0x1p51 * kPi,
-      1e300, -1e300, 5e-324};
-  for (double m = 1.0; m < 1e20; m *= 3.7) {
-    for (int j = -4; j <= 4; ++j) values.push_back(std::nextafter(m * kPi, 0.0) + j);
-  }
-  std::mt19937_64 random(77);
-  std::uniform_real_distribution<double> spread(-40.0, 40.0);
-  for (int i = 0; i < 20000; ++i) values.push_back(spread(random));
-  for (int i = 0; i < 2000; ++i) values.push_back(std::ldexp(spread(random), i % 64));
-  for (const double d : values) {
-    const double expected = WrapPhaseByInteger(d), actual = WrapPhase(d);
-    uint64_t e, a;
-    std::memcpy(&e, &expected, sizeof e);
-    std::memcpy(&a, &actual, sizeof a);
-    EXPECT_EQ(a, e) << "in " << d;
-  }
 }
 
 // Source bin k carries magnitude k + 1 and frequency 1000 + k, so every target shows which
