@@ -74,11 +74,17 @@ TEST(ProcessGolden, OutputBitsAreUnchanged) {
     GTEST_SKIP() << std::hex << "no recorded bits for this build: defaults 0x" << defaults
                  << ", transposed 0x" << transposed;
   }
-  const bool x64 = build == testing::GoldenBuild::X64Avx2;
-  EXPECT_EQ(defaults, x64 ? 0x5f5fe171978557ecull : 0x0a6ec705deba0321ull)
-      << std::hex << "defaults: 0x" << defaults;
-  EXPECT_EQ(transposed, x64 ? 0x433b65c4578de816ull : 0xeb8be5da6e8e1177ull)
-      << std::hex << "transposed: 0x" << transposed;
+  struct Record {
+    uint64_t defaults;
+    uint64_t transposed;
+  };
+  const Record record = build == testing::GoldenBuild::X64Avx2
+                            ? Record{0x5f5fe171978557ecull, 0x433b65c4578de816ull}
+                        : build == testing::GoldenBuild::X64Avx2Unoptimised
+                            ? Record{0x8fa68678d8be9d50ull, 0x3b712d3c84e99baeull}
+                            : Record{0x0a6ec705deba0321ull, 0xeb8be5da6e8e1177ull};
+  EXPECT_EQ(defaults, record.defaults) << std::hex << "defaults: 0x" << defaults;
+  EXPECT_EQ(transposed, record.transposed) << std::hex << "transposed: 0x" << transposed;
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ class Noise {
 struct GoldenCase {
   double ratio;
   double sampleRate;
-  uint64_t x64Avx2;  // 64-bit build on a processor with AVX2 and FMA
-  uint64_t x86Sse2;  // 32-bit build, SSE2 arithmetic
+  uint64_t x64Avx2;             // 64-bit build on a processor with AVX2 and FMA
+  uint64_t x64Avx2Unoptimised;  // the same, built without optimisation (sanitizer build)
+  uint64_t x86Sse2;             // 32-bit build, SSE2 arithmetic
 };
 
 // Three grains of 40 hops each, separated by ClearState: random input (the last grain at a
@@ -77,12 +78,14 @@ uint64_t HashOfHops(double ratio, double sampleRate) {
 
 TEST(PitchShifterGolden, OutputBitsAreUnchanged) {
   const GoldenCase cases[] = {
-      {0.5, 44100.0, 0x60d3577da2813089ull, 0x1d2da7f834069a1eull},
-      {1.0, 44100.0, 0x85ab37f7734b875cull, 0x6d6ce2dc4ee747d9ull},
-      {1.4983070768766815, 44100.0, 0x1ae8b109127f0full, 0xa1d989053f90dbefull},  // 2^(7/12)
-      {1.5, 48000.0, 0x57af6466db77fde8ull, 0x972c6b8b023b85d0ull},
-      {2.0, 44100.0, 0x58233fb6101ea798ull, 0x4afa0e7d9bf05535ull},
-      {0.7937005259840998, 96000.0, 0x78ba18b571cce0bull, 0x9031cae2776fbfedull},  // 2^(-4/12)
+      {0.5, 44100.0, 0x60d3577da2813089ull, 0x6128ed55a48064f0ull, 0x1d2da7f834069a1eull},
+      {1.0, 44100.0, 0x85ab37f7734b875cull, 0x3901ca8418595f4cull, 0x6d6ce2dc4ee747d9ull},
+      {1.4983070768766815, 44100.0, 0x1ae8b109127f0full, 0x928e18c5f167a39bull,
+       0xa1d989053f90dbefull},  // 2^(7/12)
+      {1.5, 48000.0, 0x57af6466db77fde8ull, 0xc61efd690deb24c8ull, 0x972c6b8b023b85d0ull},
+      {2.0, 44100.0, 0x58233fb6101ea798ull, 0x8aa3458b9f021427ull, 0x4afa0e7d9bf05535ull},
+      {0.7937005259840998, 96000.0, 0x78ba18b571cce0bull, 0x8da4dea1e4444182ull,
+       0x9031cae2776fbfedull},  // 2^(-4/12)
   };
   const testing::GoldenBuild build = testing::CurrentGoldenBuild();
   for (const GoldenCase& c : cases) {
@@ -93,7 +96,10 @@ TEST(PitchShifterGolden, OutputBitsAreUnchanged) {
                   c.sampleRate, static_cast<unsigned long long>(hash));
       continue;
     }
-    const uint64_t expected = build == testing::GoldenBuild::X64Avx2 ? c.x64Avx2 : c.x86Sse2;
+    const uint64_t expected = build == testing::GoldenBuild::X64Avx2 ? c.x64Avx2
+                              : build == testing::GoldenBuild::X64Avx2Unoptimised
+                                  ? c.x64Avx2Unoptimised
+                                  : c.x86Sse2;
     EXPECT_EQ(hash, expected) << std::hex << "0x" << hash;
   }
   if (build == testing::GoldenBuild::Unrecorded) GTEST_SKIP() << "no recorded bits for this build";
