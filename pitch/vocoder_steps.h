@@ -44,9 +44,10 @@ inline void RemapBins(const double* magnitude, const double* frequency, double r
   const double limit = binCount;
   int32_t previous = -1;
   double sum = 0.0;
-  for (int32_t k = 0; k < binCount; ++k) {
+  double bin = 0.0;  // k as a double, counted rather than converted (exact far beyond 2^31)
+  for (int32_t k = 0; k < binCount; ++k, bin += 1.0) {
     // For a value that is not negative, truncation is the floor.
-    const double position = k * ratio + 0.5;
+    const double position = bin * ratio + 0.5;
     if (!(position >= 0.0 && position < limit)) {
       if (ratio > 0.0 && position >= limit) break;  // targets only grow from here
       continue;
