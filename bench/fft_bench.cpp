@@ -30,35 +30,35 @@ std::vector<double> Signal(size_t n) {
 // A valid packed spectrum to feed the inverse: the forward transform of the signal.
 std::vector<double> Spectrum(int order) {
   std::vector<double> x = Signal(size_t{1} << order);
-  RealFftSpec* spec = nullptr;
-  RealFftInit(&spec, order, 2, 0);
-  RealFftForwardInPlace(x.data(), spec, nullptr);
-  RealFftFree(spec);
+  RealFftSpec* plan = nullptr;
+  RealFftInit(&plan, order, 2, 0);
+  RealFftForwardInPlace(x.data(), plan, nullptr);
+  RealFftFree(plan);
   return x;
 }
 
 void Ours(benchmark::State& state, int order, bool inverse) {
   const size_t n = size_t{1} << order;
-  RealFftSpec* spec = nullptr;
-  RealFftInit(&spec, order, 2, 0);
+  RealFftSpec* plan = nullptr;
+  RealFftInit(&plan, order, 2, 0);
   int workSize = 0;
-  RealFftWorkSize(spec, &workSize);
+  RealFftWorkSize(plan, &workSize);
   auto* work = static_cast<uint8_t*>(AlignedAlloc(workSize));
   auto* data = static_cast<double*>(AlignedAlloc(static_cast<int64_t>(n * sizeof(double))));
   const std::vector<double> input = inverse ? Spectrum(order) : Signal(n);
   for (auto _ : state) {
     std::memcpy(data, input.data(), n * sizeof(double));
     if (inverse) {
-      RealFftInverseInPlace(data, spec, work);
+      RealFftInverseInPlace(data, plan, work);
     } else {
-      RealFftForwardInPlace(data, spec, work);
+      RealFftForwardInPlace(data, plan, work);
     }
     benchmark::DoNotOptimize(data);
     benchmark::ClobberMemory();
   }
   AlignedFree(data);
   AlignedFree(work);
-  RealFftFree(spec);
+  RealFftFree(plan);
 }
 
 // FFTW keeps the half spectrum as N/2 + 1 complex values, so its in-place array holds N + 2.

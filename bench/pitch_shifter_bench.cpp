@@ -48,15 +48,15 @@ void BM_ProcessHop(benchmark::State& state) {
 BENCHMARK(BM_ProcessHop)->Arg(0)->Arg(7)->Arg(-12);
 
 void BM_TransformPair(benchmark::State& state) {
-  RealFftSpec* spec = nullptr;
-  RealFftInit(&spec, 10, 2, 0);
+  RealFftSpec* plan = nullptr;
+  RealFftInit(&plan, 10, 2, 0);
   std::vector<double> frame = Noise(1024, 2);
   for (auto _ : state) {
-    RealFftForwardInPlace(frame.data(), spec, nullptr);
-    RealFftInverseInPlace(frame.data(), spec, nullptr);
+    RealFftForwardInPlace(frame.data(), plan, nullptr);
+    RealFftInverseInPlace(frame.data(), plan, nullptr);
     benchmark::DoNotOptimize(frame.data());
   }
-  RealFftFree(spec);
+  RealFftFree(plan);
 }
 BENCHMARK(BM_TransformPair);
 

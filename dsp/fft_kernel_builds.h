@@ -2,7 +2,7 @@
 // work is the aligned work buffer (orders 13 and above), otherwise unused.
 #pragma once
 
-#include "dsp/real_fft_spec.h"
+#include "dsp/real_fft_plan.h"
 
 // SSE2 is part of every x86-64 target and of 32-bit x86 builds made with it; the AVX2 build
 // is compiled only where the build system enables it (SPARVELUNE_FFT_AVX2=1) and is chosen at
@@ -23,15 +23,15 @@ namespace sparvelune {
 // Whether this build has the kernel and the processor can run it.
 bool FftKernelAvailable(FftKernel kernel);
 
-void ForwardTransformScalar(const RealFftSpec& spec, double* x, double* work);
-void InverseTransformScalar(const RealFftSpec& spec, double* x, double* work);
+void ForwardTransformScalar(const RealFftSpec& plan, double* x, double* work);
+void InverseTransformScalar(const RealFftSpec& plan, double* x, double* work);
 #if SPARVELUNE_FFT_SSE2
-void ForwardTransformSse2(const RealFftSpec& spec, double* x, double* work);
-void InverseTransformSse2(const RealFftSpec& spec, double* x, double* work);
+void ForwardTransformSse2(const RealFftSpec& plan, double* x, double* work);
+void InverseTransformSse2(const RealFftSpec& plan, double* x, double* work);
 #endif
 #if SPARVELUNE_FFT_AVX2
-void ForwardTransformAvx2(const RealFftSpec& spec, double* x, double* work);
-void InverseTransformAvx2(const RealFftSpec& spec, double* x, double* work);
+void ForwardTransformAvx2(const RealFftSpec& plan, double* x, double* work);
+void InverseTransformAvx2(const RealFftSpec& plan, double* x, double* work);
 #endif
 
 }  // namespace sparvelune

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "dsp/real_fft_spec.h"
+#include "dsp/real_fft_plan.h"
 
 namespace sparvelune {
 namespace {
@@ -183,9 +183,9 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
 }
 
 // W_N^e from the two-level root tables.
-void RootOf(const RealFftSpec& spec, int64_t e, double& c, double& d) {
-  const double* coarse = spec.coarseRoots + 2 * (e >> kFineRootBits);
-  const double* fine = spec.fineRoots + 2 * (e & ((int64_t{1} << kFineRootBits) - 1));
+void RootOf(const RealFftSpec& plan, int64_t e, double& c, double& d) {
+  const double* coarse = plan.coarseRoots + 2 * (e >> kFineRootBits);
+  const double* fine = plan.fineRoots + 2 * (e & ((int64_t{1} << kFineRootBits) - 1));
   c = coarse[0] * fine[0] - coarse[1] * fine[1];
   d = coarse[0] * fine[1] + coarse[1] * fine[0];
 }
@@ -265,12 +265,12 @@ void RunColumnPasses(double* rows, int32_t bits, const double* table, int32_t wi
 // W_M^(32 r a) and W_M^(r c), each from the root tables, so every element costs two complex
 // multiplications and the root tables are read 32 + length / 32 times per row.
 template <class Ops, bool kInverse>
-void TwiddleRow(const RealFftSpec& spec, double* row, int64_t r) {
+void TwiddleRow(const RealFftSpec& plan, double* row, int64_t r) {
   constexpr int32_t kSteps = 32;
   alignas(64) double fine[2 * kSteps], coarse[2];
-  for (int32_t c = 0; c < kSteps; ++c) RootOf(spec, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
-  for (int32_t a = 0; a < (int32_t{1} << spec.rowBits) / kSteps; ++a) {
-    RootOf(spec, 2 * r * kSteps * a, coarse[0], coarse[1]);
+  for (int32_t c = 0; c < kSteps; ++c) RootOf(plan, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
+  for (int32_t a = 0; a < (int32_t{1} << plan.rowBits) / kSteps; ++a) {
+    RootOf(plan, 2 * r * kSteps * a, coarse[0], coarse[1]);
     const auto step = Ops::Broadcast(coarse);
     double* p = row + 2 * kSteps * a;
     for (int32_t c = 0; c < kSteps; c += Ops::kWidth) {
@@ -286,23 +286,23 @@ void TwiddleRow(const RealFftSpec& spec, double* row, int64_t r) {
 // transform in bit-reversed order whose result, written back down the column, is the spectrum in
 // natural order. Columns are gathered a group at a time into the work buffer.
 template <class Ops, bool kInverse>
-void LargeComplexTransform(const RealFftSpec& spec, double* x, double* work) {
-  const int32_t bits = spec.order - 1;
-  const int32_t columnBits = bits - spec.rowBits;
+void LargeComplexTransform(const RealFftSpec& plan, double* x, double* work) {
+  const int32_t bits = plan.order - 1;
+  const int32_t columnBits = bits - plan.rowBits;
   const int32_t rows = int32_t{1} << columnBits;
-  const int32_t rowLength = int32_t{1} << spec.rowBits;
-  TileBitReversal<Ops>(x, bits, spec.bitReversal, spec.bitReversalCount, work);
+  const int32_t rowLength = int32_t{1} << plan.rowBits;
+  TileBitReversal<Ops>(x, bits, plan.bitReversal, plan.bitReversalCount, work);
   for (int32_t b = 0; b < rows; ++b) {
     double* row = x + 2 * int64_t{b} * rowLength;
-    RunPasses<Ops, kInverse>(row, spec.rowBits, spec.twiddles);
-    TwiddleRow<Ops, kInverse>(spec, row, spec.columnReversal[b]);
+    RunPasses<Ops, kInverse>(row, plan.rowBits, plan.twiddles);
+    TwiddleRow<Ops, kInverse>(plan, row, plan.columnReversal[b]);
   }
-  const int32_t group = spec.columnGroup;
+  const int32_t group = plan.columnGroup;
   for (int32_t k = 0; k < rowLength; k += group) {
     for (int32_t b = 0; b < rows; ++b) {
       CopyComplex<Ops>(work + 2 * int64_t{b} * group, x + 2 * (int64_t{b} * rowLength + k), group);
     }
-    RunColumnPasses<Ops, kInverse>(work, columnBits, spec.columnTwiddles, group);
+    RunColumnPasses<Ops, kInverse>(work, columnBits, plan.columnTwiddles, group);
     for (int32_t b = 0; b < rows; ++b) {
       CopyComplex<Ops>(x + 2 * (int64_t{b} * rowLength + k), work + 2 * int64_t{b} * group, group);
     }
@@ -310,13 +310,13 @@ void LargeComplexTransform(const RealFftSpec& spec, double* x, double* work) {
 }
 
 template <class Ops, bool kInverse>
-void ComplexTransform(const RealFftSpec& spec, double* x, double* work) {
-  if (spec.order > kLargestDirectOrder) {
-    LargeComplexTransform<Ops, kInverse>(spec, x, work);
+void ComplexTransform(const RealFftSpec& plan, double* x, double* work) {
+  if (plan.order > kLargestDirectOrder) {
+    LargeComplexTransform<Ops, kInverse>(plan, x, work);
     return;
   }
-  SwapBitReversedPairs<Ops>(x, spec.bitReversal, spec.bitReversalCount);
-  RunPasses<Ops, kInverse>(x, spec.order - 1, spec.twiddles);
+  SwapBitReversedPairs<Ops>(x, plan.bitReversal, plan.bitReversalCount);
+  RunPasses<Ops, kInverse>(x, plan.order - 1, plan.twiddles);
 }
 
 // Split-step coefficients for k .. k + width - 1 as duplicated vectors (re, re), (im, im):
@@ -336,13 +336,13 @@ struct SplitTable {
 
 template <bool kInverse>
 struct SplitRoots {
-  const RealFftSpec* spec;
+  const RealFftSpec* plan;
   template <class O>
   void At(int32_t k, typename O::V& re, typename O::V& im) const {
     constexpr int32_t kMask = (1 << kFineRootBits) - 1;
     const auto w =
-        O::template MulComplex<false>(O::Load(spec->fineRoots + 2 * (k & kMask)),
-                                      O::Broadcast(spec->coarseRoots + 2 * (k >> kFineRootBits)));
+        O::template MulComplex<false>(O::Load(plan->fineRoots + 2 * (k & kMask)),
+                                      O::Broadcast(plan->coarseRoots + 2 * (k >> kFineRootBits)));
     const auto c = O::DupRe(w), d = O::DupIm(w);  // W = (cos, -sin)
     if constexpr (kInverse) {
       re = d;
@@ -436,27 +436,27 @@ void InverseSplit(double* x, int32_t n, double s, const Coefficients& coefficien
 }
 
 template <class Ops>
-void ForwardTransform(const RealFftSpec& spec, double* x, double* work) {
-  const int32_t n = int32_t{1} << spec.order;
-  const double s = spec.scaleForward ? spec.scale : 1.0;
-  ComplexTransform<Ops, false>(spec, x, work);
-  if (spec.order <= kLargestDirectOrder) {
-    ForwardSplit<Ops>(x, n, s, SplitTable{spec.splitForward});
+void ForwardTransform(const RealFftSpec& plan, double* x, double* work) {
+  const int32_t n = int32_t{1} << plan.order;
+  const double s = plan.scaleForward ? plan.scale : 1.0;
+  ComplexTransform<Ops, false>(plan, x, work);
+  if (plan.order <= kLargestDirectOrder) {
+    ForwardSplit<Ops>(x, n, s, SplitTable{plan.splitForward});
   } else {
-    ForwardSplit<Ops>(x, n, s, SplitRoots<false>{&spec});
+    ForwardSplit<Ops>(x, n, s, SplitRoots<false>{&plan});
   }
 }
 
 template <class Ops>
-void InverseTransform(const RealFftSpec& spec, double* x, double* work) {
-  const int32_t n = int32_t{1} << spec.order;
-  const double s = spec.scaleInverse ? spec.scale : 1.0;
-  if (spec.order <= kLargestDirectOrder) {
-    InverseSplit<Ops>(x, n, s, SplitTable{spec.splitInverse});
+void InverseTransform(const RealFftSpec& plan, double* x, double* work) {
+  const int32_t n = int32_t{1} << plan.order;
+  const double s = plan.scaleInverse ? plan.scale : 1.0;
+  if (plan.order <= kLargestDirectOrder) {
+    InverseSplit<Ops>(x, n, s, SplitTable{plan.splitInverse});
   } else {
-    InverseSplit<Ops>(x, n, s, SplitRoots<true>{&spec});
+    InverseSplit<Ops>(x, n, s, SplitRoots<true>{&plan});
   }
-  ComplexTransform<Ops, true>(spec, x, work);
+  ComplexTransform<Ops, true>(plan, x, work);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 namespace sparvelune {
 
-void ForwardTransformAvx2(const RealFftSpec& spec, double* x, double* work) {
-  ForwardTransform<Avx2Ops>(spec, x, work);
+void ForwardTransformAvx2(const RealFftSpec& plan, double* x, double* work) {
+  ForwardTransform<Avx2Ops>(plan, x, work);
 }
 
-void InverseTransformAvx2(const RealFftSpec& spec, double* x, double* work) {
-  InverseTransform<Avx2Ops>(spec, x, work);
+void InverseTransformAvx2(const RealFftSpec& plan, double* x, double* work) {
+  InverseTransform<Avx2Ops>(plan, x, work);
 }
 
 }  // namespace sparvelune

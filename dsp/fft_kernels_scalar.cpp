@@ -5,12 +5,12 @@
 
 namespace sparvelune {
 
-void ForwardTransformScalar(const RealFftSpec& spec, double* x, double* work) {
-  ForwardTransform<ScalarOps>(spec, x, work);
+void ForwardTransformScalar(const RealFftSpec& plan, double* x, double* work) {
+  ForwardTransform<ScalarOps>(plan, x, work);
 }
 
-void InverseTransformScalar(const RealFftSpec& spec, double* x, double* work) {
-  InverseTransform<ScalarOps>(spec, x, work);
+void InverseTransformScalar(const RealFftSpec& plan, double* x, double* work) {
+  InverseTransform<ScalarOps>(plan, x, work);
 }
 
 }  // namespace sparvelune

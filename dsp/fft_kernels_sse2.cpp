@@ -6,12 +6,12 @@
 
 namespace sparvelune {
 
-void ForwardTransformSse2(const RealFftSpec& spec, double* x, double* work) {
-  ForwardTransform<Sse2Ops>(spec, x, work);
+void ForwardTransformSse2(const RealFftSpec& plan, double* x, double* work) {
+  ForwardTransform<Sse2Ops>(plan, x, work);
 }
 
-void InverseTransformSse2(const RealFftSpec& spec, double* x, double* work) {
-  InverseTransform<Sse2Ops>(spec, x, work);
+void InverseTransformSse2(const RealFftSpec& plan, double* x, double* work) {
+  InverseTransform<Sse2Ops>(plan, x, work);
 }
 
 }  // namespace sparvelune

@@ -163,28 +163,28 @@ FftBlockLayout LayoutForOrder(int32_t order) {
   return layout;
 }
 
-void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout) {
-  spec.workSize = layout.workSize;
-  spec.bitReversalCount = layout.bitReversalCount;
-  spec.columnGroup = layout.columnGroup;
-  spec.rowBits = layout.rowBits;
-  if (spec.order < 3) return;
-  const int64_t n = int64_t{1} << spec.order;
-  const int32_t bits = spec.order - 1;
+void BuildTables(RealFftSpec& plan, uint8_t* block, const FftBlockLayout& layout) {
+  plan.workSize = layout.workSize;
+  plan.bitReversalCount = layout.bitReversalCount;
+  plan.columnGroup = layout.columnGroup;
+  plan.rowBits = layout.rowBits;
+  if (plan.order < 3) return;
+  const int64_t n = int64_t{1} << plan.order;
+  const int32_t bits = plan.order - 1;
   auto doubles = [block](int64_t offset) { return reinterpret_cast<double*>(block + offset); };
   auto words = [block](int64_t offset) { return reinterpret_cast<uint32_t*>(block + offset); };
   uint32_t* pairs = words(layout.bitReversal);
   double* twiddles = doubles(layout.twiddles);
-  spec.bitReversal = pairs;
-  spec.twiddles = twiddles;
-  if (spec.order <= kLargestDirectOrder) {
+  plan.bitReversal = pairs;
+  plan.twiddles = twiddles;
+  if (plan.order <= kLargestDirectOrder) {
     FillReversalPairs(pairs, bits, false);
     FillStageTable(twiddles, bits);
     double* forward = doubles(layout.splitForward);
     double* inverse = doubles(layout.splitInverse);
     FillSplitTables(forward, inverse, n);
-    spec.splitForward = forward;
-    spec.splitInverse = inverse;
+    plan.splitForward = forward;
+    plan.splitInverse = inverse;
     return;
   }
   const int32_t columnBits = bits - layout.rowBits;
@@ -200,10 +200,10 @@ void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout
   double* fine = doubles(layout.fineRoots);
   FillRoots(coarse, n >> kFineRootBits, int64_t{1} << kFineRootBits, n);
   FillRoots(fine, int64_t{1} << kFineRootBits, 1, n);
-  spec.columnTwiddles = columnTwiddles;
-  spec.columnReversal = columnReversal;
-  spec.coarseRoots = coarse;
-  spec.fineRoots = fine;
+  plan.columnTwiddles = columnTwiddles;
+  plan.columnReversal = columnReversal;
+  plan.coarseRoots = coarse;
+  plan.fineRoots = fine;
 }
 
 }  // namespace sparvelune

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dsp/real_fft_spec.h"
+#include "dsp/real_fft_plan.h"
 
 namespace sparvelune {
 
@@ -28,8 +28,8 @@ struct FftBlockLayout {
 
 FftBlockLayout LayoutForOrder(int32_t order);
 
-// Sets the table pointers, counts and work size of spec (whose header lies at the start of
+// Sets the table pointers, counts and work size of plan (whose header lies at the start of
 // block) and fills the tables.
-void BuildTables(RealFftSpec& spec, uint8_t* block, const FftBlockLayout& layout);
+void BuildTables(RealFftSpec& plan, uint8_t* block, const FftBlockLayout& layout);
 
 }  // namespace sparvelune

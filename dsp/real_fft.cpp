@@ -6,7 +6,7 @@
 #include "dsp/aligned_alloc.h"
 #include "dsp/fft_kernel_builds.h"
 #include "dsp/fft_tables.h"
-#include "dsp/real_fft_spec.h"
+#include "dsp/real_fft_plan.h"
 
 namespace sparvelune {
 namespace {
@@ -29,16 +29,16 @@ FftKernel ChooseKernel() {
 #endif
 }
 
-void SetScaling(RealFftSpec& spec, int flag) {
-  const double n = std::ldexp(1.0, spec.order);
-  spec.scaleForward = (flag == 1 || flag == 4) ? 1 : 0;
-  spec.scaleInverse = (flag == 2 || flag == 4) ? 1 : 0;
-  spec.scale = flag == 8 ? 0.0 : flag == 4 ? 1.0 / std::sqrt(n) : 1.0 / n;
+void SetScaling(RealFftSpec& plan, int flag) {
+  const double n = std::ldexp(1.0, plan.order);
+  plan.scaleForward = (flag == 1 || flag == 4) ? 1 : 0;
+  plan.scaleInverse = (flag == 2 || flag == 4) ? 1 : 0;
+  plan.scale = flag == 8 ? 0.0 : flag == 4 ? 1.0 / std::sqrt(n) : 1.0 / n;
 }
 
-Status CheckSpec(const RealFftSpec* spec) {
-  if (spec == nullptr) return StatusNullPointer;
-  if (spec->tag != kRealFftTag) return StatusWrongContext;
+Status CheckSpec(const RealFftSpec* plan) {
+  if (plan == nullptr) return StatusNullPointer;
+  if (plan->tag != kRealFftTag) return StatusWrongContext;
   return StatusOk;
 }
 
@@ -78,8 +78,8 @@ void SmallInverse(double* x, int order, double s) {
 
 using Kernel = void (*)(const RealFftSpec&, double*, double*);
 
-Kernel KernelFor(const RealFftSpec& spec, bool inverse) {
-  switch (spec.kernel) {
+Kernel KernelFor(const RealFftSpec& plan, bool inverse) {
+  switch (plan.kernel) {
 #if SPARVELUNE_FFT_AVX2
     case FftKernelAvx2:
       return inverse ? InverseTransformAvx2 : ForwardTransformAvx2;
@@ -93,24 +93,24 @@ Kernel KernelFor(const RealFftSpec& spec, bool inverse) {
   }
 }
 
-Status Transform(double* srcDst, const RealFftSpec* spec, uint8_t* work, bool inverse) {
-  if (const Status status = CheckSpec(spec); status != StatusOk) return status;
+Status Transform(double* srcDst, const RealFftSpec* plan, uint8_t* work, bool inverse) {
+  if (const Status status = CheckSpec(plan); status != StatusOk) return status;
   if (srcDst == nullptr) return StatusNullPointer;
-  if (spec->order < 3) {
-    const bool scaled = inverse ? spec->scaleInverse : spec->scaleForward;
-    const double s = scaled ? spec->scale : 1.0;
+  if (plan->order < 3) {
+    const bool scaled = inverse ? plan->scaleInverse : plan->scaleForward;
+    const double s = scaled ? plan->scale : 1.0;
     if (inverse) {
-      SmallInverse(srcDst, spec->order, s);
+      SmallInverse(srcDst, plan->order, s);
     } else {
-      SmallForward(srcDst, spec->order, s);
+      SmallForward(srcDst, plan->order, s);
     }
     return StatusOk;
   }
   uint8_t* owned = nullptr;
   double* aligned = nullptr;
-  if (spec->workSize > 0) {
+  if (plan->workSize > 0) {
     if (work == nullptr) {
-      owned = static_cast<uint8_t*>(AlignedAlloc(spec->workSize));
+      owned = static_cast<uint8_t*>(AlignedAlloc(plan->workSize));
       if (owned == nullptr) return StatusNoMemory;
       work = owned;
     }
@@ -118,7 +118,7 @@ Status Transform(double* srcDst, const RealFftSpec* spec, uint8_t* work, bool in
     const uintptr_t offset = (kWorkAlignment - address % kWorkAlignment) % kWorkAlignment;
     aligned = reinterpret_cast<double*>(work + offset);
   }
-  KernelFor(*spec, inverse)(*spec, srcDst, aligned);
+  KernelFor(*plan, inverse)(*plan, srcDst, aligned);
   AlignedFree(owned);
   return StatusOk;
 }
@@ -146,39 +146,39 @@ Status RealFftInit(RealFftSpec** out, int order, int flag, int hint) {
   auto* block = static_cast<uint8_t*>(AlignedAlloc(layout.size));
   if (block == nullptr) return StatusNoMemory;
   std::memset(block, 0, sizeof(RealFftSpec));
-  auto* spec = reinterpret_cast<RealFftSpec*>(block);
-  spec->hint = hint;
-  spec->order = order;
-  spec->owned = 0;
-  spec->tag = kRealFftTag;
-  SetScaling(*spec, flag);
-  spec->kernel = ChooseKernel();
-  BuildTables(*spec, block, layout);
-  spec->owned = 1;
-  spec->block = block;
-  *out = spec;
+  auto* plan = reinterpret_cast<RealFftSpec*>(block);
+  plan->hint = hint;
+  plan->order = order;
+  plan->owned = 0;
+  plan->tag = kRealFftTag;
+  SetScaling(*plan, flag);
+  plan->kernel = ChooseKernel();
+  BuildTables(*plan, block, layout);
+  plan->owned = 1;
+  plan->block = block;
+  *out = plan;
   return StatusOk;
 }
 
-Status RealFftWorkSize(const RealFftSpec* spec, int* size) {
-  if (size == nullptr || spec == nullptr) return StatusNullPointer;
-  if (spec->tag != kRealFftTag) return StatusWrongContext;
-  *size = spec->workSize > 0 ? spec->workSize + static_cast<int>(kWorkAlignment) : 0;
+Status RealFftWorkSize(const RealFftSpec* plan, int* size) {
+  if (size == nullptr || plan == nullptr) return StatusNullPointer;
+  if (plan->tag != kRealFftTag) return StatusWrongContext;
+  *size = plan->workSize > 0 ? plan->workSize + static_cast<int>(kWorkAlignment) : 0;
   return StatusOk;
 }
 
-Status RealFftForwardInPlace(double* srcDst, const RealFftSpec* spec, uint8_t* work) {
-  return Transform(srcDst, spec, work, false);
+Status RealFftForwardInPlace(double* srcDst, const RealFftSpec* plan, uint8_t* work) {
+  return Transform(srcDst, plan, work, false);
 }
 
-Status RealFftInverseInPlace(double* srcDst, const RealFftSpec* spec, uint8_t* work) {
-  return Transform(srcDst, spec, work, true);
+Status RealFftInverseInPlace(double* srcDst, const RealFftSpec* plan, uint8_t* work) {
+  return Transform(srcDst, plan, work, true);
 }
 
-Status RealFftFree(RealFftSpec* spec) {
-  if (const Status status = CheckSpec(spec); status != StatusOk) return status;
-  spec->tag = 0;
-  if (spec->owned == 1) AlignedFree(spec->block);
+Status RealFftFree(RealFftSpec* plan) {
+  if (const Status status = CheckSpec(plan); status != StatusOk) return status;
+  plan->tag = 0;
+  if (plan->owned == 1) AlignedFree(plan->block);
   return StatusOk;
 }
 

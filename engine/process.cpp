@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/denormal_guard.h"
 #include "engine/plug_in.h"
 #include "engine/sample_format.h"
 
@@ -67,6 +68,7 @@ void Mute(const PinSamples* outputs, int32_t offset, int32_t count) noexcept {
 // parts that fit, which gives the same result as the host sending those shorter frames. With
 // no room at all the line is left alone: see RunSampleLoop.
 int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
+  const DenormalGuard flushSubnormals;  // the caller's floating-point state returns on exit
   const PinSamples input = ViewPin(inputs != nullptr ? inputs[0] : nullptr);
   const PinSamples pins[2] = {ViewPin(outputs != nullptr ? outputs[0] : nullptr),
                               ViewPin(outputs != nullptr ? outputs[1] : nullptr)};

@@ -68,9 +68,9 @@ PitchShifter::~PitchShifter() { ReleaseAll(); }
 // The transform's context and its work area of exactly the size the transform reports. With
 // these fixed arguments RealFftInit fails only for lack of memory, which is reported as such.
 void PitchShifter::CreateTransform(int order) {
-  RealFftSpec* spec = nullptr;
-  if (RealFftInit(&spec, order, 2, 0) != StatusOk || spec == nullptr) throw std::bad_alloc();
-  fftSpec = spec;
+  RealFftSpec* plan = nullptr;
+  if (RealFftInit(&plan, order, 2, 0) != StatusOk || plan == nullptr) throw std::bad_alloc();
+  fftSpec = plan;
   int workSize = 0;
   RealFftWorkSize(fftSpec, &workSize);
   fftWork = new uint8_t[static_cast<std::size_t>(workSize > 0 ? workSize : 0)];

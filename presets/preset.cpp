@@ -4,16 +4,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "presets/trim.h"
+
 namespace sparvelune::presets {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 [[noreturn]] void Fail(int line, const std::string& message) {
   throw PresetError("presets, line " + std::to_string(line) + ": " + message);

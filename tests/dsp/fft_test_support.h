@@ -1,4 +1,4 @@
-// Helpers of the real FFT tests: a spec that frees itself, the kernel builds to run, the
+// Helpers of the real FFT tests: a plan that frees itself, the kernel builds to run, the
 // scaling each flag applies, and the tested error bound.
 #pragma once
 
@@ -13,19 +13,19 @@
 
 #include "dsp/fft_kernel_builds.h"
 #include "dsp/real_fft.h"
-#include "dsp/real_fft_spec.h"
+#include "dsp/real_fft_plan.h"
 
 namespace sparvelune::testing {
 
 class SpecHolder {
  public:
-  SpecHolder(int order, int flag) { status = RealFftInit(&spec, order, flag, 0); }
+  SpecHolder(int order, int flag) { status = RealFftInit(&plan, order, flag, 0); }
   ~SpecHolder() {
-    if (spec != nullptr) RealFftFree(spec);
+    if (plan != nullptr) RealFftFree(plan);
   }
   SpecHolder(const SpecHolder&) = delete;
   SpecHolder& operator=(const SpecHolder&) = delete;
-  RealFftSpec* spec = nullptr;
+  RealFftSpec* plan = nullptr;
   Status status;
 };
 

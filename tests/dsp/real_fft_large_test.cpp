@@ -14,7 +14,7 @@ class RealFftLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealFftLarge, RoundTripEveryFlag) {
   testing::SpecHolder probe(GetParam(), 2);
-  testing::ExpectRoundTripEveryFlag(GetParam(), {probe.spec->kernel});
+  testing::ExpectRoundTripEveryFlag(GetParam(), {probe.plan->kernel});
 }
 
 // The impulse at n = 1 gives X_k = e^(-2 pi i k / N): every twiddle of every level shows.
@@ -24,7 +24,7 @@ TEST_P(RealFftLarge, ImpulseGivesTheUnitRoots) {
   testing::SpecHolder holder(order, 2);
   std::vector<double> x(static_cast<size_t>(n), 0.0);
   x[1] = 1.0;
-  ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.spec, nullptr), StatusOk);
+  ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.plan, nullptr), StatusOk);
   EXPECT_EQ(x[0], 1.0);
   EXPECT_NEAR(x[n - 1], -1.0, 1e-15);
   double worst = 0.0;

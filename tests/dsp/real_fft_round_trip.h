@@ -34,10 +34,10 @@ inline void ExpectRoundTripEveryFlag(int order, const std::vector<FftKernel>& ke
     for (const FftKernel kernel : kernels) {
       SCOPED_TRACE(::testing::Message()
                    << "order " << order << " flag " << flag << " kernel " << KernelName(kernel));
-      holder.spec->kernel = kernel;
+      holder.plan->kernel = kernel;
       std::copy(x.begin(), x.end(), y.begin());
-      ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.spec, nullptr), StatusOk);
-      ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.spec, nullptr), StatusOk);
+      ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, nullptr), StatusOk);
+      ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.plan, nullptr), StatusOk);
       const long double factor =
           ForwardFactor(flag, order) * InverseFactor(flag, order) * static_cast<long double>(n);
       EXPECT_LE(ScaledError(y, static_cast<double>(factor), x), ErrorBound(order));

@@ -32,13 +32,13 @@ TEST(RealFft, MatchesDirectDftForOrdersUpTo14) {
       for (const FftKernel kernel : testing::AvailableKernels()) {
         SCOPED_TRACE(::testing::Message() << "order " << order << " flag " << flag << " kernel "
                                           << testing::KernelName(kernel));
-        holder.spec->kernel = kernel;
+        holder.plan->kernel = kernel;
         std::vector<double> y = x;
-        ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.spec, nullptr), StatusOk);
+        ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, nullptr), StatusOk);
         const long double forward = testing::ForwardFactor(flag, order);
         EXPECT_LE(testing::RelativeError(y, 1.0L / forward, exact), testing::ErrorBound(order));
         std::vector<double> z = spectrum;
-        ASSERT_EQ(RealFftInverseInPlace(z.data(), holder.spec, nullptr), StatusOk);
+        ASSERT_EQ(RealFftInverseInPlace(z.data(), holder.plan, nullptr), StatusOk);
         const long double inverse =
             testing::InverseFactor(flag, order) * static_cast<long double>(n);
         EXPECT_LE(testing::RelativeError(z, 1.0L / inverse, x), testing::ErrorBound(order));
@@ -63,9 +63,9 @@ TEST(RealFft, SmallOrdersByHand) {
   for (const SmallCase& c : cases) {
     SpecHolder holder(c.order, 8);
     std::vector<double> x = c.input;
-    ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.plan, nullptr), StatusOk);
     EXPECT_EQ(x, c.forward) << "order " << c.order;
-    ASSERT_EQ(RealFftInverseInPlace(x.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftInverseInPlace(x.data(), holder.plan, nullptr), StatusOk);
     for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(x[i], c.input[i] * double(x.size()));
   }
 }
@@ -74,8 +74,8 @@ TEST(RealFft, OrderZeroScaledByOneOverOne) {
   for (const int flag : testing::kFlags) {
     SpecHolder holder(0, flag);
     double x = -2.25;
-    ASSERT_EQ(RealFftForwardInPlace(&x, holder.spec, nullptr), StatusOk);
-    ASSERT_EQ(RealFftInverseInPlace(&x, holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftForwardInPlace(&x, holder.plan, nullptr), StatusOk);
+    ASSERT_EQ(RealFftInverseInPlace(&x, holder.plan, nullptr), StatusOk);
     EXPECT_EQ(x, -2.25);
   }
 }
@@ -85,10 +85,10 @@ TEST(RealFft, OrderZeroScaledByOneOverOne) {
 TEST(RealFft, ImpulseAtOneGivesTheRootsInPackedOrder) {
   for (const FftKernel kernel : testing::AvailableKernels()) {
     SpecHolder holder(10, 2);
-    holder.spec->kernel = kernel;
+    holder.plan->kernel = kernel;
     std::vector<double> x(1024, 0.0);
     x[1] = 1.0;
-    ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.plan, nullptr), StatusOk);
     EXPECT_EQ(x[0], 1.0);
     EXPECT_NEAR(x[1], std::cos(2 * std::numbers::pi / 1024), 1e-15);
     EXPECT_NEAR(x[2], -std::sin(2 * std::numbers::pi / 1024), 1e-15);
@@ -106,12 +106,12 @@ TEST(RealFft, ConstantAndAlternatingInputs) {
     const int64_t n = int64_t{1} << order;
     SpecHolder holder(order, 2);
     for (const FftKernel kernel : testing::AvailableKernels()) {
-      holder.spec->kernel = kernel;
+      holder.plan->kernel = kernel;
       SCOPED_TRACE(::testing::Message() << "order " << order << " " << testing::KernelName(kernel));
       std::vector<double> constant(n, 0.75), alternating(n);
       for (int64_t i = 0; i < n; ++i) alternating[i] = i % 2 == 0 ? 1.0 : -1.0;
-      ASSERT_EQ(RealFftForwardInPlace(constant.data(), holder.spec, nullptr), StatusOk);
-      ASSERT_EQ(RealFftForwardInPlace(alternating.data(), holder.spec, nullptr), StatusOk);
+      ASSERT_EQ(RealFftForwardInPlace(constant.data(), holder.plan, nullptr), StatusOk);
+      ASSERT_EQ(RealFftForwardInPlace(alternating.data(), holder.plan, nullptr), StatusOk);
       const double tolerance = 1e-15 * n * std::max(order, 1);
       EXPECT_NEAR(constant[0], 0.75 * n, tolerance);
       if (n > 1) {
@@ -130,8 +130,8 @@ TEST(RealFft, Order10RoundTripPerFlag) {
   for (const int flag : testing::kFlags) {
     SpecHolder holder(10, flag);
     std::vector<double> y = x;
-    ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.spec, nullptr), StatusOk);
-    ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, nullptr), StatusOk);
+    ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.plan, nullptr), StatusOk);
     const double factor = flag == 8 ? 1024.0 : 1.0;
     for (int i = 0; i < 1024; ++i) ASSERT_NEAR(y[i], factor * x[i], 1e-13 * factor) << flag;
   }
@@ -168,18 +168,18 @@ TEST(RealFftInit, FillsTheHeader) {
   const Expected cases[] = {
       {1, 1, 0, 1.0 / 256}, {2, 0, 1, 1.0 / 256}, {4, 1, 1, 1.0 / 16}, {8, 0, 0, 0.0}};
   for (const Expected& c : cases) {
-    RealFftSpec* spec = nullptr;
-    ASSERT_EQ(RealFftInit(&spec, 8, c.flag, 77), StatusOk);
-    EXPECT_EQ(spec->tag, 9);
-    EXPECT_EQ(spec->order, 8);
-    EXPECT_EQ(spec->scaleForward, c.forward);
-    EXPECT_EQ(spec->scaleInverse, c.inverse);
-    EXPECT_EQ(spec->scale, c.scale);
-    EXPECT_EQ(spec->hint, 77);
-    EXPECT_EQ(spec->owned, 1);
-    EXPECT_EQ(spec->block, static_cast<void*>(spec));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(spec) % 64, 0u);
-    EXPECT_EQ(RealFftFree(spec), StatusOk);
+    RealFftSpec* plan = nullptr;
+    ASSERT_EQ(RealFftInit(&plan, 8, c.flag, 77), StatusOk);
+    EXPECT_EQ(plan->tag, 9);
+    EXPECT_EQ(plan->order, 8);
+    EXPECT_EQ(plan->scaleForward, c.forward);
+    EXPECT_EQ(plan->scaleInverse, c.inverse);
+    EXPECT_EQ(plan->scale, c.scale);
+    EXPECT_EQ(plan->hint, 77);
+    EXPECT_EQ(plan->owned, 1);
+    EXPECT_EQ(plan->block, static_cast<void*>(plan));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(plan) % 64, 0u);
+    EXPECT_EQ(RealFftFree(plan), StatusOk);
   }
 }
 
@@ -188,22 +188,22 @@ TEST(RealFftWorkSize, ZeroUpToOrder12ThenPositive) {
     SpecHolder holder(order, 2);
     ASSERT_EQ(holder.status, StatusOk) << order;
     int size = -1;
-    ASSERT_EQ(RealFftWorkSize(holder.spec, &size), StatusOk);
+    ASSERT_EQ(RealFftWorkSize(holder.plan, &size), StatusOk);
     if (order <= 12) {
       EXPECT_EQ(size, 0) << order;
     } else {
-      EXPECT_EQ(size, holder.spec->workSize + 64) << order;
-      EXPECT_GT(holder.spec->workSize, 0) << order;
+      EXPECT_EQ(size, holder.plan->workSize + 64) << order;
+      EXPECT_GT(holder.plan->workSize, 0) << order;
     }
   }
 }
 
-// Every call that takes a spec: null spec -8, a tag other than 9 -17, then a null array -8.
+// Every call that takes a plan: null plan -8, a tag other than 9 -17, then a null array -8.
 TEST(RealFft, NullAndTagChecks) {
   SpecHolder holder(13, 2);
-  RealFftSpec stale = *holder.spec;
+  RealFftSpec stale = *holder.plan;
   stale.tag = 0;
-  RealFftSpec other = *holder.spec;
+  RealFftSpec other = *holder.plan;
   other.tag = 10;
   std::vector<double> x(8192, 1.0);
   int size = -1;
@@ -217,23 +217,23 @@ TEST(RealFft, NullAndTagChecks) {
   EXPECT_EQ(size, -1);
   EXPECT_EQ(RealFftForwardInPlace(x.data(), nullptr, nullptr), StatusNullPointer);
   EXPECT_EQ(RealFftInverseInPlace(x.data(), nullptr, nullptr), StatusNullPointer);
-  EXPECT_EQ(RealFftForwardInPlace(nullptr, holder.spec, nullptr), StatusNullPointer);
-  EXPECT_EQ(RealFftInverseInPlace(nullptr, holder.spec, nullptr), StatusNullPointer);
+  EXPECT_EQ(RealFftForwardInPlace(nullptr, holder.plan, nullptr), StatusNullPointer);
+  EXPECT_EQ(RealFftInverseInPlace(nullptr, holder.plan, nullptr), StatusNullPointer);
   EXPECT_EQ(RealFftWorkSize(nullptr, &size), StatusNullPointer);
-  EXPECT_EQ(RealFftWorkSize(holder.spec, nullptr), StatusNullPointer);
+  EXPECT_EQ(RealFftWorkSize(holder.plan, nullptr), StatusNullPointer);
   EXPECT_EQ(RealFftFree(nullptr), StatusNullPointer);
   for (double v : x) ASSERT_EQ(v, 1.0);
 }
 
 TEST(RealFftFree, ClearsTheTagAndReleasesOnlyOwnedBlocks) {
-  RealFftSpec* spec = nullptr;
-  ASSERT_EQ(RealFftInit(&spec, 6, 2, 0), StatusOk);
-  RealFftSpec borrowed = *spec;
+  RealFftSpec* plan = nullptr;
+  ASSERT_EQ(RealFftInit(&plan, 6, 2, 0), StatusOk);
+  RealFftSpec borrowed = *plan;
   borrowed.owned = 0;
   EXPECT_EQ(RealFftFree(&borrowed), StatusOk);  // must not release the block it points to
   EXPECT_EQ(borrowed.tag, 0);
-  EXPECT_EQ(spec->tag, 9);
-  EXPECT_EQ(RealFftFree(spec), StatusOk);  // the sanitizer build sees a double release
+  EXPECT_EQ(plan->tag, 9);
+  EXPECT_EQ(RealFftFree(plan), StatusOk);  // the sanitizer build sees a double release
 }
 
 // A caller's work buffer is used from its first 64-byte boundary, whatever its start and
@@ -243,20 +243,20 @@ TEST(RealFft, WorkBufferAtAnyAlignment) {
     const int64_t n = int64_t{1} << order;
     SpecHolder holder(order, 4);
     int size = 0;
-    ASSERT_EQ(RealFftWorkSize(holder.spec, &size), StatusOk);
+    ASSERT_EQ(RealFftWorkSize(holder.plan, &size), StatusOk);
     const std::vector<double> x = testing::RandomSignal(n, 9);
     std::vector<double> expected = x;
-    ASSERT_EQ(RealFftForwardInPlace(expected.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftForwardInPlace(expected.data(), holder.plan, nullptr), StatusOk);
     std::vector<double> expectedBack = expected;
-    ASSERT_EQ(RealFftInverseInPlace(expectedBack.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftInverseInPlace(expectedBack.data(), holder.plan, nullptr), StatusOk);
     for (const int offset : {0, 1, 8, 37, 63}) {
       // The buffer ends exactly at the end of the allocation, so an overrun shows under ASan.
       std::vector<uint8_t> storage(static_cast<size_t>(size + offset), 0xFF);
       uint8_t* work = storage.data() + offset;
       std::vector<double> y = x;
-      ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.spec, work), StatusOk);
+      ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, work), StatusOk);
       EXPECT_EQ(y, expected) << order << " " << offset;
-      ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.spec, work), StatusOk);
+      ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.plan, work), StatusOk);
       EXPECT_EQ(y, expectedBack) << order << " " << offset;
     }
   }
@@ -269,7 +269,7 @@ TEST(RealFft, LargeOrdersMatchDirectSumsAtChosenBins) {
     const std::vector<double> x = testing::RandomSignal(n, 300 + order);
     SpecHolder holder(order, 2);
     std::vector<double> y = x;
-    ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.spec, nullptr), StatusOk);
+    ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, nullptr), StatusOk);
     const long double rms = std::sqrt(static_cast<long double>(n) / 3.0L);  // E|X_k|^2 = N/3
     const std::vector<int64_t> ks = {0,         1,     3,         n / 4 - 1, n / 4, n / 4 + 5,
                                      n / 2 - 1, n / 2, n / 3 + 1, 1023,      1024,  1025};

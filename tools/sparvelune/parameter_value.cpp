@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "presets/trim.h"
 #include "sdk/records.h"
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/parameter_catalog.h"
@@ -15,12 +16,7 @@
 namespace sparvelune::tools {
 namespace {
 
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
+std::string Trim(const std::string& text) { return std::string(presets::Trim(text)); }
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

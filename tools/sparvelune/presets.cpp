@@ -7,17 +7,13 @@
 #include <sstream>
 
 #include "presets/builtin_presets.h"
+#include "presets/trim.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
 namespace {
 
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
+std::string Trim(const std::string& text) { return std::string(presets::Trim(text)); }
 
 std::vector<Setting> ParseText(const std::string& text, const std::string& origin) {
   std::vector<Setting> settings;

@@ -6,7 +6,7 @@
 
 namespace sparvelune {
 
-// Which build of the transform kernels a spec runs; chosen once by RealFftInit.
+// Which build of the transform kernels a plan runs; chosen once by RealFftInit.
 enum FftKernel : int32_t {
   FftKernelScalar = 0,
   FftKernelSse2 = 1,
