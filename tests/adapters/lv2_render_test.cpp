@@ -6,6 +6,7 @@
 // clock's second of the plug-in's activation as its seed, the reference is even the same.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -187,7 +188,10 @@ std::string Lv2applyControls(const presets::Preset& preset) {
   return options;
 }
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + name; }
+// Per process, so that test runs of several builds at once do not share files.
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 #if defined(SPARVELUNE_RENDERER)
 // The sparvelune command's render of the same settings, with 32-bit float pins.
