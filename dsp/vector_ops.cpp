@@ -22,7 +22,6 @@ namespace {
 
 enum class Op { Multiply, Add, Subtract };
 
-// dst[i] = a[i] op b[i], ascending; dst may start at the address of a or of b.
 template <Op op>
 inline double Apply(double x, double y) {
   if constexpr (op == Op::Multiply) return x * y;
@@ -39,6 +38,7 @@ inline __m128d Apply(__m128d x, __m128d y) {
 }
 #endif
 
+// dst[i] = a[i] op b[i], ascending; dst may start at the address of a or of b.
 template <Op op>
 void Elementwise(const double* a, const double* b, double* dst, int32_t len) {
 #if SPARVELUNE_TRIG_AVX2
