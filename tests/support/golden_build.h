@@ -22,7 +22,7 @@ inline GoldenBuild CurrentGoldenBuild() {
 #else
   return GoldenBuild::X64Avx2Unoptimised;
 #endif
-#elif defined(__i386__) && defined(__SSE2__) && defined(__OPTIMIZE__)
+#elif defined(__i386__) && defined(__SSE2__) && defined(__OPTIMIZE__) && !defined(_WIN32)
   return GoldenBuild::X86Sse2;
 #else
   return GoldenBuild::Unrecorded;
