@@ -1,16 +1,86 @@
+// The vector primitives: argument checks and exact-value cases here, then the widest loop the
+// processor runs (four lanes with AVX2, two with SSE2, one elsewhere). Each element gets one
+// exactly rounded operation in the documented operand order, so every loop gives the bits of
+// the plain scalar loop; the build keeps multiplies and adds apart (no fused multiply-add).
 #include "dsp/vector_ops.h"
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "dsp/vector_ops_builds.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define SPARVELUNE_VECTOR_SSE2 1
+#else
+#define SPARVELUNE_VECTOR_SSE2 0
 #endif
 
 namespace sparvelune {
 namespace {
+
+enum class Op { Multiply, Add, Subtract };
+
+template <Op op>
+inline double Apply(double x, double y) {
+  if constexpr (op == Op::Multiply) return x * y;
+  if constexpr (op == Op::Add) return x + y;
+  return x - y;
+}
+
+#if SPARVELUNE_VECTOR_SSE2
+template <Op op>
+inline __m128d Apply(__m128d x, __m128d y) {
+  if constexpr (op == Op::Multiply) return _mm_mul_pd(x, y);
+  if constexpr (op == Op::Add) return _mm_add_pd(x, y);
+  return _mm_sub_pd(x, y);
+}
+#endif
+
+// dst[i] = a[i] op b[i], ascending; dst may start at the address of a or of b.
+template <Op op>
+void Elementwise(const double* a, const double* b, double* dst, int32_t len) {
+#if SPARVELUNE_TRIG_AVX2
+  if (avx2::UseVectorAvx2()) {
+    if constexpr (op == Op::Multiply) avx2::Multiply(a, b, dst, len);
+    if constexpr (op == Op::Add) avx2::Add(a, b, dst, len);
+    if constexpr (op == Op::Subtract) avx2::Subtract(a, b, dst, len);
+    return;
+  }
+#endif
+  int32_t i = 0;
+#if SPARVELUNE_VECTOR_SSE2
+  for (; i + 4 <= len; i += 4) {
+    const __m128d x0 = Apply<op>(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i));
+    const __m128d x1 = Apply<op>(_mm_loadu_pd(a + i + 2), _mm_loadu_pd(b + i + 2));
+    _mm_storeu_pd(dst + i, x0);
+    _mm_storeu_pd(dst + i + 2, x1);
+  }
+#endif
+  for (; i < len; ++i) dst[i] = Apply<op>(a[i], b[i]);
+}
+
+// dst[i] = src[i] * value; dst may start at the address of src.
+void MultiplyConst(const double* src, double value, double* dst, int32_t len) {
+#if SPARVELUNE_TRIG_AVX2
+  if (avx2::UseVectorAvx2()) {
+    avx2::MultiplyConst(src, value, dst, len);
+    return;
+  }
+#endif
+  int32_t i = 0;
+#if SPARVELUNE_VECTOR_SSE2
+  const __m128d v = _mm_set1_pd(value);
+  for (; i + 4 <= len; i += 4) {
+    const __m128d x0 = _mm_mul_pd(_mm_loadu_pd(src + i), v);
+    const __m128d x1 = _mm_mul_pd(_mm_loadu_pd(src + i + 2), v);
+    _mm_storeu_pd(dst + i, x0);
+    _mm_storeu_pd(dst + i + 2, x1);
+  }
+#endif
+  for (; i < len; ++i) dst[i] = src[i] * value;
+}
 
 // The quiet NaN with bit pattern 0xFFF8000000000000 (sign bit set).
 double NegativeQuietNan() {
@@ -25,7 +95,8 @@ double NegativeQuietNan() {
 Status VecCopy(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  for (int32_t i = 0; i < len; ++i) dst[i] = src[i];
+  // A copy onto itself leaves every bit as it is.
+  if (dst != src) std::memcpy(dst, src, sizeof(double) * static_cast<size_t>(len));
   return StatusOk;
 }
 
@@ -39,14 +110,14 @@ Status VecZero(double* dst, int32_t len) {
 Status VecMul(const double* a, const double* b, double* dst, int32_t len) {
   if (a == nullptr || b == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  for (int32_t i = 0; i < len; ++i) dst[i] = a[i] * b[i];
+  Elementwise<Op::Multiply>(a, b, dst, len);
   return StatusOk;
 }
 
 Status VecMulInPlace(const double* src, double* srcDst, int32_t len) {
   if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  for (int32_t i = 0; i < len; ++i) srcDst[i] = src[i] * srcDst[i];
+  Elementwise<Op::Multiply>(src, srcDst, srcDst, len);
   return StatusOk;
 }
 
@@ -55,7 +126,7 @@ Status VecMulConst(const double* src, double value, double* dst, int32_t len) {
   if (len <= 0) return StatusBadSize;
   if (value == 1.0) return VecCopy(src, dst, len);
   if (value == 0.0) return VecZero(dst, len);
-  for (int32_t i = 0; i < len; ++i) dst[i] = src[i] * value;
+  MultiplyConst(src, value, dst, len);
   return StatusOk;
 }
 
@@ -64,21 +135,21 @@ Status VecMulConstInPlace(double value, double* srcDst, int32_t len) {
   if (len <= 0) return StatusBadSize;
   if (value == 1.0) return StatusOk;
   if (value == 0.0) return VecZero(srcDst, len);
-  for (int32_t i = 0; i < len; ++i) srcDst[i] *= value;
+  MultiplyConst(srcDst, value, srcDst, len);
   return StatusOk;
 }
 
 Status VecAddInPlace(const double* src, double* srcDst, int32_t len) {
   if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  for (int32_t i = 0; i < len; ++i) srcDst[i] = src[i] + srcDst[i];
+  Elementwise<Op::Add>(src, srcDst, srcDst, len);
   return StatusOk;
 }
 
 Status VecSubInPlace(const double* src, double* srcDst, int32_t len) {
   if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  for (int32_t i = 0; i < len; ++i) srcDst[i] = srcDst[i] - src[i];
+  Elementwise<Op::Subtract>(srcDst, src, srcDst, len);
   return StatusOk;
 }
 
@@ -124,6 +195,12 @@ Status VecSqrtInPlace(double* srcDst, int32_t len) {
 Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
+#if SPARVELUNE_TRIG_AVX2
+  if (avx2::UseVectorAvx2()) {
+    avx2::ComplexMagnitude(src, dst, len);
+    return StatusOk;
+  }
+#endif
   int32_t i = 0;
 #if SPARVELUNE_VECTOR_SSE2
   // Two values per step: square both pairs, add re*re and im*im, one square root for both.

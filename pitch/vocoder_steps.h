@@ -33,18 +33,29 @@ inline double WrapPhase(double d) {
 // Moves every source bin k to target floor(k * ratio + 0.5): magnitudes landing on one target
 // add up, the frequency (times ratio) of the last source written stays. Targets outside
 // 0 ... binCount - 1 are dropped, and so is a NaN product. The target arrays must be zeroed.
+//
+// The targets never decrease with k (a rounded product, a rounded sum and the truncation are
+// all monotonic, and for a ratio that is not positive only target 0 is ever reached), so the
+// sources of one target are consecutive and a target not seen before still holds its zero:
+// the running sum stays in a register and starts from +0.0 at each new target, with no read
+// of the element just stored or just zeroed.
 inline void RemapBins(const double* magnitude, const double* frequency, double ratio,
                       double* targetMagnitude, double* targetFrequency, int32_t binCount) {
   const double limit = binCount;
-  for (int32_t k = 0; k < binCount; ++k) {
+  int32_t previous = -1;
+  double sum = 0.0;
+  double bin = 0.0;  // k as a double, counted rather than converted (exact far beyond 2^31)
+  for (int32_t k = 0; k < binCount; ++k, bin += 1.0) {
     // For a value that is not negative, truncation is the floor.
-    const double position = k * ratio + 0.5;
+    const double position = bin * ratio + 0.5;
     if (!(position >= 0.0 && position < limit)) {
       if (ratio > 0.0 && position >= limit) break;  // targets only grow from here
       continue;
     }
     const auto t = static_cast<int32_t>(position);
-    targetMagnitude[t] = magnitude[k] + targetMagnitude[t];
+    sum = magnitude[k] + (t == previous ? sum : 0.0);
+    previous = t;
+    targetMagnitude[t] = sum;
     targetFrequency[t] = frequency[k] * ratio;
   }
 }
