@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 
 #include "effect/parameter_table.h"
 #include "engine/plug_in.h"
@@ -29,9 +30,10 @@ void AddBits(uint64_t& state, double value) {
 // A chord of three partials with a slow level change, at double precision on float64 pins.
 double Input(int64_t t) {
   const double s = double(t) / 44100.0;
-  return (0.3 * std::sin(2.0 * M_PI * 220.0 * s) + 0.2 * std::sin(2.0 * M_PI * 331.0 * s) +
-          0.1 * std::sin(2.0 * M_PI * 1234.5 * s)) *
-         (0.6 + 0.4 * std::sin(2.0 * M_PI * 0.7 * s));
+  return (0.3 * std::sin(2.0 * std::numbers::pi * 220.0 * s) +
+          0.2 * std::sin(2.0 * std::numbers::pi * 331.0 * s) +
+          0.1 * std::sin(2.0 * std::numbers::pi * 1234.5 * s)) *
+         (0.6 + 0.4 * std::sin(2.0 * std::numbers::pi * 0.7 * s));
 }
 
 uint64_t HashOfRun(bool transposed) {
