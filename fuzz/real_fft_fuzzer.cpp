@@ -1,7 +1,7 @@
 // Fuzz target: RealFftInit with arbitrary orders, flags and hints, the size query, and the
 // two transforms on arbitrary data, with and without a work buffer (at any alignment).
 //
-// Checked: every status is the one the arguments call for; a valid spec transforms with
+// Checked: every status is the one the arguments call for; a valid plan transforms with
 // status 0; finite data of moderate size gives finite spectra that agree with a plain DFT
 // (up to 256 points) and come back as the input, times the flag's factor, from the inverse.
 #include <cmath>
@@ -113,7 +113,7 @@ std::vector<double> MakeData(FuzzInput& in, size_t n) {
   return x;
 }
 
-void Transform(FuzzInput& in, RealFftSpec* spec, int order, int flag, int workSize) {
+void Transform(FuzzInput& in, RealFftSpec* plan, int order, int flag, int workSize) {
   const size_t n = size_t{1} << order;
   std::vector<double> x = MakeData(in, n);
   const double largest = MaxAbs(x);
@@ -121,7 +121,7 @@ void Transform(FuzzInput& in, RealFftSpec* spec, int order, int flag, int workSi
   const std::vector<double> original = x;
   WorkBuffer work = MakeWork(in, workSize);
 
-  Check(RealFftForwardInPlace(x.data(), spec, work.start) == StatusOk, "forward status 0");
+  Check(RealFftForwardInPlace(x.data(), plan, work.start) == StatusOk, "forward status 0");
   if (moderate) {
     Check(MaxAbs(x) <= largest * static_cast<double>(n) * 2.0 + 1.0 && std::isfinite(MaxAbs(x)),
           "finite data gives a finite spectrum");
@@ -136,7 +136,7 @@ void Transform(FuzzInput& in, RealFftSpec* spec, int order, int flag, int workSi
   if (in.Bool()) {
     work = MakeWork(in, workSize);
   }
-  Check(RealFftInverseInPlace(x.data(), spec, work.start) == StatusOk, "inverse status 0");
+  Check(RealFftInverseInPlace(x.data(), plan, work.start) == StatusOk, "inverse status 0");
   if (moderate) {
     const double factor = RoundTripFactor(flag, static_cast<double>(n));
     const double tolerance = 1e-9 * (largest + 1.0) * factor * (order + 1);
@@ -162,22 +162,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(RealFftInit(nullptr, order, flag, hint) == StatusNullPointer, "null out gives -8");
       continue;
     }
-    RealFftSpec* spec = nullptr;
-    const Status status = RealFftInit(&spec, order, flag, hint);
+    RealFftSpec* plan = nullptr;
+    const Status status = RealFftInit(&plan, order, flag, hint);
     Check(status == ExpectedInitStatus(order, flag), "RealFftInit status");
     if (status != StatusOk) {
-      Check(spec == nullptr, "a failed RealFftInit leaves the output alone");
+      Check(plan == nullptr, "a failed RealFftInit leaves the output alone");
       continue;
     }
     int workSize = -1;
-    Check(RealFftWorkSize(spec, &workSize) == StatusOk, "work size status 0");
+    Check(RealFftWorkSize(plan, &workSize) == StatusOk, "work size status 0");
     Check(workSize >= 0 && (order > 12 || workSize == 0), "work size 0 up to order 12");
-    Check(RealFftWorkSize(spec, nullptr) == StatusNullPointer, "null size gives -8");
-    Check(RealFftForwardInPlace(nullptr, spec, nullptr) == StatusNullPointer, "null data gives -8");
-    Check(RealFftInverseInPlace(nullptr, spec, nullptr) == StatusNullPointer, "null data gives -8");
+    Check(RealFftWorkSize(plan, nullptr) == StatusNullPointer, "null size gives -8");
+    Check(RealFftForwardInPlace(nullptr, plan, nullptr) == StatusNullPointer, "null data gives -8");
+    Check(RealFftInverseInPlace(nullptr, plan, nullptr) == StatusNullPointer, "null data gives -8");
     const int transforms = in.Byte() % 3;
-    for (int t = 0; t < transforms; ++t) Transform(in, spec, order, flag, workSize);
-    Check(RealFftFree(spec) == StatusOk, "free status 0");
+    for (int t = 0; t < transforms; ++t) Transform(in, plan, order, flag, workSize);
+    Check(RealFftFree(plan) == StatusOk, "free status 0");
   }
   Check(RealFftFree(nullptr) == StatusNullPointer, "free of null gives -8");
   int workSize = 0;
