@@ -11,6 +11,7 @@
 
 #include "dsp/real_fft.h"
 #include "fuzz/fuzz_input.h"
+#include "tests/dsp/fft_reference.h"
 
 namespace sparvelune::fuzz {
 namespace {
@@ -38,27 +39,9 @@ double RoundTripFactor(int flag, double n) { return flag == 8 ? n : 1.0; }
 
 // The packed spectrum by the definition: Re X0, Re X1, Im X1, ..., Re X(N/2).
 std::vector<double> PlainSpectrum(const std::vector<double>& x, double scale) {
-  const size_t n = x.size();
-  std::vector<double> packed(n, 0.0);
-  const double pi = std::acos(-1.0);
-  for (size_t k = 0; k <= n / 2; ++k) {
-    double re = 0.0, im = 0.0;
-    for (size_t t = 0; t < n; ++t) {
-      const double angle = -2.0 * pi * static_cast<double>((k * t) % n) / static_cast<double>(n);
-      re += x[t] * std::cos(angle);
-      im += x[t] * std::sin(angle);
-    }
-    re *= scale;
-    im *= scale;
-    if (k == 0) {
-      packed[0] = re;
-    } else if (2 * k == n) {
-      packed[n - 1] = re;
-    } else {
-      packed[2 * k - 1] = re;
-      packed[2 * k] = im;
-    }
-  }
+  const std::vector<long double> exact = testing::DirectDft(x);
+  std::vector<double> packed(exact.size());
+  for (size_t i = 0; i < exact.size(); ++i) packed[i] = static_cast<double>(exact[i] * scale);
   return packed;
 }
 
