@@ -9,6 +9,11 @@ export WINEPREFIX=$PWD/build/windows-i686/wine
 export SPARVELUNE_SOAK_SECONDS=${SPARVELUNE_SOAK_SECONDS:-60}
 cmake/wine-run.sh --boot
 status=0
-ctest --preset windows-i686 -j "${SPARVELUNE_JOBS:-2}" || status=$?
+# Wine's server can drop a client while it starts or stops ("wine client error"), which fails
+# a test that did nothing wrong: failed tests get one more run, and must pass then.
+if ! ctest --preset windows-i686 -j "${SPARVELUNE_JOBS:-2}"; then
+  echo "running the failed tests once more"
+  ctest --preset windows-i686 --rerun-failed || status=$?
+fi
 wineserver -w  # let this prefix's server finish before the step ends
 exit $status
