@@ -39,5 +39,6 @@ if [ "$what" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; t
   dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_options=(-o DPkg::Lock::Timeout=600)  # wait for another apt instead of failing
+apt-get "${apt_options[@]}" update -qq
+apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
