@@ -13,14 +13,14 @@ namespace sparvelune::testing {
 namespace {
 
 TEST_F(CommandTest, RunawayFeedbackRendersOnlyFiniteSamples) {
-  constexpr int32_t kRate = 44100;
+  constexpr int32_t kRate = 22050;  // grains of fewer samples than at 44.1 kHz: a cheaper test
   std::vector<double> square(3 * kRate);
   for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 100) % 2 ? 1.0 : -1.0;
-  for (const size_t i : {1000u, 40000u, 90000u}) {
+  for (const size_t i : {1000u, 20000u, 45000u}) {
     square[i] = std::numeric_limits<double>::quiet_NaN();
     square[i + 7] = std::numeric_limits<double>::infinity();
   }
-  WriteAudio("square.wav", {square});
+  WriteAudio("square.wav", {square}, kRate);
   struct Case {
     const char* pins;
     const char* bits;
