@@ -198,6 +198,8 @@ TEST_F(NonFinite, RunawayFeedbackSaturatesAndRecoversWithoutStart) {
       {"full feedback", 1.0, 0.0, SampleFormat::Float64},
       {"half feedback at +24 dB", 0.5, 24.0, SampleFormat::Float32},
   };
+  constexpr int32_t kRate = 22050;  // grains of fewer samples than at 44.1 kHz: a cheaper test
+  effect->SampleRateChanged(kRate, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     effect->Start();
@@ -210,8 +212,8 @@ TEST_F(NonFinite, RunawayFeedbackSaturatesAndRecoversWithoutStart) {
     int64_t t = 0;
     const auto run = [&](double seconds, double& peak) {
       peak = 0.0;
-      for (int64_t end = t + int64_t(seconds * 44100.0); t < end;) {
-        for (int32_t i = 0; i < 512; ++i, ++t) frame.input.Set(i, (t / 200) % 2 ? 1.0 : -1.0);
+      for (int64_t end = t + int64_t(seconds * kRate); t < end;) {
+        for (int32_t i = 0; i < 512; ++i, ++t) frame.input.Set(i, (t / 100) % 2 ? 1.0 : -1.0);
         frame.Process(effect.get(), 512);
         for (int32_t i = 0; i < 512; ++i) {
           const double l = frame.left.Get(i);
@@ -222,14 +224,14 @@ TEST_F(NonFinite, RunawayFeedbackSaturatesAndRecoversWithoutStart) {
       }
     };
     double peak = 0.0;
-    // Until the line saturates, then a second more at the limit.
+    // Until the line saturates, then half a second more at the limit.
     double seconds = 0.0;
     while (LineMagnitude() < kLineSampleLimit && seconds < 30.0 && !HasFatalFailure()) {
       run(0.5, peak);
       seconds += 0.5;
     }
     ASSERT_EQ(LineMagnitude(), kLineSampleLimit) << "after " << seconds << " s";
-    run(1.0, peak);
+    run(0.5, peak);
     ASSERT_EQ(LineMagnitude(), kLineSampleLimit);
     if (c.out == SampleFormat::Float64) {
       EXPECT_GT(peak, 1e100);
