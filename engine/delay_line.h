@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/owned_array.h"
+#include "dsp/owned_array.h"
 
 namespace sparvelune {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "dsp/owned_array.h"
 #include "engine/grain_envelope.h"
-#include "engine/owned_array.h"
 #include "pitch/vocoder_voice.h"
 
 namespace sparvelune {

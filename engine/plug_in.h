@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/owned_array.h"
 #include "engine/delay_line.h"
 #include "engine/grain_draw.h"
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
-#include "engine/owned_array.h"
 #include "engine/random_generator.h"
 #include "sdk/vx_effect.h"
 
