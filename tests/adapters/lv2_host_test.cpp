@@ -173,9 +173,10 @@ TEST(Lv2Plugin, BufferSizeChangesSettleThenGoToTheWorkerAndTheBlockGetsTheDryMix
   host.SetControl("delay_low", 10.0f);
   host.SetControl("delay_high", 30.0f);
   host.SetControl("grains_per_second", 2000.0f);
+  host.SetControl("seed", 3.0f);
   host.Activate();
   host.SetControl("gain_high", -3.0f);
-  host.Run(64);
+  for (int block = 0; block < 4; ++block) host.Run(kMaxBlock);  // past the 10 ms delay
   EXPECT_EQ(host.scheduledWork(), 0u);
 
   host.SetControl("max_grains", 20.0f);
