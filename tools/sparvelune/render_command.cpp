@@ -399,54 +399,46 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
 }  // namespace
 
 int RunRender(const RenderArguments& arguments) {
-  try {
-    const ParameterCatalog catalog = ParameterCatalog::Discover();
-    const std::optional<RenderRecord> record = LoadRecord(arguments.from);
-    const RenderOptions options = MakeOptions(arguments, catalog, record);
-    const std::vector<RenderJob> jobs = PlanJobs(arguments, record);
-    CheckOutputs(jobs, arguments);
-    const bool toStdout = std::any_of(jobs.begin(), jobs.end(),
-                                      [](const RenderJob& job) { return job.output == "-"; });
-    std::FILE* reports = toStdout ? stderr : stdout;
-    int code = ExitOk;
-    const std::vector<Outcome> outcomes =
-        RunJobs(jobs, options, catalog,
-                static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs")),
-                arguments.quiet);
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-      const Outcome& outcome = outcomes[i];
-      if (!outcome.error.empty()) {
-        std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
-        code = ExitFailure;
-        continue;
-      }
-      const RenderResult& result = outcome.result;
-      if (!arguments.quiet) {
-        for (const std::string& note : result.notes) {
-          std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
-        }
-      }
-      if (!arguments.quiet || arguments.strict) {
-        for (const std::string& warning : result.warnings) {
-          std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
-        }
-      }
-      if (!result.written) {
-        std::fprintf(stderr, "sparvelune: %s: not written: --strict makes the warnings failures\n",
-                     jobs[i].output == "-" ? "standard output" : jobs[i].output.c_str());
-        if (code == ExitOk) code = ExitStrict;
-      } else if (!arguments.quiet) {
-        std::fputs(result.report.c_str(), reports);
+  const ParameterCatalog catalog = ParameterCatalog::Discover();
+  const std::optional<RenderRecord> record = LoadRecord(arguments.from);
+  const RenderOptions options = MakeOptions(arguments, catalog, record);
+  const std::vector<RenderJob> jobs = PlanJobs(arguments, record);
+  CheckOutputs(jobs, arguments);
+  const bool toStdout =
+      std::any_of(jobs.begin(), jobs.end(), [](const RenderJob& job) { return job.output == "-"; });
+  std::FILE* reports = toStdout ? stderr : stdout;
+  int code = ExitOk;
+  const std::vector<Outcome> outcomes =
+      RunJobs(jobs, options, catalog,
+              static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs")),
+              arguments.quiet);
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    const Outcome& outcome = outcomes[i];
+    if (!outcome.error.empty()) {
+      std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
+      code = ExitFailure;
+      continue;
+    }
+    const RenderResult& result = outcome.result;
+    if (!arguments.quiet) {
+      for (const std::string& note : result.notes) {
+        std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
       }
     }
-    return code;
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", error.what());
-    return ExitUsage;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", error.what());
-    return ExitFailure;
+    if (!arguments.quiet || arguments.strict) {
+      for (const std::string& warning : result.warnings) {
+        std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
+      }
+    }
+    if (!result.written) {
+      std::fprintf(stderr, "sparvelune: %s: not written: --strict makes the warnings failures\n",
+                   jobs[i].output == "-" ? "standard output" : jobs[i].output.c_str());
+      if (code == ExitOk) code = ExitStrict;
+    } else if (!arguments.quiet) {
+      std::fputs(result.report.c_str(), reports);
+    }
   }
+  return code;
 }
 
 }  // namespace sparvelune::tools
