@@ -322,6 +322,8 @@ RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatal
   }
   options.verbose = arguments.verbose;
   options.strict = arguments.strict;
+  options.jobs =
+      static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs"));
 
   RenderRecord& made = options.record;
   made.version = SPARVELUNE_VERSION;
