@@ -137,7 +137,8 @@ void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
   entry = ToLineSample((feedback * feedbackSample + entry) / (1.0 + feedback));
 }
 
-// Per sample: dry, feedback, spawn, voices, feedback memory, outputs. Without room in the
+// Per sample: dry, feedback, spawn, voices, feedback memory, outputs; then hops ahead of
+// playback if the part did less work than usual. Without room in the
 // delay line (the host reported frame length 0) there is no current delay-line sample: no
 // feedback is mixed in and no grain is spawned, while sounding grains play and the outputs
 // mix as usual. A dry sample that is not finite counts as 0, as it does in the line.
@@ -165,6 +166,7 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
       WriteSample(right.data, right.type, offset + sample, (rightSum + mix * dry) / (mix + 1.0));
     }
   }
+  renderer.RenderAhead(grainSlots, count);
 }
 
 }  // namespace sparvelune
