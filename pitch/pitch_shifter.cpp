@@ -40,7 +40,8 @@ PitchShifter::PitchShifter()
       magnitude(SampleBuffer::Zeroed(kBinCount + 1)),
       phase(SampleBuffer::Zeroed(kBinCount)),
       frequency(SampleBuffer::Zeroed(kBinCount + 1)),
-      targets(kBinCount) {
+      targets(kBinCount),
+      passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
   VecSqrtInPlace(window.data(), kFrameLength);
@@ -82,8 +83,8 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
   // The advance of each bin's phase since the previous hop, less the advance k pi / 2 of a
   // sinusoid at the bin's centre, wrapped into [-pi, pi], is the bin's deviation from its
   // centre; the true frequency in Hz is (k + deviation 2 / pi) times the bin spacing.
-  vocoder::EstimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
-                               binSpacing, pitchRatio, frequency.data(), kBinCount);
+  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
+                              binSpacing, pitchRatio, frequency.data(), kBinCount);
   RebuildSpectrum(voice, binSpacing);
   ResynthesiseFrame(voice, pitchRatio * outputGain * 0.25, hopOut);
   voice.start = (voice.start + kHopLength) & kRingMask;
@@ -106,7 +107,7 @@ void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexce
 // 512; bins 0 and 512 are real, so their phase is 0 or -pi by sign and they are not doubled.
 void PitchShifter::MeasureBins() noexcept {
   magnitude[0] = std::fabs(frame[0]);
-  vocoder::DoubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
+  passes->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
   magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
   phase[0] = RealBinPhase(frame[0]);
   ComplexPhaseFast(frame.data() + 1, phase.data() + 1, kBinCount - 2);
@@ -130,16 +131,16 @@ void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexc
     const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
     targets.Gather(magnitude.data(), frequency.data(), targetMagnitude, targetFrequency, first,
                    count);
-    vocoder::AdvancePhases(targetFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
-                           synthesisPhase + first, count);
+    passes->advancePhases(targetFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
+                          synthesisPhase + first, count);
     SinCosArray(synthesisPhase + first, sines, cosines, count);
     // Bins 0 and 512 are real: their cosine parts sit at the two ends of the packed spectrum.
     const int from = first == 0 ? 1 : first;
     const int to = first + count == kBinCount ? kLastBin : first + count;
     if (first == 0) frame[0] = cosines[0] * targetMagnitude[0];
-    vocoder::InterleaveSpectrum(cosines + (from - first), sines + (from - first),
-                                targetMagnitude + (from - first), frame.data() + 2 * from - 1,
-                                to - from);
+    passes->interleaveSpectrum(cosines + (from - first), sines + (from - first),
+                               targetMagnitude + (from - first), frame.data() + 2 * from - 1,
+                               to - from);
     if (first + count == kBinCount) {
       frame[kFrameLength - 1] = cosines[kLastBin - first] * targetMagnitude[kLastBin - first];
     }
@@ -153,9 +154,9 @@ void PitchShifter::ResynthesiseFrame(VocoderVoice& voice, double scale, double* 
   RealFftInverseInPlace(frame.data(), fftSpec.get(), fftWork.data());
   double* const sums = voice.sums.data();
   for (int at = 0; at < kFrameLength; at += kHopLength) {
-    vocoder::AddToSums(window.data() + at, frame.data() + at, scale,
-                       sums + ((voice.start + at) & kRingMask), at == 0 ? hopOut : nullptr,
-                       kHopLength);
+    passes->addToSums(window.data() + at, frame.data() + at, scale,
+                      sums + ((voice.start + at) & kRingMask), at == 0 ? hopOut : nullptr,
+                      kHopLength);
   }
 }
 

@@ -20,6 +20,9 @@
 namespace sparvelune {
 
 struct RealFftSpec;
+namespace vocoder {
+struct VocoderPasses;
+}
 
 class PitchShifter {
  public:
@@ -64,6 +67,7 @@ class PitchShifter {
   SampleBuffer phase;      // analysis phase of each bin
   SampleBuffer frequency;  // true frequency of each bin times the ratio, in Hz, then a 0
   TargetBins targets;      // the sources of each target bin at the ratio of the last hop
+  const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;
   std::unique_ptr<RealFftSpec, ReleaseTransform> fftSpec;

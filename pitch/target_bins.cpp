@@ -5,18 +5,46 @@
 #include <algorithm>
 
 namespace sparvelune {
+namespace {
 
-TargetBins::TargetBins(int32_t binCount)
-    : sourceBegin(OwnedArray<int32_t>::Zeroed(binCount)),
-      sourceEnd(OwnedArray<int32_t>::Zeroed(binCount)) {}
+// The sums of targets with at most kSources sources, from their rows of listed sources. A
+// missing source reads the zero past the last bin, and adding +0.0 to a sum leaves its bits
+// as they are (a sum of magnitudes is never -0.0), so every target runs the same kSources
+// additions, without a branch. With one source at most there is nothing to add: the sum of a
+// single magnitude and +0.0 is the magnitude itself.
+template <int32_t kSources>
+void GatherListed(const int32_t* sources, int32_t stride, const int32_t* lastSource,
+                  const double* magnitude, const double* frequency, double* targetMagnitude,
+                  double* targetFrequency, int32_t first, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t t = first + i;
+    double sum;
+    if constexpr (kSources == 1) {
+      sum = magnitude[sources[t]];
+    } else {
+      sum = 0.0;
+      for (int32_t j = 0; j < kSources; ++j) sum = magnitude[sources[j * stride + t]] + sum;
+    }
+    targetMagnitude[i] = sum;
+    targetFrequency[i] = frequency[lastSource[t]];
+  }
+}
+
+}  // namespace
+
+TargetBins::TargetBins(int32_t bins)
+    : binCount(bins),
+      sources(OwnedArray<int32_t>::Zeroed(kListedSources * bins)),
+      lastSource(OwnedArray<int32_t>::Zeroed(bins)),
+      sourceBegin(OwnedArray<int32_t>::Zeroed(bins)) {}
 
 void TargetBins::Use(double pitchRatio) noexcept {
   if (pitchRatio == ratio) return;
   ratio = pitchRatio;
-  const int32_t binCount = sourceBegin.size();
-  // A target without a source points at the zero past the last bin.
+  std::fill(sources.begin(), sources.end(), binCount);
+  std::fill(lastSource.begin(), lastSource.end(), binCount);
   std::fill(sourceBegin.begin(), sourceBegin.end(), binCount);
-  std::fill(sourceEnd.begin(), sourceEnd.end(), binCount);
+  mostSources = 0;
   const double limit = binCount;
   double bin = 0.0;  // k as a double, counted rather than converted
   for (int32_t k = 0; k < binCount; ++k, bin += 1.0) {
@@ -24,34 +52,43 @@ void TargetBins::Use(double pitchRatio) noexcept {
     const double position = bin * pitchRatio + 0.5;
     if (!(position < limit)) break;  // the targets only grow from here
     const auto t = static_cast<int32_t>(position);
-    if (sourceBegin[t] == binCount) sourceBegin[t] = k;
-    sourceEnd[t] = k + 1;
-  }
-  singleSources = true;
-  for (int32_t t = 0; t < binCount; ++t) {
-    if (sourceEnd[t] - sourceBegin[t] > 1) singleSources = false;
+    if (lastSource[t] == binCount) sourceBegin[t] = k;
+    lastSource[t] = k;
+    const int32_t listed = k - sourceBegin[t];
+    if (listed < kListedSources) sources[listed * binCount + t] = k;
+    mostSources = std::max(mostSources, listed + 1);
   }
 }
 
 void TargetBins::Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
                         double* targetFrequency, int32_t first, int32_t count) const noexcept {
-  if (singleSources) {
-    // One source or none: its magnitude plus +0.0 is the magnitude itself (a magnitude is
-    // never -0.0), so the sum needs no addition.
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t k = sourceBegin[first + i];
-      targetMagnitude[i] = magnitude[k];
-      targetFrequency[i] = frequency[k];
-    }
-    return;
+  const int32_t* const listed = sources.data();
+  const int32_t* const last = lastSource.data();
+  switch (mostSources) {
+    case 0:
+    case 1:
+      return GatherListed<1>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    case 2:
+      return GatherListed<2>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    case 3:
+      return GatherListed<3>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    case 4:
+      return GatherListed<4>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    default:
+      break;
   }
+  // Many sources per target (a ratio below about a quarter): each sum in its own loop.
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t begin = sourceBegin[first + i];
-    const int32_t end = sourceEnd[first + i];
     double sum = 0.0;
-    for (int32_t k = begin; k < end; ++k) sum = magnitude[k] + sum;
+    for (int32_t k = sourceBegin[first + i]; k <= last[first + i] && k < binCount; ++k) {
+      sum = magnitude[k] + sum;
+    }
     targetMagnitude[i] = sum;
-    targetFrequency[i] = begin < end ? frequency[end - 1] : 0.0;
+    targetFrequency[i] = frequency[last[first + i]];
   }
 }
 

@@ -20,16 +20,22 @@ class TargetBins {
   // For the targets first ... first + count - 1: the sum of the magnitudes of its sources, in
   // ascending order from +0.0, and the frequency of its highest source; 0 and 0 for a target
   // that receives nothing. Writes element i of the outputs for target first + i. Both source
-  // arrays hold binCount + 1 elements, the last of them zero (what a target without a source
-  // reads when no target has more than one source).
+  // arrays hold binCount + 1 elements, the last of them zero: the stand-in for a missing
+  // source.
   void Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
               double* targetFrequency, int32_t first, int32_t count) const noexcept;
 
  private:
-  OwnedArray<int32_t> sourceBegin;  // first source of each target
-  OwnedArray<int32_t> sourceEnd;    // one past its last source; equal to the first for none
+  // Up to this many sources per target, each target lists its sources in rows of a table.
+  static constexpr int32_t kListedSources = 4;
+
+  int32_t binCount;
+  // Row j, column t: source j of target t, or binCount where the target has fewer sources.
+  OwnedArray<int32_t> sources;
+  OwnedArray<int32_t> lastSource;   // the highest source of each target, or binCount for none
+  OwnedArray<int32_t> sourceBegin;  // the first source of each target (binCount for none)
   double ratio = 0.0;               // the ratio described; 0 before the first Use
-  bool singleSources = false;       // no target has more than one source
+  int32_t mostSources = 0;          // the largest number of sources of one target
 };
 
 }  // namespace sparvelune

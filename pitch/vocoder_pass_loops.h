@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dsp/fast_trig_lanes.h"
+#include "pitch/vocoder_passes.h"
 #include "pitch/vocoder_steps.h"
 
 namespace sparvelune::vocoder {
@@ -235,6 +236,12 @@ void AddToSumsLanes(const double* window, const double* frame, double scale, dou
   } else {
     AddToSumsByScale<L, false>(window, frame, scale, sums, emit, count);
   }
+}
+
+template <class L>
+constexpr VocoderPasses PassesOf() {
+  return {DoubledMagnitudesLoop<L>, EstimateFrequenciesLoop<L>, AdvancePhasesLoop<L>,
+          InterleaveSpectrumLoop<L>, AddToSumsLanes<L>};
 }
 
 }  // namespace
