@@ -7,24 +7,19 @@
 namespace sparvelune {
 namespace {
 
-// The sums of targets with at most kSources sources, from their rows of listed sources. A
-// missing source reads the zero past the last bin, and adding +0.0 to a sum leaves its bits
-// as they are (a sum of magnitudes is never -0.0), so every target runs the same kSources
-// additions, without a branch. With one source at most there is nothing to add: the sum of a
-// single magnitude and +0.0 is the magnitude itself.
+// The sums of targets with at most kSources sources, from their rows of listed sources. The
+// definition starts each sum at +0.0; a magnitude is never -0.0, and adding +0.0 to one that
+// is not leaves its bits as they are, so the sum may start at the first source, and a missing
+// source may read the zero past the last bin. Every target thus runs the same kSources - 1
+// additions, without a branch, and with one source at most there is nothing to add.
 template <int32_t kSources>
 void GatherListed(const int32_t* sources, int32_t stride, const int32_t* lastSource,
                   const double* magnitude, const double* frequency, double* targetMagnitude,
                   double* targetFrequency, int32_t first, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t t = first + i;
-    double sum;
-    if constexpr (kSources == 1) {
-      sum = magnitude[sources[t]];
-    } else {
-      sum = 0.0;
-      for (int32_t j = 0; j < kSources; ++j) sum = magnitude[sources[j * stride + t]] + sum;
-    }
+    double sum = magnitude[sources[t]];
+    for (int32_t j = 1; j < kSources; ++j) sum = magnitude[sources[j * stride + t]] + sum;
     targetMagnitude[i] = sum;
     targetFrequency[i] = frequency[lastSource[t]];
   }
@@ -45,6 +40,7 @@ void TargetBins::Use(double pitchRatio) noexcept {
   std::fill(lastSource.begin(), lastSource.end(), binCount);
   std::fill(sourceBegin.begin(), sourceBegin.end(), binCount);
   mostSources = 0;
+  highestTarget = -1;
   const double limit = binCount;
   double bin = 0.0;  // k as a double, counted rather than converted
   for (int32_t k = 0; k < binCount; ++k, bin += 1.0) {
@@ -54,6 +50,7 @@ void TargetBins::Use(double pitchRatio) noexcept {
     const auto t = static_cast<int32_t>(position);
     if (lastSource[t] == binCount) sourceBegin[t] = k;
     lastSource[t] = k;
+    highestTarget = t;
     const int32_t listed = k - sourceBegin[t];
     if (listed < kListedSources) sources[listed * binCount + t] = k;
     mostSources = std::max(mostSources, listed + 1);
@@ -62,6 +59,12 @@ void TargetBins::Use(double pitchRatio) noexcept {
 
 void TargetBins::Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
                         double* targetFrequency, int32_t first, int32_t count) const noexcept {
+  // Targets above the highest one reached receive nothing (ratios below 1 leave the upper
+  // part of the spectrum empty).
+  const int32_t reached = std::clamp(highestTarget + 1 - first, 0, count);
+  std::fill(targetMagnitude + reached, targetMagnitude + count, 0.0);
+  std::fill(targetFrequency + reached, targetFrequency + count, 0.0);
+  count = reached;
   const int32_t* const listed = sources.data();
   const int32_t* const last = lastSource.data();
   switch (mostSources) {

@@ -36,6 +36,7 @@ class TargetBins {
   OwnedArray<int32_t> sourceBegin;  // the first source of each target (binCount for none)
   double ratio = 0.0;               // the ratio described; 0 before the first Use
   int32_t mostSources = 0;          // the largest number of sources of one target
+  int32_t highestTarget = -1;       // the highest target with a source
 };
 
 }  // namespace sparvelune

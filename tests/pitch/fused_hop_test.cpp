@@ -124,6 +124,7 @@ TEST(FusedHop, GivesTheBitsOfThePlainStepsAtEveryRatioAndScale) {
       {0.5, 44100.0, 1.0},                 // two sources per target
       {0.7937005259840998, 96000.0, 1.0},  // one or two
       {0.26, 22050.0, 1.0},                // up to four
+      {0.09, 48000.0, 1.0},                // up to twelve
       {1.0, 48000.0, 1.0},                 // one each
       {1.0 + 0x1.0p-44, 48000.0, 1.0},     // just above one: rounding decides
       {1.4983070768766815, 44100.0, 1.0},  // some targets empty
