@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune {

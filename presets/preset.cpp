@@ -45,8 +45,8 @@ void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numb
   const auto i = static_cast<size_t>(index);
   const size_t expected = entry.kind == KindRange ? 2 : 1;
   if (numbers.size() != expected) {
-    Fail(line, std::string(kParameterKeys[i]) +
-                   (expected == 1 ? " takes one number" : " takes low:high"));
+    Fail(line,
+         std::string(entry.shortName) + (expected == 1 ? " takes one number" : " takes low:high"));
   }
   const double low = numbers[0];
   const double high = expected == 2 ? numbers[1] : numbers[0];
@@ -64,8 +64,8 @@ void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numb
 }  // namespace
 
 int32_t ParameterIndexOfKey(std::string_view key) {
-  for (size_t i = 0; i < kParameterKeys.size(); ++i) {
-    if (kParameterKeys[i] != nullptr && key == kParameterKeys[i]) return static_cast<int32_t>(i);
+  for (const ParameterEntry& entry : kParameters) {
+    if (entry.index != ParamPinType && key == entry.shortName) return entry.index;
   }
   return -1;
 }

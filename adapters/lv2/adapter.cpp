@@ -7,8 +7,8 @@
 #include <limits>
 #include <thread>
 
-#include "effect/exports.h"
 #include "presets/apply_preset.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::lv2 {
 namespace {

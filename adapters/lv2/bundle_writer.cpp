@@ -10,8 +10,8 @@
 
 #include "adapters/lv2/port_text.h"
 #include "adapters/lv2/ports.h"
-#include "effect/effect_name.h"
 #include "presets/builtin_presets.h"
+#include "sdk/effect_name.h"
 
 namespace sparvelune::lv2 {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "presets/preset.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune::lv2 {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 // The parameter's name as the host receives it ("%%" becomes "%").
 std::string ParameterName(int32_t parameter) {
   char name[kNameCapacity];
-  FormatParameterName(kParameters[static_cast<size_t>(parameter)].nameFormat, name);
+  FormatParameterName(Parameter(parameter).nameFormat, name);
   return name;
 }
 
@@ -30,7 +30,7 @@ std::string_view BoundSuffix(Bound bound, std::string_view low, std::string_view
 }  // namespace
 
 std::string PortSymbol(const ControlPort& port) {
-  std::string symbol = presets::kParameterKeys[static_cast<size_t>(port.parameter)];
+  std::string symbol = Parameter(port.parameter).shortName;
   std::replace(symbol.begin(), symbol.end(), '-', '_');
   return symbol + std::string(BoundSuffix(port.bound, "_low", "_high"));
 }
@@ -43,16 +43,12 @@ std::string PortName(const ControlPort& port) {
 }
 
 std::string PortUnit(const ControlPort& port) {
-  const std::string name = ParameterName(port.parameter);
-  const size_t open = name.find('[');
-  const size_t close = name.find(']', open);
-  if (open == std::string::npos || close == std::string::npos) return {};
-  const std::string unit = name.substr(open + 1, close - open - 1);
+  const std::string unit = Parameter(port.parameter).unit;
   if (unit == "dB") return "units:db";
   if (unit == "ms") return "units:ms";
   if (unit == "semitones") return "units:semitone12TET";
   if (unit == "%") return "units:pc";
-  return {};  // "[0-1]" is a range, not a unit
+  return {};
 }
 
 }  // namespace sparvelune::lv2

@@ -1,5 +1,5 @@
 // The texts of a control port that only the bundle generator needs: symbol, name and unit, all
-// made from the parameter table and the preset keys, so that they follow the parameters.
+// made from the parameter table, so that they follow the parameters.
 #pragma once
 
 #include <string>
@@ -8,13 +8,13 @@
 
 namespace sparvelune::lv2 {
 
-// The preset name with _ for -, and _low or _high for a range bound: "gain_low",
+// The parameter's short name with _ for -, and _low or _high for a range bound: "gain_low",
 // "max_grains".
 std::string PortSymbol(const ControlPort& port);
 // The parameter's name without its bracketed unit, with " Low" or " High" for a range bound:
 // "Gain Range Low", "Max Simultaneous Grain".
 std::string PortName(const ControlPort& port);
-// The LV2 unit named by the parameter name's brackets ("units:db" for "[dB]"), or empty.
+// The LV2 unit of the parameter's unit ("units:db" for "dB"), or empty.
 std::string PortUnit(const ControlPort& port);
 
 }  // namespace sparvelune::lv2

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "effect/parameter_table.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune::lv2 {
 
@@ -26,12 +26,10 @@ struct ControlPort {
   Bound bound;        // which value of the parameter the port carries
 };
 
-// The parameters that allocate when set: the input delay (its high bound sizes the delay line,
-// its low bound can shrink the grain duration), the grain duration (its high bound sizes the
-// grain buffers) and the maximum number of grains (the slots).
+// The parameters that allocate when set (the table's reallocates): the input delay, the grain
+// duration and the maximum number of grains.
 inline constexpr bool AllocatesWhenSet(int32_t parameter) {
-  return parameter == ParamInputDelayRange || parameter == ParamGrainDuration ||
-         parameter == ParamMaxGrains;
+  return Parameter(parameter).reallocates;
 }
 
 namespace detail {

@@ -318,7 +318,7 @@ TEST(Lv2Plugin, PresetsMatchTheBuiltinPresetsAndApplyWithoutAllocation) {
     ASSERT_NE(it, found.end());
     ASSERT_EQ(it->second.size(), 22u);
     for (int32_t index = 1; index < kParameterCount; ++index) {
-      std::string symbol = presets::kParameterKeys[size_t(index)];
+      std::string symbol = Parameter(index).shortName;
       for (char& c : symbol) c = c == '-' ? '_' : c;
       const auto i = size_t(index);
       if (kParameters[i].kind == KindRange) {

@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "effect/parameter_table.h"
 #include "presets/builtin_presets.h"
+#include "sdk/parameters.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <numbers>
 
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/golden_build.h"
 #include "tests/support/linked_module.h"
 

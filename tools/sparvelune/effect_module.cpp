@@ -1,8 +1,8 @@
 // The linked effect and the seeding of its random generator.
 #include "tools/sparvelune/effect_module.h"
 
-#include "effect/exports.h"
 #include "engine/plug_in.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::tools {
 

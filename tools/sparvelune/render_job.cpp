@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "sdk/parameters.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
 #include "tools/sparvelune/errors.h"
@@ -15,11 +16,6 @@ namespace sparvelune::tools {
 namespace {
 
 constexpr int64_t kBlock = 8192;  // samples read, processed and written at a time
-
-// Parameter indices as the host interface numbers them.
-constexpr int32_t kInputDelayIndex = 5;
-constexpr int32_t kGrainDurationIndex = 9;
-constexpr int32_t kFeedbackIndex = 12;
 
 // The samples of an input file or of the demo signal, in blocks.
 class Source {
@@ -83,12 +79,13 @@ std::string Seconds(double seconds) {
 }  // namespace
 
 double DefaultTail(const EffectSession& session) {
-  const ParameterValue* delay = session.StoredValue(kInputDelayIndex);
-  const ParameterValue* duration = session.StoredValue(kGrainDurationIndex);
-  const ParameterValue* feedback = session.StoredValue(kFeedbackIndex);
-  const double pass = ((delay ? delay->high : 2000.0) +
-                       (duration ? std::max(duration->high, duration->low) : 50.0)) /
-                      1000.0;
+  const ParameterValue* delay = session.StoredValue(ParamInputDelayRange);
+  const ParameterValue* duration = session.StoredValue(ParamGrainDuration);
+  const ParameterValue* feedback = session.StoredValue(ParamFeedback);
+  const double pass =
+      ((delay ? delay->high : DefaultHigh(ParamInputDelayRange)) +
+       (duration ? std::max(duration->high, duration->low) : DefaultHigh(ParamGrainDuration))) /
+      1000.0;
   double passes = 1.0;
   const double f = feedback ? feedback->low : 0.0;
   if (f > 0.0) {
