@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/parameter_request.h"
 #include "sdk/parameters.h"
 #include "sdk/records.h"
 #include "sdk/vx_effect.h"
@@ -21,13 +22,7 @@ inline void SetDouble(VXEffect* effect, int32_t index, double value) {
   effect->SetParameter(index, &value, 0);
 }
 inline void SetRange(VXEffect* effect, int32_t index, double low, double high) {
-  double pair[2] = {low, high};
-  effect->SetParameter(index, pair, 0);
-  // A range moves its low bound only as far as the old high bound; the second request
-  // completes the move.
-  pair[0] = low;
-  pair[1] = high;
-  effect->SetParameter(index, pair, 0);
+  host::RequestValue(*effect, index, {low, high});
 }
 inline void SetPinType(VXEffect* effect, uint32_t flags) {
   StreamFormat format{};

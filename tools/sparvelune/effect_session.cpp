@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/parameter_request.h"
 #include "sdk/records.h"
 #include "tools/sparvelune/effect_module.h"
 #include "tools/sparvelune/errors.h"
@@ -65,14 +66,10 @@ void EffectSession::SetPinType() {
   instance->SetParameter(0, &format, 0);
 }
 
-// A range's low bound is held below the stored high bound, so a range that moves up past it
-// needs a second request to arrive; a request the effect clamps is not repeated further.
+// In order, each as a host applies a request (host::RequestValue).
 void EffectSession::ApplyValues(const std::vector<RequestedValue>& values) {
   for (const RequestedValue& request : values) {
-    WriteValue(instance.get(), *request.info, request.value);
-    if (!(ReadValue(instance.get(), *request.info) == request.value)) {
-      WriteValue(instance.get(), *request.info, request.value);
-    }
+    host::RequestValue(*instance.get(), request.info->index, request.value);
   }
 }
 
