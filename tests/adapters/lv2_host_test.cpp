@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "lilv_host.h"
 #include "presets/builtin_presets.h"
+#include "support/counting_allocator.h"
 
 namespace sparvelune::testing {
 namespace {
@@ -36,12 +36,9 @@ bool AllFinite(const std::vector<float>& samples, uint32_t n) {
 
 // Runs one block inside an allocation scope; returns the allocations it made.
 uint64_t CountedRun(Lv2TestHost& host, uint32_t n) {
-  const uint64_t before = CountedAllocations();
-  {
-    AllocationScope scope;
-    host.Run(n);
-  }
-  return CountedAllocations() - before;
+  const CountAllocations scope(CountedThreads::ThisThread);
+  host.Run(n);
+  return scope.count();
 }
 
 TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks) {
