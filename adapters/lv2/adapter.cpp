@@ -187,7 +187,8 @@ void Adapter::WriteWithoutEffect(uint32_t sampleCount) noexcept {
   float* right = ports[kRightPort];
   const bool bypass = SentValue(ParamBypass) != 0.0;
   const bool mute = SentValue(ParamMute) != 0.0;
-  const double mix = std::clamp(SentValue(ParamMix), 0.0, 1.0);
+  const double mix =
+      std::clamp(SentValue(ParamMix), Parameter(ParamMix).lower, Parameter(ParamMix).upper);
   // Sample by sample, each input sample read before the outputs are written: in-place safe.
   for (uint32_t i = 0; i < sampleCount; ++i) {
     const double dry = input != nullptr ? input[i] : 0.0;
