@@ -18,14 +18,12 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
   AllocateDelayLine(BufferSizeForMs(delayMaxMs, sampleRate));
   AllocateGrainBuffers(BufferSizeForMs(durationMaxMs, sampleRate));
   AllocateGrainSlots(maxGrains);
-  pitchShifter = std::make_unique<PitchShifter>();
 }
 
 PlugIn::~PlugIn() {
   delayLine.Release();
   FreeGrainBuffers();
   FreeGrainSlots();
-  pitchShifter.reset();
 }
 
 void PlugIn::GetEffectName(char* buffer) { WriteEffectName(buffer); }
