@@ -42,7 +42,8 @@ TEST(TestAllocator, CountsEveryThreadOrThisOneOnly) {
     EXPECT_EQ(scope.count(), 1u);
     delete static_cast<int*>(escaped);
   }
-  EXPECT_EQ(AllocationsOfAnotherThread(CountedThreads::All), 1u);
+  // At least the one (a sanitizer's runtime may allocate for the thread as well).
+  EXPECT_GE(AllocationsOfAnotherThread(CountedThreads::All), 1u);
   EXPECT_EQ(AllocationsOfAnotherThread(CountedThreads::ThisThread), 0u);
 }
 
