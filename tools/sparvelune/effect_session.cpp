@@ -2,6 +2,7 @@
 #include "tools/sparvelune/effect_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/parameter_request.h"
@@ -47,14 +48,23 @@ EffectSession::EffectSession(const ParameterCatalog& catalog, const SessionConfi
   if (instance.get() == nullptr) throw Failure("the effect did not create an instance");
   instance->RegisterParameters();
   SetPinType();
-  ApplyValues(config.values);
+  for (const RequestedValue& request : config.values) ApplyOne(request);
   for (const ParameterInfo& info : catalog.parameters()) {
     if (info.kind == KindPinType) continue;
     storedValues.push_back({&info, ReadValue(instance.get(), info)});
   }
   instance->Start();
   if (config.seed) SeedEffect(instance.get(), *config.seed);
+  if (config.pinFormat == host::SampleFormat::Int16) {
+    SessionConfig exact = config;
+    exact.pinFormat = host::SampleFormat::Float64;
+    twin = std::make_unique<EffectSession>(catalog, exact);
+    twinLeft.resize(static_cast<size_t>(config.frameLength));
+    twinRight.resize(static_cast<size_t>(config.frameLength));
+  }
 }
+
+EffectSession::~EffectSession() = default;
 
 // The pin type is the host's: the effect hands it back through SetPinFormat, and sizes its
 // delay line for the frame length the host reports.
@@ -66,11 +76,18 @@ void EffectSession::SetPinType() {
   instance->SetParameter(0, &format, 0);
 }
 
-// In order, each as a host applies a request (host::RequestValue).
-void EffectSession::ApplyValues(const std::vector<RequestedValue>& values) {
-  for (const RequestedValue& request : values) {
-    host::RequestValue(*instance.get(), request.info->index, request.value);
-  }
+// As a host applies a request (host::RequestValue): a range held back is sent once more.
+void EffectSession::ApplyOne(const RequestedValue& request) {
+  host::RequestValue(*instance.get(), request.info->index, request.value);
+}
+
+ParameterValue EffectSession::Apply(const RequestedValue& request) {
+  ApplyOne(request);
+  if (twin) twin->Apply(request);
+  const ParameterValue stored = ReadValue(instance.get(), *request.info);
+  // The value can change others (the input delay limits the grain duration): read all back.
+  for (RequestedValue& value : storedValues) value.value = ReadValue(instance.get(), *value.info);
+  return stored;
 }
 
 const ParameterValue* EffectSession::StoredValue(int32_t index) const {
@@ -95,6 +112,20 @@ void EffectSession::ProcessFrame(const double* input, double* left, double* righ
   for (int32_t i = 0; i < n; ++i) {
     left[i] = frame.left.Get(i) * inverse;
     right[i] = frame.right.Get(i) * inverse;
+  }
+  if (twin) {
+    twin->ProcessFrame(input, twinLeft.data(), twinRight.data(), n);
+    CountWraps(twinLeft.data(), twinRight.data(), n);
+  }
+}
+
+// A 16-bit pin keeps the low 16 bits of the sample truncated toward zero.
+void EffectSession::CountWraps(const double* left, const double* right, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    for (double sample : {left[i], right[i]}) {
+      const double truncated = std::trunc(sample * scale);
+      if (truncated > 32767.0 || truncated < -32768.0) ++wrappedSamples;
+    }
   }
 }
 

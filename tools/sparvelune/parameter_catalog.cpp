@@ -104,6 +104,8 @@ ParameterCatalog ParameterCatalog::Discover() {
       ProbeRangeLimits(info);
     }
     info.defaultValue = ReadValue(instance.get(), info);
+    // The input delay, the grain duration and the maximum number of grains size buffers.
+    info.reallocates = IsParameterIndex(info.index) && Parameter(info.index).reallocates;
     catalog.entries.push_back(std::move(info));
   }
   std::sort(catalog.entries.begin(), catalog.entries.end(),
