@@ -69,7 +69,7 @@ struct ParameterEntry {
   // The pin type's default is the host's.
   double defaultValue;
   double defaultHigh;
-  const char* unit;  // "dB", "ms", "semitones", "%", or empty
+  const char* unit;  // "dB", "ms", "semitones", "%", "Hz", or empty
   // Whether a change makes the effect build buffers again (and drop what they held).
   bool reallocates;
   const char* description;  // one line
@@ -89,7 +89,7 @@ inline constexpr std::array<ParameterEntry, kParameterCount> kParameters = {{
      "silences both outputs"},
     {ParamGainRange, "Gain Range [dB]", "gain", KindRange, 16, -24.0, 24.0, -12.0, 0.0, "dB", false,
      "the range each grain's gain is drawn from"},
-    {ParamPanRange, "Pan Range", "pan", KindRange, 16, -100.0, 100.0, -100.0, 100.0, "", false,
+    {ParamPanRange, "Pan Range", "pan", KindRange, 16, -100.0, 100.0, -100.0, 100.0, "%", false,
      "the range each grain's stereo position is drawn from, -100 left to 100 right"},
     {ParamInputDelayRange, "Input Delay Range [ms]", "delay", KindRange, 16, 0.0, 10000.0, 500.0,
      2000.0, "ms", true,
@@ -117,7 +117,7 @@ inline constexpr std::array<ParameterEntry, kParameterCount> kParameters = {{
     {ParamFreeze, "Freeze DelayLine", "freeze", KindSwitch, 4, 0.0, 0.0, 0.0, 0.0, "", false,
      "stops feeding the input into the delay line, so grains replay what it holds"},
     {ParamGrainsPerSecond, "Grain per second", "grains-per-second", KindDouble, 8, 0.1, 4000.0,
-     100.0, 0.0, "", false, "the mean rate at which grains are spawned"},
+     100.0, 0.0, "Hz", false, "the mean rate at which grains are spawned"},
 }};
 
 inline constexpr bool IsParameterIndex(int32_t index) {

@@ -1,6 +1,8 @@
 #include "adapters/lv2/port_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <string_view>
 
 #include "sdk/parameters.h"
@@ -48,7 +50,52 @@ std::string PortUnit(const ControlPort& port) {
   if (unit == "ms") return "units:ms";
   if (unit == "semitones") return "units:semitone12TET";
   if (unit == "%") return "units:pc";
+  if (unit == "Hz") return "units:hz";
+  // The values from 0 to 1 are factors.
+  const ParameterEntry& entry = Parameter(port.parameter);
+  if (entry.kind == KindDouble && entry.lower == 0.0 && entry.upper == 1.0) return "units:coef";
   return {};
+}
+
+std::string PortComment(const ControlPort& port) {
+  std::string text = Parameter(port.parameter).description;
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  text += ".";
+  text += BoundSuffix(port.bound, " This port is the low bound.", " This port is the high bound.");
+  if (port.parameter == ParamInputDelayRange && port.bound == Bound::Low) {
+    text +=
+        " The grain duration is kept at or below it; when it rises again, the duration "
+        "returns to the duration ports' values.";
+  }
+  if (port.parameter == ParamGrainDuration) {
+    text +=
+        " Held lower by the input delay's low bound, it returns to this port's value once "
+        "the delay allows.";
+  }
+  if (Settles(port)) {
+    text += " A change rebuilds buffers and drops the sounding grains";
+    if (port.parameter == ParamInputDelayRange) text += " and clears the delay line";
+    text += ", so it is applied once the port has rested for " +
+            std::to_string(std::lround(kSettleSeconds * 1000.0)) + " ms.";
+  }
+  return text;
+}
+
+bool IsLogarithmic(const ControlPort& port) {
+  return port.parameter == ParamInputDelayRange || port.parameter == ParamGrainDuration ||
+         port.parameter == ParamGrainsPerSecond;
+}
+
+std::string GroupSymbol(const ControlPort& port) {
+  std::string symbol = Parameter(port.parameter).shortName;
+  std::replace(symbol.begin(), symbol.end(), '-', '_');
+  return symbol;
+}
+
+std::string GroupLabel(const ControlPort& port) {
+  ControlPort whole = port;
+  whole.bound = Bound::Whole;
+  return PortName(whole);
 }
 
 }  // namespace sparvelune::lv2
