@@ -92,7 +92,7 @@ TEST_F(NonFinite, InputEntersTheLineFiniteAndBounded) {
       {SampleFormat::Float64, -0.25, -0.25},
   };
   probe().DisableSpawning();
-  SetDouble(effect.get(), kMix, 1.0);
+  SetDouble(effect.get(), ParamMix, 1.0);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << host::FormatName(c.format) << " " << c.input);
     host::Frame frame(c.format, SampleFormat::Float64, 8);
@@ -112,7 +112,7 @@ TEST_F(NonFinite, InputEntersTheLineFiniteAndBounded) {
 // fed back is not finite, so the feedback mix leaves 0, and the outputs are 0 too.
 TEST_F(NonFinite, AFeedbackMixThatIsNotFiniteLeavesZero) {
   probe().DisableSpawning();
-  SetDouble(effect.get(), kFeedback, 0.5);
+  SetDouble(effect.get(), ParamFeedback, 0.5);
   for (const SampleFormat out : {SampleFormat::Float32, SampleFormat::Float64}) {
     SCOPED_TRACE(host::FormatName(out));
     const double grain[] = {kInf, kNaN, -kInf, 6.0};
@@ -137,7 +137,7 @@ TEST_F(NonFinite, AFeedbackMixThatIsNotFiniteLeavesZero) {
 
 // Bypass passes finite samples on bit for bit and a NaN or infinity as 0, also converted.
 TEST_F(NonFinite, BypassLetsNoNonFiniteSampleOut) {
-  SetSwitch(effect.get(), kBypass, 1);
+  SetSwitch(effect.get(), ParamBypass, 1);
   const SampleFormat formats[] = {SampleFormat::Float32, SampleFormat::Float64,
                                   SampleFormat::Int16};
   for (const SampleFormat in : {SampleFormat::Float32, SampleFormat::Float64}) {
@@ -159,19 +159,19 @@ TEST_F(NonFinite, BypassLetsNoNonFiniteSampleOut) {
 // Scattered NaN and infinities in a float input, with full feedback and then freeze: every
 // output sample is finite and the line never holds a non-finite value.
 TEST_F(NonFinite, BadInputSamplesLeaveNoTraceUnderFeedbackAndFreeze) {
-  SetRange(effect.get(), kDelayRange, 5.0, 50.0);
-  SetRange(effect.get(), kDurationRange, 5.0, 40.0);
-  SetDouble(effect.get(), kGrainsPerSecond, 2000.0);
-  SetInteger(effect.get(), kMaxGrains, 40);
-  SetDouble(effect.get(), kFeedback, 1.0);
-  SetDouble(effect.get(), kMix, 0.5);
+  SetRange(effect.get(), ParamInputDelayRange, 5.0, 50.0);
+  SetRange(effect.get(), ParamGrainDuration, 5.0, 40.0);
+  SetDouble(effect.get(), ParamGrainsPerSecond, 2000.0);
+  SetInteger(effect.get(), ParamMaxGrains, 40);
+  SetDouble(effect.get(), ParamFeedback, 1.0);
+  SetDouble(effect.get(), ParamMix, 0.5);
   const double bad[] = {kNaN, kInf, -kInf, -kNaN};
   for (const SampleFormat out : {SampleFormat::Float32, SampleFormat::Float64}) {
     SCOPED_TRACE(host::FormatName(out));
     host::Frame frame(SampleFormat::Float32, out, 64);
     int64_t t = 0;
     for (int32_t k = 0; k < 400; ++k) {  // about 0.6 s
-      if (k == 200) SetSwitch(effect.get(), kFreeze, 1);
+      if (k == 200) SetSwitch(effect.get(), ParamFreeze, 1);
       for (int32_t i = 0; i < 64; ++i, ++t) {
         frame.input.Set(i, t % 97 == 0 ? bad[(t / 97) % 4] : std::sin(0.05 * double(t)));
       }
@@ -180,7 +180,7 @@ TEST_F(NonFinite, BadInputSamplesLeaveNoTraceUnderFeedbackAndFreeze) {
       ASSERT_TRUE(AllFinite(frame.right, 64)) << "frame " << k;
       ASSERT_TRUE(std::isfinite(LineMagnitude())) << "frame " << k;
     }
-    SetSwitch(effect.get(), kFreeze, 0);
+    SetSwitch(effect.get(), ParamFreeze, 0);
   }
 }
 
@@ -203,11 +203,11 @@ TEST_F(NonFinite, RunawayFeedbackSaturatesAndRecoversWithoutStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     effect->Start();
-    SetRange(effect.get(), kDelayRange, 20.0, 60.0);
-    SetDouble(effect.get(), kGrainsPerSecond, 4000.0);
-    SetInteger(effect.get(), kMaxGrains, 100);
-    SetRange(effect.get(), kGainRange, c.gainDb, c.gainDb);
-    SetDouble(effect.get(), kFeedback, c.feedback);
+    SetRange(effect.get(), ParamInputDelayRange, 20.0, 60.0);
+    SetDouble(effect.get(), ParamGrainsPerSecond, 4000.0);
+    SetInteger(effect.get(), ParamMaxGrains, 100);
+    SetRange(effect.get(), ParamGainRange, c.gainDb, c.gainDb);
+    SetDouble(effect.get(), ParamFeedback, c.feedback);
     host::Frame frame(SampleFormat::Float32, c.out, 512);
     int64_t t = 0;
     const auto run = [&](double seconds, double& peak) {
@@ -237,7 +237,7 @@ TEST_F(NonFinite, RunawayFeedbackSaturatesAndRecoversWithoutStart) {
       EXPECT_GT(peak, 1e100);
     }
 
-    SetDouble(effect.get(), kFeedback, 0.0);
+    SetDouble(effect.get(), ParamFeedback, 0.0);
     run(0.12, peak);  // the longest delay (60 ms) plus the longest grain (50 ms)
     run(0.5, peak);
     // At most what 100 voices at the grain gain make of a full-scale input, with room for

@@ -364,12 +364,12 @@ TEST_F(Soak, RunawayFeedbackEpisodesStayFiniteAndRecover) {
   };
   for (int32_t k = 0; k < episodes && !HasFatalFailure(); ++k) {
     const bool hot = k % 2 == 1;
-    SetRange(e, kDelayRange, 20.0, 60.0);
-    SetRange(e, kDurationRange, 20.0, 50.0);
-    SetDouble(e, kGrainsPerSecond, 4000.0);
-    SetInteger(e, kMaxGrains, 100);
-    SetRange(e, kGainRange, hot ? 24.0 : 0.0, hot ? 24.0 : 0.0);
-    SetDouble(e, kFeedback, hot ? 0.5 : 1.0);
+    SetRange(e, ParamInputDelayRange, 20.0, 60.0);
+    SetRange(e, ParamGrainDuration, 20.0, 50.0);
+    SetDouble(e, ParamGrainsPerSecond, 4000.0);
+    SetInteger(e, ParamMaxGrains, 100);
+    SetRange(e, ParamGainRange, hot ? 24.0 : 0.0, hot ? 24.0 : 0.0);
+    SetDouble(e, ParamFeedback, hot ? 0.5 : 1.0);
     double seconds = 0.0;
     while (seconds < 20.0 && lineMagnitude() < 0x1p400) {
       for (int32_t f = 0; f < 64; ++f) {
@@ -381,25 +381,25 @@ TEST_F(Soak, RunawayFeedbackEpisodesStayFiniteAndRecover) {
       }
       switch (random() % 5) {
         case 0:
-          SetRange(e, kPitchRange, unit(random) * -12.0, unit(random) * 12.0);
+          SetRange(e, ParamPitchRange, unit(random) * -12.0, unit(random) * 12.0);
           break;
         case 1:
-          SetRange(e, kPanRange, unit(random) * -100.0, unit(random) * 100.0);
+          SetRange(e, ParamPanRange, unit(random) * -100.0, unit(random) * 100.0);
           break;
         case 2:
-          SetRange(e, kSustainRange, 5.0 + unit(random) * 50.0, 50.0 + unit(random) * 50.0);
+          SetRange(e, ParamSustainRange, 5.0 + unit(random) * 50.0, 50.0 + unit(random) * 50.0);
           break;
         case 3:
-          SetDouble(e, kCorrelation, unit(random));
+          SetDouble(e, ParamCorrelation, unit(random));
           break;
         default:
-          SetDouble(e, kMix, unit(random));
+          SetDouble(e, ParamMix, unit(random));
           break;
       }
     }
     runawaySeconds += seconds;
     saturated += lineMagnitude() == 0x1p400;
-    SetDouble(e, kFeedback, 0.0);
+    SetDouble(e, ParamFeedback, 0.0);
     double after = 0.0;
     for (double s = 0.0; s < 0.5;) {
       const double peak = frameOut(kMaxFrame);
