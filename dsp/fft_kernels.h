@@ -9,6 +9,7 @@
 // vector loads its twiddles with one aligned read and needs no shuffle.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/real_fft_plan.h"
@@ -182,12 +183,19 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
   }
 }
 
-// W_N^e from the two-level root tables.
+// W_N^e from the two-level root tables (with one fused multiply-add per part in the builds
+// that fuse).
+template <class Ops>
 void RootOf(const RealFftSpec& plan, int64_t e, double& c, double& d) {
   const double* coarse = plan.coarseRoots + 2 * (e >> kFineRootBits);
   const double* fine = plan.fineRoots + 2 * (e & ((int64_t{1} << kFineRootBits) - 1));
-  c = coarse[0] * fine[0] - coarse[1] * fine[1];
-  d = coarse[0] * fine[1] + coarse[1] * fine[0];
+  if constexpr (Ops::kFused) {
+    c = std::fma(coarse[0], fine[0], -(coarse[1] * fine[1]));
+    d = std::fma(coarse[0], fine[1], coarse[1] * fine[0]);
+  } else {
+    c = coarse[0] * fine[0] - coarse[1] * fine[1];
+    d = coarse[0] * fine[1] + coarse[1] * fine[0];
+  }
 }
 
 // Radix-4 butterflies between four rows of width values each (the column transforms work on
@@ -268,9 +276,9 @@ template <class Ops, bool kInverse>
 void TwiddleRow(const RealFftSpec& plan, double* row, int64_t r) {
   constexpr int32_t kSteps = 32;
   alignas(64) double fine[2 * kSteps], coarse[2];
-  for (int32_t c = 0; c < kSteps; ++c) RootOf(plan, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
+  for (int32_t c = 0; c < kSteps; ++c) RootOf<Ops>(plan, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
   for (int32_t a = 0; a < (int32_t{1} << plan.rowBits) / kSteps; ++a) {
-    RootOf(plan, 2 * r * kSteps * a, coarse[0], coarse[1]);
+    RootOf<Ops>(plan, 2 * r * kSteps * a, coarse[0], coarse[1]);
     const auto step = Ops::Broadcast(coarse);
     double* p = row + 2 * kSteps * a;
     for (int32_t c = 0; c < kSteps; c += Ops::kWidth) {
