@@ -10,6 +10,7 @@
 #include "dsp/real_fft.h"
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
+#include "pitch/unit_ratio_frame.h"
 #include "pitch/vocoder_steps.h"
 
 namespace sparvelune {
@@ -116,6 +117,13 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
   AdvanceSynthesisPhase(voice, binSpacing);
   RebuildSpectrum(voice);
   OverlapAddFrame(voice, pitchRatio * outputGain * 0.25);
+  EmitAndShift(voice, hopOut);
+}
+
+void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
+                                       double outputGain) noexcept {
+  VecCopy(hopIn, voice.inputFrame.data() + kKeptLength, kHopLength);
+  AddUnitRatioFrame(window, voice.inputFrame.data(), outputGain, voice.outputAccumulator.data());
   EmitAndShift(voice, hopOut);
 }
 

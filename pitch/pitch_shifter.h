@@ -41,6 +41,14 @@ class PitchShifter {
   void ProcessHop(const double* hopIn, double* hopOut, double sampleRate, double pitchRatio,
                   double outputGain) noexcept;
 
+  // The hop of a voice at pitch ratio exactly 1, in closed form (pitch/unit_ratio_frame.h):
+  // what ProcessHop at ratio 1 gives, but rounded once per step instead of through two
+  // transforms and the trigonometry, at any sampling rate. For a signal that
+  // UnitRatioFormHolds accepts, every hop of it; uses the voice's input history and
+  // accumulator and leaves its phases alone. Allocates nothing and never throws.
+  void ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
+                           double outputGain) noexcept;
+
  private:
   friend class PitchShifterProbe;  // tests read the per-bin arrays
 

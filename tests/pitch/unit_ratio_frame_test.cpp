@@ -1,9 +1,9 @@
-// The closed form of the unit-ratio hop against a high-precision evaluation of the
-// step-by-step vocoder (tests/pitch/reference_vocoder.h), over whole grains: lengths from 5 to
-// 500 ms, rates from 8 to 192 kHz, noise (at ordinary, tiny and huge levels), tones, an impulse
-// in the last hop, DC plus Nyquist and silence. The double step-by-step hop is not the
-// yardstick: its never-wrapped phases drift by up to about 1e-9 of the level on long grains.
-// Also: which signals may take the closed form.
+// The closed form of the unit-ratio hop (PitchShifter::ProcessUnitRatioHop) against a
+// high-precision evaluation of the step-by-step vocoder (tests/pitch/reference_vocoder.h), over
+// whole grains: lengths from 5 to 500 ms, rates from 8 to 192 kHz, noise (at ordinary, tiny and
+// huge levels), tones, an impulse in the last hop, DC plus Nyquist and silence. The double
+// step-by-step hop is not the yardstick: its never-wrapped phases drift by up to about 1e-9 of the
+// level on long grains. Also: which signals may take the closed form.
 #include "pitch/unit_ratio_frame.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +28,6 @@ namespace {
 constexpr int kN = PitchShifter::kFrameLength;
 constexpr int kHop = PitchShifter::kHopLength;
 constexpr int kLatencyHops = 3;
-
-// The unit-ratio hop built from the frame function: the input history and the overlap-add
-// accumulator of the shifter's hop, with the closed form in between.
-class UnitRatioHops {
- public:
-  explicit UnitRatioHops(const double* shifterWindow) : window(shifterWindow, shifterWindow + kN) {}
-  void Hop(const double* in, double* out, double gain) {
-    std::copy(in, in + kHop, frame.begin() + (kN - kHop));
-    AddUnitRatioFrame(window.data(), frame.data(), gain, accumulator.data());
-    std::copy(accumulator.begin(), accumulator.begin() + kHop, out);
-    std::copy(accumulator.begin() + kHop, accumulator.end(), accumulator.begin());
-    std::fill(accumulator.end() - kHop, accumulator.end(), 0.0);
-    std::copy(frame.begin() + kHop, frame.end(), frame.begin());
-  }
-
- private:
-  std::vector<double> window;
-  std::vector<double> frame = std::vector<double>(kN);
-  std::vector<double> accumulator = std::vector<double>(kN);
-};
 
 enum class Signal { Noise, Tone, BinTone, LastHopImpulse, DcPlusNyquist, Silence };
 
@@ -139,9 +119,10 @@ TEST(UnitRatioFrame, WholeGrainsAgreeWithTheHighPrecisionVocoder) {
   for (const GrainCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> input = GrainInput(c);
-    UnitRatioHops closedForm(window);
-    const std::vector<double> closed =
-        RenderGrain(input, [&](const double* in, double* out) { closedForm.Hop(in, out, 1.0); });
+    VocoderVoice voice;
+    const std::vector<double> closed = RenderGrain(input, [&](const double* in, double* out) {
+      shifter.ProcessUnitRatioHop(voice, in, out, 1.0);
+    });
     testing_support::ReferenceVocoder reference(window);
     const std::vector<double> exact = RenderGrain(input, [&](const double* in, double* out) {
       reference.Hop(in, out, c.sampleRate, 1.0, 1.0);
@@ -163,10 +144,11 @@ TEST(UnitRatioFrame, WholeGrainsAgreeWithTheHighPrecisionVocoder) {
 
 TEST(UnitRatioFrame, SilenceGivesExactZeros) {
   PitchShifter shifter;
-  UnitRatioHops closedForm(PitchShifterProbe(shifter).window());
+  VocoderVoice voice;
   const std::vector<double> silence(static_cast<size_t>(0.5 * 192000));
-  const std::vector<double> closed =
-      RenderGrain(silence, [&](const double* in, double* out) { closedForm.Hop(in, out, 1.0); });
+  const std::vector<double> closed = RenderGrain(silence, [&](const double* in, double* out) {
+    shifter.ProcessUnitRatioHop(voice, in, out, 1.0);
+  });
   const std::vector<double> stepwise = RenderGrain(silence, [&](const double* in, double* out) {
     shifter.ProcessHop(in, out, 192000.0, 1.0, 1.0);
   });
