@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/real_fft_plan.h"
 
@@ -55,14 +56,15 @@ void Radix2Pass(double* x, int32_t count, const double* table) {
 }
 
 // Radix-4 butterflies joining four q-point results (residues 0, 2, 1, 3 in memory order)
-// into 4q-point results, with the twiddles W^i, W^2i, W^3i of the table.
+// into 4q-point results, with the twiddles W^i, W^2i, W^3i of the table. The results go to
+// dst, which is either src itself or an array that does not overlap it.
 template <class Ops, bool kInverse>
-void Radix4Pass(double* x, int32_t count, int32_t q, const double* table) {
+void Radix4Pass(const double* src, double* dst, int32_t count, int32_t q, const double* table) {
   const int32_t span = 2 * q;
   for (int32_t g = 0; g < count; g += 4 * q) {
-    double* p = x + 2 * g;
     for (int32_t i = 0; i < q; i += Ops::kWidth) {
-      double* r = p + 2 * i;
+      const double* r = src + 2 * (g + i);
+      double* o = dst + 2 * (g + i);
       const double* w = table + TwiddleOffset(i, 24);
       const auto a0 = Ops::Load(r);
       const auto b2 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + span), w + 8, w + 12);
@@ -70,10 +72,10 @@ void Radix4Pass(double* x, int32_t count, int32_t q, const double* table) {
       const auto b3 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + 3 * span), w + 16, w + 20);
       const auto t0 = Ops::Add(a0, b2), t1 = Ops::Sub(a0, b2), t2 = Ops::Add(b1, b3);
       const auto t3 = Ops::template Rotate<kInverse>(Ops::Sub(b1, b3));
-      Ops::Store(r, Ops::Add(t0, t2));
-      Ops::Store(r + span, Ops::Add(t1, t3));
-      Ops::Store(r + 2 * span, Ops::Sub(t0, t2));
-      Ops::Store(r + 3 * span, Ops::Sub(t1, t3));
+      Ops::Store(o, Ops::Add(t0, t2));
+      Ops::Store(o + span, Ops::Add(t1, t3));
+      Ops::Store(o + 2 * span, Ops::Sub(t0, t2));
+      Ops::Store(o + 3 * span, Ops::Sub(t1, t3));
     }
   }
 }
@@ -124,7 +126,115 @@ void RunPasses(double* x, int32_t bits, const double* table) {
     FirstRadix4Pass<Ops, kInverse>(x, count);
   }
   for (; length < count; length *= 4) {
-    Radix4Pass<Ops, kInverse>(x, count, length, table);
+    Radix4Pass<Ops, kInverse>(x, x, count, length, table);
+    table += 12 * length;
+  }
+}
+
+// The first pass of RunPasses with the bit-reversal permutation built in: each group of 4 (or
+// 8) values is read straight from its bit-reversed places in src and written in order to dst,
+// which must not overlap src. After bit reversal, element j of group g is source element
+// rev(j) * stride + rev(g), both indices reversed over their own bits. Where a vector holds
+// two values, groups g and g + 1 (g even) go side by side: rev(g + 1) = rev(g) + stride / 2...
+// in units of the groups' own reversed index, that is half the distance between the groups'
+// first elements' rows. Every value gets the same operations as in the separate passes.
+template <class Ops, bool kInverse, int32_t kRadix>
+void GatherFirstPass(const double* src, double* dst, int32_t bits, const double* table) {
+  constexpr int32_t kPartBits = kRadix == 8 ? 3 : 2;
+  constexpr int32_t kPairs = Ops::kWidth;  // groups per vector: 1 or 2
+  using N = typename Ops::Narrow;
+  using O = std::conditional_t<kPairs == 2, Ops, N>;
+  using V = typename O::V;
+  const int32_t groupBits = bits - kPartBits;
+  const int32_t stride = int32_t{1} << groupBits;  // between the rows of one group's elements
+  const int32_t partner = stride / 2;              // rev(g + 1) - rev(g) for even g
+  V w[4][2];
+  if constexpr (kRadix == 8) {
+    for (int32_t i = 0; i < 4; ++i) {
+      const double* t = table + TwiddleOffset(i, 8);
+      if constexpr (kPairs == 2) {
+        w[i][0] = O::Broadcast(t);  // (re, re) for both groups
+        w[i][1] = O::Broadcast(t + 4);
+      } else {
+        w[i][0] = O::Load(t);
+        w[i][1] = O::Load(t + 4);
+      }
+    }
+  }
+  const auto load = [&](int32_t element, int32_t reversedGroup) {
+    constexpr int32_t kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    constexpr int32_t kReversed4[4] = {0, 2, 1, 3};
+    const int32_t row = kRadix == 8 ? kReversed8[element] : kReversed4[element];
+    const double* p = src + 2 * (row * stride + reversedGroup);
+    if constexpr (kPairs == 2) {
+      return O::LoadTwo(p, p + 2 * partner);
+    } else {
+      return O::Load(p);
+    }
+  };
+  const auto store = [&](double* p, int32_t element, V v) {
+    if constexpr (kPairs == 2) {
+      O::StoreTwo(p + 2 * element, p + 2 * (element + kRadix), v);
+    } else {
+      O::Store(p + 2 * element, v);
+    }
+  };
+  uint32_t reversedGroup = 0;  // rev(g), counted in reversed order
+  for (int32_t g = 0; g < stride; g += kPairs) {
+    double* p = dst + 2 * kRadix * g;
+    const auto rg = static_cast<int32_t>(reversedGroup);
+    if constexpr (kRadix == 8) {
+      V r[8];
+      for (int32_t h = 0; h < 2; ++h) {
+        const V a0 = load(4 * h, rg), a1 = load(4 * h + 1, rg), a2 = load(4 * h + 2, rg),
+                a3 = load(4 * h + 3, rg);
+        const V t0 = O::Add(a0, a1), t1 = O::Sub(a0, a1), t2 = O::Add(a2, a3);
+        const V t3 = O::template Rotate<kInverse>(O::Sub(a2, a3));
+        r[4 * h] = O::Add(t0, t2);
+        r[4 * h + 1] = O::Add(t1, t3);
+        r[4 * h + 2] = O::Sub(t0, t2);
+        r[4 * h + 3] = O::Sub(t1, t3);
+      }
+      for (int32_t i = 0; i < 4; ++i) {
+        const V b = O::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
+        store(p, i, O::Add(r[i], b));
+        store(p, i + 4, O::Sub(r[i], b));
+      }
+    } else {
+      const V a0 = load(0, rg), a1 = load(1, rg), a2 = load(2, rg), a3 = load(3, rg);
+      const V t0 = O::Add(a0, a1), t1 = O::Sub(a0, a1), t2 = O::Add(a2, a3);
+      const V t3 = O::template Rotate<kInverse>(O::Sub(a2, a3));
+      store(p, 0, O::Add(t0, t2));
+      store(p, 1, O::Add(t1, t3));
+      store(p, 2, O::Sub(t0, t2));
+      store(p, 3, O::Sub(t1, t3));
+    }
+    // The next group's reversed index (g + kPairs is even again for pairs).
+    for (uint32_t bit = static_cast<uint32_t>(stride) >> (kPairs == 2 ? 2 : 1);; bit >>= 1) {
+      if (bit == 0) break;
+      reversedGroup ^= bit;
+      if ((reversedGroup & bit) != 0) break;
+    }
+  }
+}
+
+// Orders up to kLargestGatheredOrder: the complex transform of the 2^bits values of x through
+// scratch (2^(bits + 1) doubles): the first pass gathers the bit-reversed input from x into
+// scratch, the passes run there, and the last writes its results back into x.
+template <class Ops, bool kInverse>
+void GatheredComplexTransform(double* x, int32_t bits, const double* table, double* scratch) {
+  const int32_t count = int32_t{1} << bits;
+  int32_t length = 4;
+  if (bits % 2 == 1) {
+    GatherFirstPass<Ops, kInverse, 8>(x, scratch, bits, table);
+    table += 16;
+    length = 8;
+  } else {
+    GatherFirstPass<Ops, kInverse, 4>(x, scratch, bits, table);
+  }
+  for (; length < count; length *= 4) {
+    double* dst = 4 * length < count ? scratch : x;
+    Radix4Pass<Ops, kInverse>(scratch, dst, count, length, table);
     table += 12 * length;
   }
 }
@@ -321,6 +431,11 @@ template <class Ops, bool kInverse>
 void ComplexTransform(const RealFftSpec& plan, double* x, double* work) {
   if (plan.order > kLargestDirectOrder) {
     LargeComplexTransform<Ops, kInverse>(plan, x, work);
+    return;
+  }
+  if (plan.order >= kSmallestGatheredOrder && plan.order <= kLargestGatheredOrder) {
+    alignas(64) double scratch[int32_t{1} << kLargestGatheredOrder];
+    GatheredComplexTransform<Ops, kInverse>(x, plan.order - 1, plan.twiddles, scratch);
     return;
   }
   SwapBitReversedPairs<Ops>(x, plan.bitReversal, plan.bitReversalCount);

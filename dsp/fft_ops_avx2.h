@@ -71,6 +71,9 @@ struct Avx2Ops {
   static V DupRe(V a) { return _mm256_movedup_pd(a); }
   static V DupIm(V a) { return _mm256_permute_pd(a, 0b1111); }
   static V Splat(double s) { return _mm256_set1_pd(s); }
+  // One complex value from each of two places, and back.
+  static V LoadTwo(const double* low, const double* high) { return _mm256_loadu2_m128d(high, low); }
+  static void StoreTwo(double* low, double* high, V v) { _mm256_storeu2_m128d(high, low, v); }
 };
 
 }  // namespace
