@@ -67,17 +67,22 @@ void PitchShifter::ProcessHop(const double* hopIn, double* hopOut, double sample
   ProcessHop(ownVoice, hopIn, hopOut, sampleRate, pitchRatio, outputGain);
 }
 
+bool PitchShifter::AcceptsArguments(double sampleRate, double pitchRatio) noexcept {
+  const double binSpacing = sampleRate * kOneOverFrameLength;
+  return IsPositiveFinite(sampleRate) && IsPositiveFinite(pitchRatio) &&
+         IsPositiveFinite(binSpacing) && std::isfinite(kTwoPi / (binSpacing * 4.0));
+}
+
 // A rate or ratio that is not positive and finite (or a rate so small that the phase factor
 // overflows) is never passed by the engine; such a call writes silence and leaves the voice
 // as it was, so that nothing it would compute can spread into later hops.
 void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
                               double sampleRate, double pitchRatio, double outputGain) noexcept {
-  const double binSpacing = sampleRate * kOneOverFrameLength;
-  if (!IsPositiveFinite(sampleRate) || !IsPositiveFinite(pitchRatio) ||
-      !IsPositiveFinite(binSpacing) || !std::isfinite(kTwoPi / (binSpacing * 4.0))) {
+  if (!AcceptsArguments(sampleRate, pitchRatio)) {
     VecZero(hopOut, kHopLength);
     return;
   }
+  const double binSpacing = sampleRate * kOneOverFrameLength;
   AnalyseFrame(voice, hopIn);
   MeasureBins();
   EstimateFrequencies(voice, binSpacing);

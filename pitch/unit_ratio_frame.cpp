@@ -69,7 +69,7 @@ void AddUnitRatioFrame(const double* window, const double* inputFrame, double ou
   }
 }
 
-bool UnitRatioFormHolds(const double* samples, int64_t count) noexcept {
+bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
   double peak = 0.0;
   for (int64_t i = 0; i < count; ++i) {
     const double magnitude = std::fabs(samples[i]);
@@ -77,6 +77,7 @@ bool UnitRatioFormHolds(const double* samples, int64_t count) noexcept {
     if (!(magnitude <= std::numeric_limits<double>::max())) return false;
     peak = magnitude > peak ? magnitude : peak;
   }
+  peak *= std::fabs(scale);
   return peak == 0.0 || (peak >= kUnitRatioSmallestPeak && peak <= kUnitRatioLargestPeak);
 }
 

@@ -14,13 +14,14 @@ namespace sparvelune {
 void AddUnitRatioFrame(const double* window, const double* inputFrame, double outputGain,
                        double* accumulator) noexcept;
 
-// Whether a signal at ratio 1 may take the closed form: every sample finite and the peak
+// Whether a signal at ratio 1 may take the closed form, judged on its samples times scale
+// (the factor that brings them to the shifter's scale): every sample finite and the peak
 // magnitude within [kUnitRatioSmallestPeak, kUnitRatioLargestPeak], or every sample zero
 // (both forms then give exactly zero). Outside that range the step-by-step hop squares
 // spectrum values past the limits of double and no longer follows the exact result, so it
 // keeps its own behaviour there.
 inline constexpr double kUnitRatioSmallestPeak = 1e-140;
 inline constexpr double kUnitRatioLargestPeak = 1e140;
-bool UnitRatioFormHolds(const double* samples, int64_t count) noexcept;
+bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept;
 
 }  // namespace sparvelune

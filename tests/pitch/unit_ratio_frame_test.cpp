@@ -163,24 +163,30 @@ TEST(UnitRatioFrame, ClosedFormHoldsOnlyForFiniteSamplesWithAPeakInRange) {
   const double infinity = std::numeric_limits<double>::infinity();
   struct Case {
     std::vector<double> samples;
+    double scale;
     bool holds;
   };
   const Case cases[] = {
-      {{0.5, -0.25, 1.0}, true},
-      {{0.0, -0.0, 0.0}, true},  // silence: both forms give exactly zero
-      {{}, true},
-      {{1e-140, -3e-300, 0.0}, true},  // the peak decides, not the smallest sample
-      {{-1e140, 1.0}, true},
-      {{9.9e-141, 0.0}, false},
-      {{5e-324}, false},
-      {{0.5, 1.1e140}, false},
-      {{0.5, nan, 0.25}, false},
-      {{infinity}, false},
-      {{-infinity, 0.0}, false},
+      {{0.5, -0.25, 1.0}, 1.0, true},
+      {{0.0, -0.0, 0.0}, 1.0, true},  // silence: both forms give exactly zero
+      {{}, 1.0, true},
+      {{1e-140, -3e-300, 0.0}, 1.0, true},  // the peak decides, not the smallest sample
+      {{-1e140, 1.0}, 1.0, true},
+      {{9.9e-141, 0.0}, 1.0, false},
+      {{5e-324}, 1.0, false},
+      {{0.5, 1.1e140}, 1.0, false},
+      {{0.5, nan, 0.25}, 1.0, false},
+      {{infinity}, 1.0, false},
+      {{-infinity, 0.0}, 1.0, false},
+      // Judged at the shifter's scale: 16-bit samples divided by 32768.
+      {{3.2768e-136}, 1.0 / 32768.0, false},
+      {{3.2768e-135}, 1.0 / 32768.0, true},
+      {{32767.0, -32768.0}, 1.0 / 32768.0, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UnitRatioFormHolds(c.samples.data(), static_cast<int64_t>(c.samples.size())), c.holds)
-        << ::testing::PrintToString(c.samples);
+    const auto count = static_cast<int64_t>(c.samples.size());
+    EXPECT_EQ(UnitRatioFormHolds(c.samples.data(), count, c.scale), c.holds)
+        << ::testing::PrintToString(c.samples) << " times " << c.scale;
   }
 }
 
