@@ -11,61 +11,57 @@
 // X0 + X512 and X0 - X512 are twice the sums E and O of the even and the odd samples, so
 //   y[n] = 2 u[n] - E / 512 for even n and 2 u[n] - O / 512 for odd n:
 // twice the frame less the mean of the 512 samples of its parity (a constant frame c thus
-// comes back as c: bin 0 is the one bin not doubled). The two sums are compensated
-// (each addition's rounding error is recovered exactly and added back), so the result is as
-// accurate as the few roundings per sample allow, whatever cancels in the sums.
+// comes back as c: bin 0 is the one bin not doubled). The sums run in 16 lanes of 64 samples
+// joined pairwise, so their rounding stays within about 70 ulp of the sum of magnitudes, a
+// few parts in 1e15 of the level.
 #include "pitch/unit_ratio_frame.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sparvelune {
 namespace {
 
 constexpr int32_t kFrameLength = 1024;
-constexpr int32_t kLanes = 8;  // even lanes sum the even samples, odd lanes the odd ones
+constexpr int32_t kLanes = 16;  // lane l sums the samples n with n % 16 == l
 
-// sum + x = s + e exactly (s the rounded sum, e its rounding error).
-inline void TwoSum(double sum, double x, double& s, double& e) {
-  s = sum + x;
-  const double b = s - sum;
-  e = (sum - (s - b)) + (x - b);
+// Two doubles, an even and an odd sample, in the compiler's vector extension (an SSE2
+// register on x86). Multiplies and adds stay apart, as everywhere in the module.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// The compensated sum of one parity's lanes (lanes first, first + 2, ...).
-double ParitySum(const double* sums, const double* errors, int32_t first) {
-  double total = 0.0, error = 0.0;
-  for (int32_t l = first; l < kLanes; l += 2) {
-    double e;
-    TwoSum(total, sums[l], total, e);
-    error += e + errors[l];
-  }
-  return total + error;
-}
+inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
 void AddUnitRatioFrame(const double* window, const double* inputFrame, double outputGain,
                        double* accumulator) noexcept {
-  double u[kFrameLength];
-  double sums[kLanes] = {}, errors[kLanes] = {};
+  // Each of the 16 lanes sums 64 samples; the lanes of a parity are then added pairwise.
+  Pair sums[kLanes / 2] = {};
   for (int32_t n = 0; n < kFrameLength; n += kLanes) {
-    for (int32_t l = 0; l < kLanes; ++l) {
-      const double x = window[n + l] * inputFrame[n + l];
-      u[n + l] = x;
-      double e;
-      TwoSum(sums[l], x, sums[l], e);
-      errors[l] += e;
+    for (int32_t l = 0; l < kLanes / 2; ++l) {
+      sums[l] += LoadPair(window + n + 2 * l) * LoadPair(inputFrame + n + 2 * l);
     }
+  }
+  for (int32_t width = kLanes / 4; width >= 1; width /= 2) {
+    for (int32_t l = 0; l < width; ++l) sums[l] += sums[l + width];
   }
   // y[n] = 2 (u[n] - halfMean) with halfMean the parity's mean over 2, that is its sum over
   // 1024; the step-by-step hop scales by ratio * gain / 4, and the factor 2 joins it exactly.
-  const double halfMean[2] = {ParitySum(sums, errors, 0) * (1.0 / 1024.0),
-                              ParitySum(sums, errors, 1) * (1.0 / 1024.0)};
-  const double scale = outputGain * 0.5;
+  // u[n] = window[n] * inputFrame[n] is formed again, with the same rounding.
+  const Pair halfMean = sums[0] * (1.0 / 1024.0);
+  const double s = outputGain * 0.5;
+  const Pair scale = {s, s};
   for (int32_t n = 0; n < kFrameLength; n += 2) {
-    accumulator[n] += window[n] * (u[n] - halfMean[0]) * scale;
-    accumulator[n + 1] += window[n + 1] * (u[n + 1] - halfMean[1]) * scale;
+    const Pair w = LoadPair(window + n);
+    const Pair u = w * LoadPair(inputFrame + n);
+    StorePair(accumulator + n, LoadPair(accumulator + n) + w * (u - halfMean) * scale);
   }
 }
 

@@ -34,8 +34,8 @@ for preset in "${presets[@]}"; do
   fi
   for file in $files; do
     printf '%s\n' "$output" | awk -v f="$file" '
-      $0 == "golden-record " f { on = 1; next }
-      on && $0 == "golden-record-end" { exit }
+      !done && $0 == "golden-record " f { on = 1; next }
+      on && $0 == "golden-record-end" { on = 0; done = 1 }  # reads on: no broken pipe
       on { print }' >"$file"
     echo "wrote $file ($(grep -c '^{' "$file") chunks)"
   done

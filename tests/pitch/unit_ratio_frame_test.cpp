@@ -179,8 +179,8 @@ TEST(UnitRatioFrame, ClosedFormHoldsOnlyForFiniteSamplesWithAPeakInRange) {
       {{infinity}, 1.0, false},
       {{-infinity, 0.0}, 1.0, false},
       // Judged at the shifter's scale: 16-bit samples divided by 32768.
-      {{3.2768e-136}, 1.0 / 32768.0, false},
-      {{3.2768e-135}, 1.0 / 32768.0, true},
+      {{3.2e-136}, 1.0 / 32768.0, false},
+      {{3.3e-136}, 1.0 / 32768.0, true},
       {{32767.0, -32768.0}, 1.0 / 32768.0, true},
   };
   for (const Case& c : cases) {
