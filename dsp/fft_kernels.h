@@ -23,20 +23,43 @@ inline int32_t TwiddleOffset(int32_t i, int32_t blockDoubles) {
   return blockDoubles / 2 * (i & ~1) + 2 * (i & 1);
 }
 
+// The radix-4 butterfly of four values already multiplied by their twiddles, given as the
+// residues 0, 2, 1, 3: out[j] is output j of the 4-point transform.
+template <class O, bool kInverse, class V>
+inline void Butterfly4(V a0, V a1, V a2, V a3, V* out) {
+  const V t0 = O::Add(a0, a1), t1 = O::Sub(a0, a1), t2 = O::Add(a2, a3);
+  const V t3 = O::template Rotate<kInverse>(O::Sub(a2, a3));
+  out[0] = O::Add(t0, t2);
+  out[1] = O::Add(t1, t3);
+  out[2] = O::Sub(t0, t2);
+  out[3] = O::Sub(t1, t3);
+}
+
+// The 8-point transform of a group in bit-reversed order: two 4-point butterflies, joined
+// with W_8^i (w[i] = (re, re), (im, im)).
+template <class O, bool kInverse, class V>
+inline void Butterfly8(const V (&a)[8], const V (&w)[4][2], V (&out)[8]) {
+  V r[8];
+  Butterfly4<O, kInverse>(a[0], a[1], a[2], a[3], r);
+  Butterfly4<O, kInverse>(a[4], a[5], a[6], a[7], r + 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const V b = O::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
+    out[i] = O::Add(r[i], b);
+    out[i + 4] = O::Sub(r[i], b);
+  }
+}
+
 // Radix-4 butterflies over groups of 4 consecutive values; after bit reversal the four are
 // the residues 0, 2, 1, 3 of a 4-point transform, and no twiddle is needed.
 template <class Ops, bool kInverse>
 void FirstRadix4Pass(double* x, int32_t count) {
   using N = typename Ops::Narrow;
+  using V = typename N::V;
   for (int32_t g = 0; g < count; g += 4) {
     double* p = x + 2 * g;
-    const auto a0 = N::Load(p), a1 = N::Load(p + 2), a2 = N::Load(p + 4), a3 = N::Load(p + 6);
-    const auto t0 = N::Add(a0, a1), t1 = N::Sub(a0, a1), t2 = N::Add(a2, a3);
-    const auto t3 = N::template Rotate<kInverse>(N::Sub(a2, a3));
-    N::Store(p, N::Add(t0, t2));
-    N::Store(p + 2, N::Add(t1, t3));
-    N::Store(p + 4, N::Sub(t0, t2));
-    N::Store(p + 6, N::Sub(t1, t3));
+    V out[4];
+    Butterfly4<N, kInverse>(N::Load(p), N::Load(p + 2), N::Load(p + 4), N::Load(p + 6), out);
+    for (int32_t j = 0; j < 4; ++j) N::Store(p + 2 * j, out[j]);
   }
 }
 
@@ -70,12 +93,9 @@ void Radix4Pass(const double* src, double* dst, int32_t count, int32_t q, const 
       const auto b2 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + span), w + 8, w + 12);
       const auto b1 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + 2 * span), w, w + 4);
       const auto b3 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + 3 * span), w + 16, w + 20);
-      const auto t0 = Ops::Add(a0, b2), t1 = Ops::Sub(a0, b2), t2 = Ops::Add(b1, b3);
-      const auto t3 = Ops::template Rotate<kInverse>(Ops::Sub(b1, b3));
-      Ops::Store(o, Ops::Add(t0, t2));
-      Ops::Store(o + span, Ops::Add(t1, t3));
-      Ops::Store(o + 2 * span, Ops::Sub(t0, t2));
-      Ops::Store(o + 3 * span, Ops::Sub(t1, t3));
+      typename Ops::V out[4];
+      Butterfly4<Ops, kInverse>(a0, b2, b1, b3, out);
+      for (int32_t j = 0; j < 4; ++j) Ops::Store(o + j * span, out[j]);
     }
   }
 }
@@ -94,22 +114,10 @@ void FirstRadix8Pass(double* x, int32_t count, const double* table) {
   }
   for (int32_t g = 0; g < count; g += 8) {
     double* p = x + 2 * g;
-    V r[8];
-    for (int32_t h = 0; h < 2; ++h) {
-      const double* q = p + 8 * h;
-      const V a0 = N::Load(q), a1 = N::Load(q + 2), a2 = N::Load(q + 4), a3 = N::Load(q + 6);
-      const V t0 = N::Add(a0, a1), t1 = N::Sub(a0, a1), t2 = N::Add(a2, a3);
-      const V t3 = N::template Rotate<kInverse>(N::Sub(a2, a3));
-      r[4 * h] = N::Add(t0, t2);
-      r[4 * h + 1] = N::Add(t1, t3);
-      r[4 * h + 2] = N::Sub(t0, t2);
-      r[4 * h + 3] = N::Sub(t1, t3);
-    }
-    for (int32_t i = 0; i < 4; ++i) {
-      const V b = N::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
-      N::Store(p + 2 * i, N::Add(r[i], b));
-      N::Store(p + 2 * i + 8, N::Sub(r[i], b));
-    }
+    V a[8], out[8];
+    for (int32_t j = 0; j < 8; ++j) a[j] = N::Load(p + 2 * j);
+    Butterfly8<N, kInverse>(a, w, out);
+    for (int32_t j = 0; j < 8; ++j) N::Store(p + 2 * j, out[j]);
   }
 }
 
@@ -183,32 +191,14 @@ void GatherFirstPass(const double* src, double* dst, int32_t bits, const double*
   for (int32_t g = 0; g < stride; g += kPairs) {
     double* p = dst + 2 * kRadix * g;
     const auto rg = static_cast<int32_t>(reversedGroup);
+    V a[kRadix], out[kRadix];
+    for (int32_t j = 0; j < kRadix; ++j) a[j] = load(j, rg);
     if constexpr (kRadix == 8) {
-      V r[8];
-      for (int32_t h = 0; h < 2; ++h) {
-        const V a0 = load(4 * h, rg), a1 = load(4 * h + 1, rg), a2 = load(4 * h + 2, rg),
-                a3 = load(4 * h + 3, rg);
-        const V t0 = O::Add(a0, a1), t1 = O::Sub(a0, a1), t2 = O::Add(a2, a3);
-        const V t3 = O::template Rotate<kInverse>(O::Sub(a2, a3));
-        r[4 * h] = O::Add(t0, t2);
-        r[4 * h + 1] = O::Add(t1, t3);
-        r[4 * h + 2] = O::Sub(t0, t2);
-        r[4 * h + 3] = O::Sub(t1, t3);
-      }
-      for (int32_t i = 0; i < 4; ++i) {
-        const V b = O::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
-        store(p, i, O::Add(r[i], b));
-        store(p, i + 4, O::Sub(r[i], b));
-      }
+      Butterfly8<O, kInverse>(a, w, out);
     } else {
-      const V a0 = load(0, rg), a1 = load(1, rg), a2 = load(2, rg), a3 = load(3, rg);
-      const V t0 = O::Add(a0, a1), t1 = O::Sub(a0, a1), t2 = O::Add(a2, a3);
-      const V t3 = O::template Rotate<kInverse>(O::Sub(a2, a3));
-      store(p, 0, O::Add(t0, t2));
-      store(p, 1, O::Add(t1, t3));
-      store(p, 2, O::Sub(t0, t2));
-      store(p, 3, O::Sub(t1, t3));
+      Butterfly4<O, kInverse>(a[0], a[1], a[2], a[3], out);
     }
+    for (int32_t j = 0; j < kRadix; ++j) store(p, j, out[j]);
     // The next group's reversed index (g + kPairs is even again for pairs).
     for (uint32_t bit = static_cast<uint32_t>(stride) >> (kPairs == 2 ? 2 : 1);; bit >>= 1) {
       if (bit == 0) break;
