@@ -156,8 +156,8 @@ void BM_ProcessHop(benchmark::State& state) {
   std::vector<double> output(kHop);
   int hop = 0;
   for (auto _ : state) {
-    shifter.ProcessHop(voice, &input[static_cast<size_t>(hop) * kHop], output.data(), kRate,
-                       ratio, 1.0);
+    shifter.ProcessHop(voice, &input[static_cast<size_t>(hop) * kHop], output.data(), kRate, ratio,
+                       1.0);
     benchmark::DoNotOptimize(output.data());
     if (++hop == kHopsPerGrain) {
       hop = 0;
@@ -174,8 +174,7 @@ void BM_UnitRatioHop(benchmark::State& state) {
   std::vector<double> output(kHop);
   int hop = 0;
   for (auto _ : state) {
-    shifter.ProcessUnitRatioHop(voice, &input[static_cast<size_t>(hop) * kHop], output.data(),
-                                1.0);
+    shifter.ProcessUnitRatioHop(voice, &input[static_cast<size_t>(hop) * kHop], output.data(), 1.0);
     benchmark::DoNotOptimize(output.data());
     if (++hop == kHopsPerGrain) {
       hop = 0;
@@ -323,7 +322,8 @@ void PrintTable(const bench::Results& results) {
     std::printf("%-58s %12.3f %14.3f\n", name.c_str(), value, inF);
   };
   for (const int64_t scenario : {Defaults, Heavy}) {
-    const std::string name = "BM_Process/scenario:" + std::to_string(scenario) + "/frame:512";
+    const std::string name =
+        "BM_Process/scenario:" + std::to_string(scenario) + "/frame:512/min_time:3.000";
     double xrt = 0.0;
     if (!results.Counter(name, "x_realtime", xrt)) continue;
     // In F: the cost of one second of audio.
@@ -331,14 +331,15 @@ void PrintTable(const bench::Results& results) {
         1.0 / xrt / fftw);
   }
   for (const int64_t scenario : {Defaults, Heavy, LongGrains}) {
-    const std::string name = "BM_Process/scenario:" + std::to_string(scenario) + "/frame:64";
+    const std::string name =
+        "BM_Process/scenario:" + std::to_string(scenario) + "/frame:64/min_time:3.000";
     double worst = 0.0, worstUs = 0.0;
     if (!results.Counter(name, "worst_of_deadline", worst) ||
         !results.Counter(name, "worst_us", worstUs)) {
       continue;
     }
-    row(std::string(kScenarioNames[scenario]) + ", 64-sample frames, worst frame / deadline",
-        worst, worstUs * 1e-6 / fftw);
+    row(std::string(kScenarioNames[scenario]) + ", 64-sample frames, worst frame / deadline", worst,
+        worstUs * 1e-6 / fftw);
   }
   for (const auto& [label, name] :
        {std::pair<std::string, std::string>{"ProcessHop, ratio 2^(7/12) / our pair",
