@@ -175,12 +175,21 @@ std::string OptionOf(const std::string& message) {
 }
 
 // The words for a parse error, never CLI11's own text.
-std::string Explain(const CLI::ParseError& error) {
-  const std::string option = OptionOf(error.what());
+std::string Explain(const CLI::ParseError& error, const CLI::App& app) {
+  const std::string message = error.what();
+  const std::string option = OptionOf(message);
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && !option.empty()) {
+    if (message.ends_with(" missing")) {
+      std::string value = "a value";
+      for (const CLI::App* command : app.get_subcommands({})) {
+        const CLI::Option* found = command->get_option_no_throw(option);
+        if (found != nullptr && !found->get_type_name().empty()) value = found->get_type_name();
+      }
+      return option + ": needs a value, " + value + "; see sparvelune render --help";
+    }
     return option +
-           ": given more than once, or with too many values; give it once (to render "
-           "several inputs, list them and use --output-dir)";
+           ": given more than once; give it once (to render several inputs, list them "
+           "and use --output-dir)";
   }
   if (!option.empty()) {
     return option + ": not understood here; see sparvelune render --help for what it takes";
@@ -192,13 +201,18 @@ std::string Explain(const CLI::ParseError& error) {
 std::string Unexpected(const std::string& argument, const std::string& where,
                        const std::vector<std::string>& candidates) {
   const bool option = !argument.empty() && argument[0] == '-';
-  std::string text = (where.empty() ? "" : where + ": ") +
-                     (option ? "unknown option " : "unknown command \"") + argument +
-                     (option ? "" : "\"");
+  std::string text = where.empty() ? "" : where + ": ";
+  if (option) {
+    text += "unknown option " + argument;
+  } else if (where.empty()) {
+    text += "unknown command \"" + argument + "\"";
+  } else {
+    return text + "unexpected argument \"" + argument + "\"; see sparvelune " + where + " --help.";
+  }
   const std::string nearest = Nearest(argument.substr(0, argument.find('=')), candidates);
   text += nearest.empty() ? "." : "; did you mean " + nearest + "?";
-  if (!option && where.empty()) text += " The commands are render, info, params and presets.";
-  if (option) text += " See sparvelune " + where + " --help.";
+  if (!option) text += " The commands are render, info, params and presets.";
+  if (option) text += " See sparvelune " + (where.empty() ? "" : where + " ") + "--help.";
   return text;
 }
 
@@ -332,7 +346,7 @@ int RunCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "sparvelune: info: give the audio FILE to describe\n");
     return ExitUsage;
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", Explain(error).c_str());
+    std::fprintf(stderr, "sparvelune: %s\n", Explain(error, app).c_str());
     return ExitUsage;
   }
   try {

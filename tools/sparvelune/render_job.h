@@ -31,6 +31,7 @@ struct RenderOptions {
   std::vector<TimedRequest> automation;  // in time order
   RenderRecord record;       // the output's metadata; each job adds its input, tail and values
   std::string pictureTitle;  // after the input's name in the picture's title
+  int32_t jobs = 1;          // renders at a time
   bool verbose = false;
   bool strict = false;  // a job with warnings writes nothing
 };
