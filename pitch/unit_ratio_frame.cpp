@@ -17,52 +17,29 @@
 #include "pitch/unit_ratio_frame.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
+#include "dsp/kernel_choice.h"
+#include "pitch/unit_ratio_kernel.h"
+
 namespace sparvelune {
-namespace {
 
-constexpr int32_t kFrameLength = 1024;
-constexpr int32_t kLanes = 16;  // lane l sums the samples n with n % 16 == l
-
-// Two doubles, an even and an odd sample, in the compiler's vector extension (an SSE2
-// register on x86). Multiplies and adds stay apart, as everywhere in the module.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-}  // namespace
+#if SPARVELUNE_KERNELS_AVX2
+void AddUnitRatioFrameAvx2(const double* window, const double* inputFrame, double outputGain,
+                           double* accumulator) noexcept;
+#endif
 
 void AddUnitRatioFrame(const double* window, const double* inputFrame, double outputGain,
                        double* accumulator) noexcept {
-  // Each of the 16 lanes sums 64 samples; the lanes of a parity are then added pairwise.
-  Pair sums[kLanes / 2] = {};
-  for (int32_t n = 0; n < kFrameLength; n += kLanes) {
-    for (int32_t l = 0; l < kLanes / 2; ++l) {
-      sums[l] += LoadPair(window + n + 2 * l) * LoadPair(inputFrame + n + 2 * l);
-    }
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
+    AddUnitRatioFrameAvx2(window, inputFrame, outputGain, accumulator);
+    return;
   }
-  for (int32_t width = kLanes / 4; width >= 1; width /= 2) {
-    for (int32_t l = 0; l < width; ++l) sums[l] += sums[l + width];
-  }
-  // y[n] = 2 (u[n] - halfMean) with halfMean the parity's mean over 2, that is its sum over
-  // 1024; the step-by-step hop scales by ratio * gain / 4, and the factor 2 joins it exactly.
-  // u[n] = window[n] * inputFrame[n] is formed again, with the same rounding.
-  const Pair halfMean = sums[0] * (1.0 / 1024.0);
-  const double s = outputGain * 0.5;
-  const Pair scale = {s, s};
-  for (int32_t n = 0; n < kFrameLength; n += 2) {
-    const Pair w = LoadPair(window + n);
-    const Pair u = w * LoadPair(inputFrame + n);
-    StorePair(accumulator + n, LoadPair(accumulator + n) + w * (u - halfMean) * scale);
-  }
+#endif
+  // Two doubles, an even and an odd sample (an SSE2 register on x86).
+  typedef double Pair __attribute__((vector_size(16)));
+  unit_ratio::AddFrame<Pair>(window, inputFrame, outputGain, accumulator);
 }
 
 bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
