@@ -25,21 +25,21 @@
 namespace sparvelune {
 
 #if SPARVELUNE_KERNELS_AVX2
-void AddUnitRatioFrameAvx2(const double* window, const double* inputFrame, double outputGain,
-                           double* accumulator) noexcept;
+void AddUnitRatioFrameAvx2(const double* window, const double* history, int32_t start,
+                           double outputGain, double* sums, double* hopOut) noexcept;
 #endif
 
-void AddUnitRatioFrame(const double* window, const double* inputFrame, double outputGain,
-                       double* accumulator) noexcept {
+void AddUnitRatioFrame(const double* window, const double* history, int32_t start,
+                       double outputGain, double* sums, double* hopOut) noexcept {
 #if SPARVELUNE_KERNELS_AVX2
   if (UseAvx2Kernels()) {
-    AddUnitRatioFrameAvx2(window, inputFrame, outputGain, accumulator);
+    AddUnitRatioFrameAvx2(window, history, start, outputGain, sums, hopOut);
     return;
   }
 #endif
   // Two doubles, an even and an odd sample (an SSE2 register on x86).
   typedef double Pair __attribute__((vector_size(16)));
-  unit_ratio::AddFrame<Pair>(window, inputFrame, outputGain, accumulator);
+  unit_ratio::AddFrame<Pair>(window, history, start, outputGain, sums, hopOut);
 }
 
 bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {

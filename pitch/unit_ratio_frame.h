@@ -7,12 +7,14 @@
 
 namespace sparvelune {
 
-// Adds the synthesis-windowed, scaled frame of one unit-ratio hop to accumulator (1024
-// values, time order): accumulator[n] += window[n] * y[n] * outputGain / 4, where y is the
-// frame the step-by-step vocoder rebuilds from the windowed input window[n] * inputFrame[n].
-// inputFrame holds the last 1024 input samples in time order. Allocates nothing.
-void AddUnitRatioFrame(const double* window, const double* inputFrame, double outputGain,
-                       double* accumulator) noexcept;
+// Adds the synthesis-windowed, scaled frame of one unit-ratio hop to the overlap-add sums:
+// sums[n] += window[n] * y[n] * outputGain / 4, where y is the frame the step-by-step vocoder
+// rebuilds from the windowed input window[n] * history[n]; then the complete first hop of the
+// sums goes to hopOut (256 values) and is left zero. history (the last 1024 input samples)
+// and sums are rings of 1024 values in time order from element start on, start a multiple of
+// 256. Allocates nothing.
+void AddUnitRatioFrame(const double* window, const double* history, int32_t start,
+                       double outputGain, double* sums, double* hopOut) noexcept;
 
 // Whether a signal at ratio 1 may take the closed form, judged on its samples times scale
 // (the factor that brings them to the shifter's scale): every sample finite and the peak

@@ -13,10 +13,10 @@
 
 namespace sparvelune {
 
-void AddUnitRatioFrameAvx2(const double* window, const double* inputFrame, double outputGain,
-                           double* accumulator) noexcept {
+void AddUnitRatioFrameAvx2(const double* window, const double* history, int32_t start,
+                           double outputGain, double* sums, double* hopOut) noexcept {
   typedef double Quad __attribute__((vector_size(32)));
-  unit_ratio::AddFrame<Quad>(window, inputFrame, outputGain, accumulator);
+  unit_ratio::AddFrame<Quad>(window, history, start, outputGain, sums, hopOut);
 }
 
 }  // namespace sparvelune
