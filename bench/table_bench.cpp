@@ -26,11 +26,12 @@
 
 #include "bench/bench_main.h"
 #include "dsp/real_fft.h"
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "pitch/pitch_shifter.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 
 // Live heap bytes, for the memory figures: every allocation of the program is counted, and
@@ -189,7 +190,6 @@ BENCHMARK(BM_UnitRatioHop);
 enum Scenario : int64_t { Defaults = 0, Heavy = 1, LongGrains = 2 };
 const char* const kScenarioNames[] = {"defaults", "heavy", "long grains"};
 
-// Ranges are set twice: a range moved wholly above its old high bound needs a second request.
 void Apply(VXEffect* effect, Scenario scenario) {
   if (scenario == Defaults) return;
   const bool heavy = scenario == Heavy;
@@ -197,12 +197,8 @@ void Apply(VXEffect* effect, Scenario scenario) {
   effect->SetParameter(ParamMaxGrains, &grains, 0);
   double rate = heavy ? 4000.0 : 400.0;
   effect->SetParameter(ParamGrainsPerSecond, &rate, 0);
-  for (int32_t k = 0; k < 2; ++k) {
-    double duration[2] = {heavy ? 25.0 : 200.0, heavy ? 25.0 : 500.0};
-    effect->SetParameter(ParamGrainDuration, duration, 0);
-    double pitch[2] = {heavy ? -12.0 : -7.0, heavy ? 12.0 : 7.0};
-    effect->SetParameter(ParamPitchRange, pitch, 0);
-  }
+  host::RequestValue(*effect, ParamGrainDuration, {heavy ? 25.0 : 200.0, heavy ? 25.0 : 500.0});
+  host::RequestValue(*effect, ParamPitchRange, {heavy ? -12.0 : -7.0, heavy ? 12.0 : 7.0});
 }
 
 // One instance at 44.1 kHz with float64 pins, fed a second of a two-partial signal at the
