@@ -116,6 +116,13 @@ void EffectSession::ProcessFrame(const double* input, double* left, double* righ
     left[i] = frame.left.Get(i) * inverse;
     right[i] = frame.right.Get(i) * inverse;
   }
+  if (settings.pinFormat == host::SampleFormat::Int32) {
+    for (int32_t i = 0; i < n; ++i) {
+      for (double sample : {frame.left.Get(i), frame.right.Get(i)}) {
+        if (sample >= 2147483647.0 || sample <= -2147483648.0) ++saturatedSamples;
+      }
+    }
+  }
   if (twin) {
     twin->ProcessFrame(input, twinLeft.data(), twinRight.data(), n);
     CountWraps(twinLeft.data(), twinRight.data(), n);

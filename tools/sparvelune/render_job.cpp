@@ -152,6 +152,10 @@ void CheckOutput(const OutputLevels& levels, const RenderJob& job, const Source&
                  " sample(s) wrapped around on the 16-bit pins (the effect does not clip "
                  "them, so they came out with the wrong sign); use --pin-format float32");
   }
+  if (session.saturated() > 0) {
+    warnings.Add(job.output + ": " + std::to_string(session.saturated()) +
+                 " sample(s) clipped at the full scale of the 32-bit pins");
+  }
   const ParameterValue* mute = session.StoredValue(kMuteIndex);
   if (levels.peak < kSilence && source.stats().peak >= kSilence && !(mute && mute->integer)) {
     warnings.Add(job.output + ": the output is silent (peak " + Dbfs(levels.peak) +
