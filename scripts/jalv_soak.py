@@ -66,6 +66,9 @@ class Monitor:
         self.xruns += 1
 
     def process(self, frames):
+        # While the buffer size changes, the ports' buffers may still have the old length.
+        out = self.out.get_array()
+        frames = len(out)
         t = np.arange(self.t, self.t + frames)
         phase = (t // 48000) % 6  # a second each: noise, square, silence, noise, square, tone
         noise = self.rng.uniform(-0.5, 0.5, frames)
@@ -73,15 +76,15 @@ class Monitor:
         tone = 0.8 * np.sin(2 * math.pi * 220.0 * t / 48000.0)
         signal = np.select([phase % 3 == 0, phase % 3 == 1, phase == 2, phase == 5],
                            [noise, square, np.zeros(frames), tone], noise)
-        self.out.get_array()[:] = signal
+        out[:] = signal
         self.t += frames
         for port in self.ins:
             samples = port.get_array()
             finite = np.isfinite(samples)
-            self.non_finite += int(frames - np.count_nonzero(finite))
+            self.non_finite += int(samples.size - np.count_nonzero(finite))
             if finite.any():
                 self.peak = max(self.peak, float(np.max(np.abs(samples[finite]))))
-            self.checked += frames
+            self.checked += samples.size
 
 
 def main():
