@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/owned_array.h"
+#include "dsp/owned_array.h"
 
 namespace sparvelune {
 

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/owned_array.h"
 #include "engine/grain_draw.h"
 #include "engine/grain_slot.h"
-#include "engine/owned_array.h"
 #include "engine/random_generator.h"
 #include "pitch/pitch_shifter.h"
 #include "sdk/vx_effect.h"

@@ -40,16 +40,12 @@ PitchShifter::PitchShifter() {
     const int order =
         static_cast<int>(std::floor(std::log(double{kFrameLength}) / std::log(2.0) + 0.0001));
     CreateTransform(order);
-    inputFrame = NewZeroed(kFrameLength);
     fftBuffer = NewZeroed(kFrameLength);
     magnitude = NewZeroed(kBinCount);
     frequency = NewZeroed(kBinCount);
-    previousPhase = NewZeroed(kBinCount);
     scratch = NewZeroed(kBinCount);
     synthesisMagnitude = NewZeroed(kBinCount);
     synthesisFrequency = NewZeroed(kBinCount);
-    synthesisPhase = NewZeroed(kBinCount);
-    outputAccumulator = NewZeroed(kFrameLength);
     binIndex = NewZeroed(kBinCount);
     for (int k = 0; k < kBinCount; ++k) binIndex[k] = k;
     window = NewZeroed(kFrameLength);
@@ -86,53 +82,47 @@ void PitchShifter::ReleaseAll() {
   fftWork = nullptr;
   Release(fftBuffer);
   Release(window);
-  Release(inputFrame);
-  Release(outputAccumulator);
   Release(magnitude);
   Release(frequency);
   Release(synthesisMagnitude);
   Release(synthesisFrequency);
-  Release(previousPhase);
   Release(binIndex);
   Release(scratch);
-  Release(synthesisPhase);
 }
 
-void PitchShifter::ClearState() {
-  VecZero(fftBuffer, kFrameLength);
-  VecZero(inputFrame, kFrameLength);
-  VecZero(outputAccumulator, kFrameLength);
-  VecZero(magnitude, kBinCount);
-  VecZero(frequency, kBinCount);
-  VecZero(synthesisMagnitude, kBinCount);
-  VecZero(synthesisFrequency, kBinCount);
-  VecZero(previousPhase, kBinCount);
-  VecZero(synthesisPhase, kBinCount);
-}
+// The per-bin temporaries are rewritten by every hop before they are read, so only the voice
+// carries anything from one signal into the next.
+void PitchShifter::ClearState() noexcept { ownVoice.Clear(); }
 
 // A rate or ratio that is not positive and finite (or a rate so small that the phase factor
 // overflows) is never passed by the engine; such a call writes silence and leaves the running
 // state as it was, so that nothing it would compute can spread into later hops.
 void PitchShifter::ProcessHop(const double* hopIn, double* hopOut, double sampleRate,
-                              double pitchRatio, double outputGain) {
+                              double pitchRatio, double outputGain) noexcept {
+  ProcessHop(ownVoice, hopIn, hopOut, sampleRate, pitchRatio, outputGain);
+}
+
+void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
+                              double sampleRate, double pitchRatio, double outputGain) noexcept {
   const double binSpacing = sampleRate * kOneOverFrameLength;
   if (!IsPositiveFinite(sampleRate) || !IsPositiveFinite(pitchRatio) ||
       !IsPositiveFinite(binSpacing) || !std::isfinite(kTwoPi / (binSpacing * 4.0))) {
     VecZero(hopOut, kHopLength);
     return;
   }
-  AnalyseFrame(hopIn);
-  MeasureFrequencies(binSpacing);
+  AnalyseFrame(voice, hopIn);
+  MeasureFrequencies(voice, binSpacing);
   RemapToTargets(pitchRatio);
-  AdvanceSynthesisPhase(binSpacing);
-  RebuildSpectrum();
-  OverlapAddFrame(pitchRatio * outputGain * 0.25);
-  EmitAndShift(hopOut);
+  AdvanceSynthesisPhase(voice, binSpacing);
+  RebuildSpectrum(voice);
+  OverlapAddFrame(voice, pitchRatio * outputGain * 0.25);
+  EmitAndShift(voice, hopOut);
 }
 
 // Steps 1 to 5: append the hop, window the frame, transform it, and take every bin's magnitude
 // (bins 1 ... 511 doubled for their mirror images) and phase.
-void PitchShifter::AnalyseFrame(const double* hopIn) {
+void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) {
+  double* const inputFrame = voice.inputFrame.data();
   VecCopy(hopIn, inputFrame + kKeptLength, kHopLength);
   VecMul(window, inputFrame, fftBuffer, kFrameLength);
   RealFftForwardInPlace(fftBuffer, fftSpec, fftWork);
@@ -147,7 +137,8 @@ void PitchShifter::AnalyseFrame(const double* hopIn) {
 
 // Steps 6 to 9: phase advance since the previous hop, less the advance expected at the bin's
 // centre (k pi / 2), wrapped into [-pi, pi], turned into the bin's true frequency in Hz.
-void PitchShifter::MeasureFrequencies(double binSpacing) {
+void PitchShifter::MeasureFrequencies(VocoderVoice& voice, double binSpacing) {
+  double* const previousPhase = voice.previousPhase.data();
   VecCopy(frequency, scratch, kBinCount);
   VecSubInPlace(previousPhase, frequency, kBinCount);
   VecCopy(scratch, previousPhase, kBinCount);
@@ -169,7 +160,8 @@ void PitchShifter::RemapToTargets(double pitchRatio) {
 
 // Steps 11 and 12: each target's frequency becomes its phase advance over one hop, which is
 // added to the accumulated, never wrapped, output phase.
-void PitchShifter::AdvanceSynthesisPhase(double binSpacing) {
+void PitchShifter::AdvanceSynthesisPhase(VocoderVoice& voice, double binSpacing) {
+  double* const synthesisPhase = voice.synthesisPhase.data();
   VecMulConst(binIndex, -binSpacing, scratch, kBinCount);
   VecAddInPlace(scratch, synthesisFrequency, kBinCount);
   VecMulConstInPlace(kTwoPi / (binSpacing * 4.0), synthesisFrequency, kBinCount);
@@ -180,7 +172,8 @@ void PitchShifter::AdvanceSynthesisPhase(double binSpacing) {
 
 // Step 13: the packed spectrum from the synthesis magnitudes and phases. Cosine and sine come
 // a block of bins at a time from one vectorised evaluation.
-void PitchShifter::RebuildSpectrum() {
+void PitchShifter::RebuildSpectrum(const VocoderVoice& voice) {
+  const double* const synthesisPhase = voice.synthesisPhase.data();
   constexpr int kBlock = 128;
   double cosines[kBlock];
   double sines[kBlock];
@@ -202,7 +195,8 @@ void PitchShifter::RebuildSpectrum() {
 
 // Steps 14 to 17: back to the time domain (the inverse includes 1/1024), synthesis window,
 // output scale, overlap-add.
-void PitchShifter::OverlapAddFrame(double scale) {
+void PitchShifter::OverlapAddFrame(VocoderVoice& voice, double scale) {
+  double* const outputAccumulator = voice.outputAccumulator.data();
   RealFftInverseInPlace(fftBuffer, fftSpec, fftWork);
   VecMulInPlace(window, fftBuffer, kFrameLength);
   VecMulConstInPlace(scale, fftBuffer, kFrameLength);
@@ -211,7 +205,9 @@ void PitchShifter::OverlapAddFrame(double scale) {
 
 // Steps 18 to 20: the complete first hop of the accumulator goes out; accumulator and input
 // frame move one hop toward the start.
-void PitchShifter::EmitAndShift(double* hopOut) {
+void PitchShifter::EmitAndShift(VocoderVoice& voice, double* hopOut) {
+  double* const outputAccumulator = voice.outputAccumulator.data();
+  double* const inputFrame = voice.inputFrame.data();
   VecCopy(outputAccumulator, hopOut, kHopLength);
   std::memmove(outputAccumulator, outputAccumulator + kHopLength, sizeof(double) * kKeptLength);
   VecZero(outputAccumulator + kKeptLength, kHopLength);

@@ -12,10 +12,10 @@ class PitchShifterProbe {
   const double* window() const { return p.window; }
   const double* binIndex() const { return p.binIndex; }
   const double* magnitude() const { return p.magnitude; }
-  const double* previousPhase() const { return p.previousPhase; }
-  const double* synthesisPhase() const { return p.synthesisPhase; }
-  const double* inputFrame() const { return p.inputFrame; }
-  const double* outputAccumulator() const { return p.outputAccumulator; }
+  const double* previousPhase() const { return p.ownVoice.previousPhase.data(); }
+  const double* synthesisPhase() const { return p.ownVoice.synthesisPhase.data(); }
+  const double* inputFrame() const { return p.ownVoice.inputFrame.data(); }
+  const double* outputAccumulator() const { return p.ownVoice.outputAccumulator.data(); }
 
  private:
   const PitchShifter& p;

@@ -1,0 +1,20 @@
+// VocoderVoice: allocation and reset of one voice's running state.
+#include "pitch/vocoder_voice.h"
+
+#include <algorithm>
+
+namespace sparvelune {
+
+VocoderVoice::VocoderVoice()
+    : inputFrame(SampleBuffer::Zeroed(kVocoderFrameLength)),
+      outputAccumulator(SampleBuffer::Zeroed(kVocoderFrameLength)),
+      previousPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
+      synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)) {}
+
+void VocoderVoice::Clear() noexcept {
+  for (SampleBuffer* state : {&inputFrame, &outputAccumulator, &previousPhase, &synthesisPhase}) {
+    std::fill(state->begin(), state->end(), 0.0);
+  }
+}
+
+}  // namespace sparvelune
