@@ -313,7 +313,7 @@ bool ClapInstance::Load(const std::vector<uint8_t>& bytes, size_t chunk, size_t*
     auto* r = static_cast<Reader*>(s->ctx);
     const size_t left = r->bytes->size() - r->position;
     const size_t n = std::min({static_cast<size_t>(size), left, r->chunk});
-    std::memcpy(buffer, r->bytes->data() + r->position, n);
+    if (n > 0) std::memcpy(buffer, r->bytes->data() + r->position, n);
     r->position += n;
     return static_cast<int64_t>(n);
   };

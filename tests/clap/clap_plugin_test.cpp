@@ -406,41 +406,51 @@ TEST(ClapProcess, SixtyFourBitBuffersGiveTheUnroundedOutput) {
   EXPECT_TRUE(anyDifferent);
 }
 
+// Feedback 1 with +24 dB grains grows without bound: past the largest float the 32-bit
+// outputs, and past the largest double the effect's own, would be infinite or NaN.
 TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
   ClapTestHost host;
   ClapInstance instance(Library(), host, "sparvelune");
-  SetBusyValues(instance, 4.0);
   EventList loud;
+  loud.Add(0, kDelayLow, 5.0);
+  loud.Add(0, kDelayHigh, 6.0);
+  loud.Add(0, kDurationLow, 5.0);
+  loud.Add(0, kDurationHigh, 5.0);
   loud.Add(0, kFeedback, 1.0);
   loud.Add(0, kGainLow, 24.0);
   loud.Add(0, kGainHigh, 24.0);
-  loud.Add(0, kGrainsPerSecond, 4000.0);
-  loud.Add(0, kMaxGrains, 100.0);
+  loud.Add(0, kGrainsPerSecond, 2000.0);
+  loud.Add(0, kMix, 1.0);  // the dry half keeps the outputs off 0 until they are mended
+  loud.Add(0, kSeed, 6.0);
   instance.Flush(loud);
   ASSERT_TRUE(instance.Activate(kRate, 4096));
   const std::vector<float> input = TestSignal(4096);
+  const std::vector<double> input64(input.begin(), input.end());
   std::vector<float> left(4096), right(4096);
   std::vector<double> left64(4096), right64(4096);
-  const std::vector<double> input64(input.begin(), input.end());
   EventList none;
-  bool silencedSome = false;
-  for (int block = 0; block < 60; ++block) {  // about five seconds
+  int firstSilent32 = -1, firstSilent64 = -1;
+  for (int block = 0; block < 16; ++block) {  // 1.4 s
     const float* in[] = {input.data()};
+    const double* in64[] = {input64.data()};
     if (block % 2 == 0) {
       instance.Process(in, left.data(), right.data(), 4096, none);
-      for (size_t i = 0; i < 4096; ++i) {
-        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << block << " " << i;
-      }
     } else {
-      const double* in64[] = {input64.data()};
       instance.Process64(in64, left64.data(), right64.data(), 4096, none);
-      for (size_t i = 0; i < 4096; ++i) {
+    }
+    for (size_t i = 0; i < 4096; ++i) {
+      if (block % 2 == 0) {
+        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << block << " " << i;
+        if (firstSilent32 < 0 && left[i] == 0.0f && input[i] != 0.0f) firstSilent32 = block;
+      } else {
         ASSERT_TRUE(std::isfinite(left64[i]) && std::isfinite(right64[i])) << block << " " << i;
-        silencedSome = silencedSome || left64[i] == 0.0;
+        if (firstSilent64 < 0 && left64[i] == 0.0 && input[i] != 0.0f) firstSilent64 = block;
       }
     }
   }
-  EXPECT_TRUE(silencedSome);
+  // Samples beyond the largest float, and later beyond the largest double, were written as 0.
+  EXPECT_GE(firstSilent32, 0);
+  EXPECT_GE(firstSilent64, 0);
 }
 
 TEST(ClapState, SavedValuesLoadIntoAFreshInstanceAndRenderTheSame) {
