@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "dsp/owned_array.h"
 #include "pitch/vocoder_voice.h"
 
 namespace sparvelune {
@@ -25,7 +27,6 @@ class PitchShifter {
   static constexpr int kBinCount = kVocoderBinCount;
 
   PitchShifter();
-  ~PitchShifter();
   PitchShifter(const PitchShifter&) = delete;
   PitchShifter& operator=(const PitchShifter&) = delete;
 
@@ -44,26 +45,32 @@ class PitchShifter {
  private:
   friend class PitchShifterProbe;  // tests read the per-bin arrays
 
-  void CreateTransform(int order);
-  void ReleaseAll();
-  void AnalyseFrame(VocoderVoice& voice, const double* hopIn);
-  void MeasureFrequencies(VocoderVoice& voice, double binSpacing);
-  void RemapToTargets(double pitchRatio);
-  void AdvanceSynthesisPhase(VocoderVoice& voice, double binSpacing);
-  void RebuildSpectrum(const VocoderVoice& voice);
-  void OverlapAddFrame(VocoderVoice& voice, double scale);
-  static void EmitAndShift(VocoderVoice& voice, double* hopOut);
+  struct ReleaseTransform {
+    void operator()(RealFftSpec* plan) const noexcept;
+  };
 
-  double* fftBuffer = nullptr;
-  double* window = nullptr;
-  double* magnitude = nullptr;
-  double* frequency = nullptr;
-  double* synthesisMagnitude = nullptr;
-  double* synthesisFrequency = nullptr;
-  double* binIndex = nullptr;
-  double* scratch = nullptr;
-  RealFftSpec* fftSpec = nullptr;
-  uint8_t* fftWork = nullptr;
+  void AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexcept;
+  void MeasureBins() noexcept;
+  void EstimateFrequencies(VocoderVoice& voice, double binSpacing) noexcept;
+  void MoveBinsToTargets(double pitchRatio) noexcept;
+  void AdvanceSynthesisPhases(VocoderVoice& voice, double binSpacing) noexcept;
+  void RebuildSpectrum(const VocoderVoice& voice) noexcept;
+  void ResynthesiseFrame(VocoderVoice& voice, double scale) noexcept;
+  static void EmitHop(VocoderVoice& voice, double* hopOut) noexcept;
+
+  // Constant after construction.
+  SampleBuffer window;     // square root of the 1024-point Hann window, analysis and synthesis
+  SampleBuffer binNumber;  // element k holds k
+  // Rewritten by every hop before it is read.
+  SampleBuffer frame;      // windowed input, its spectrum, the rebuilt spectrum, the output frame
+  SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled)
+  SampleBuffer phase;      // analysis phase of each bin
+  SampleBuffer frequency;  // true frequency of each bin in Hz, from its phase advance
+  SampleBuffer targetMagnitude;  // magnitudes after the move to target bins
+  SampleBuffer targetFrequency;  // frequencies after the move to target bins
+  // Released first: the transform's plan, then its work area.
+  OwnedArray<uint8_t> fftWork;
+  std::unique_ptr<RealFftSpec, ReleaseTransform> fftSpec;
   VocoderVoice ownVoice;
 };
 

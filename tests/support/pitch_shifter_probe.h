@@ -9,9 +9,9 @@ class PitchShifterProbe {
  public:
   explicit PitchShifterProbe(const PitchShifter& shifter) : p(shifter) {}
 
-  const double* window() const { return p.window; }
-  const double* binIndex() const { return p.binIndex; }
-  const double* magnitude() const { return p.magnitude; }
+  const double* window() const { return p.window.data(); }
+  const double* binIndex() const { return p.binNumber.data(); }
+  const double* magnitude() const { return p.magnitude.data(); }
   const double* previousPhase() const { return p.ownVoice.previousPhase.data(); }
   const double* synthesisPhase() const { return p.ownVoice.synthesisPhase.data(); }
   const double* inputFrame() const { return p.ownVoice.inputFrame.data(); }
