@@ -1,6 +1,7 @@
 // Process at full load: seconds of audio rendered per second of CPU, and the longest single
-// frame against the frame's real-time deadline, for the default parameters and for heavy
-// settings (100 grains, 4000 grains per second, 25 ms grains, pitch -12 to +12 semitones).
+// frame against the frame's real-time deadline, for the default parameters, for heavy
+// settings (100 grains, 4000 grains per second, 25 ms grains, pitch -12 to +12 semitones) and
+// for long grains (100 grains of 200 to 500 ms, 400 per second, pitch -7 to +7).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,10 +44,25 @@ void ApplyHeavySettings(VXEffect* effect) {
   }
 }
 
-// Arguments: sampling rate, heavy settings (0 or 1), frame length.
+void ApplyLongGrains(VXEffect* effect) {
+  int32_t grains = 100;
+  effect->SetParameter(ParamMaxGrains, &grains, 0);
+  double rate = 400.0;
+  effect->SetParameter(ParamGrainsPerSecond, &rate, 0);
+  for (int32_t k = 0; k < 2; ++k) {
+    double duration[2] = {200.0, 500.0};
+    effect->SetParameter(ParamGrainDuration, duration, 0);
+    double pitch[2] = {-7.0, 7.0};
+    effect->SetParameter(ParamPitchRange, pitch, 0);
+  }
+}
+
+enum Settings : int64_t { kDefaults = 0, kHeavy = 1, kLongGrains = 2 };
+
+// Arguments: sampling rate, settings (0 defaults, 1 heavy, 2 long grains), frame length.
 void BM_Process(benchmark::State& state) {
   const int32_t rate = static_cast<int32_t>(state.range(0));
-  const bool heavy = state.range(1) != 0;
+  const int64_t settings = state.range(1);
   const int32_t n = static_cast<int32_t>(state.range(2));
 
   host::Module module = testing::LinkedModule();
@@ -57,7 +73,8 @@ void BM_Process(benchmark::State& state) {
   config.record = false;
   host::Host host(module, config);
   host::Instance instance(host);
-  if (heavy) ApplyHeavySettings(instance.get());
+  if (settings == kHeavy) ApplyHeavySettings(instance.get());
+  if (settings == kLongGrains) ApplyLongGrains(instance.get());
   instance->Start();
   static_cast<PlugIn*>(instance.get())->SetRandomState(20261231);
 
@@ -103,7 +120,7 @@ void BM_Process(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Process)
-    ->ArgNames({"rate", "heavy", "frame"})
+    ->ArgNames({"rate", "settings", "frame"})
     ->Args({44100, 0, 512})
     ->Args({48000, 0, 512})
     ->Args({44100, 1, 512})
@@ -112,6 +129,7 @@ BENCHMARK(BM_Process)
     ->Args({48000, 0, 64})
     ->Args({44100, 1, 64})
     ->Args({48000, 1, 64})
+    ->Args({44100, 2, 64})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
 

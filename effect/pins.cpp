@@ -62,7 +62,7 @@ void PlugIn::SetPinType(const StreamFormat* format) {
   hostCallback(this, SetPinFormat, 0, record);
   hostCallback(this, SetPinFormat, 1, record);
   hostCallback(this, SetStreamFormat, 0, record);
-  AllocateDelayLine(delayHistory);  // asks GetStreamFormat; the history is lost
+  AllocateDelayLine(delayLine.history());  // asks GetStreamFormat; the history is lost
   Notify(0);
 }
 

@@ -17,14 +17,12 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
   AllocateDelayLine(BufferSizeForMs(delayMaxMs, sampleRate));
   AllocateGrainBuffers(BufferSize(static_cast<double>(sampleRate) * 0.05));
   AllocateGrainSlots(maxGrains);
-  pitchShifter = std::make_unique<PitchShifter>();
 }
 
 PlugIn::~PlugIn() {
   delayLine.Release();
   FreeGrainBuffers();
   FreeGrainSlots();
-  pitchShifter.reset();
 }
 
 void PlugIn::GetEffectName(char* buffer) { WriteEffectName(buffer); }

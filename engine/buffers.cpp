@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <new>
 
 #include "engine/plug_in.h"
 #include "engine/sizes.h"
@@ -19,35 +17,27 @@ int32_t PlugIn::AskFrameLength() {
 void PlugIn::AllocateDelayLine(int32_t history) {
   // A negative frame length leaves no room behind the history.
   const int32_t room = std::max(AskFrameLength(), 0);
-  const int64_t length = int64_t{history} + room;
-  if (length > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
-  delayLine = SampleBuffer::Zeroed(static_cast<int32_t>(length));
-  delayHistory = history;
-  delayFrameRoom = room;
-  delayFrameFill = 0;
-  delayStart = 0;
+  delayLine = DelayLine::Zeroed(history, room);
 }
 
-void PlugIn::AllocateGrainBuffers(int32_t capacity) {
-  SampleBuffer scratch = SampleBuffer::Zeroed(capacity);
-  OwnedArray<SampleBuffer> slotBuffers = OwnedArray<SampleBuffer>::Zeroed(grainSlots.size());
-  for (SampleBuffer& buffer : slotBuffers) buffer = SampleBuffer::Zeroed(capacity);
+namespace {
 
-  grainScratch = std::move(scratch);
+// A zeroed buffer of capacity samples for each of count slots.
+OwnedArray<SampleBuffer> SlotBuffers(int32_t count, int32_t capacity) {
+  OwnedArray<SampleBuffer> buffers = OwnedArray<SampleBuffer>::Zeroed(count);
+  for (SampleBuffer& buffer : buffers) buffer = SampleBuffer::Zeroed(capacity);
+  return buffers;
+}
+
+}  // namespace
+
+void PlugIn::AllocateGrainBuffers(int32_t capacity) {
+  OwnedArray<SampleBuffer> buffers = SlotBuffers(grainSlots.size(), capacity);
   for (int32_t i = 0; i < grainSlots.size(); ++i) {
-    grainSlots[i].buffer = std::move(slotBuffers[i]);
+    grainSlots[i].buffer = std::move(buffers[i]);
     grainSlots[i].Reset();
   }
   grainCapacity = capacity;
-}
-
-void PlugIn::ReplaceSlotBuffers() {
-  OwnedArray<SampleBuffer> slotBuffers = OwnedArray<SampleBuffer>::Zeroed(grainSlots.size());
-  for (SampleBuffer& buffer : slotBuffers) buffer = SampleBuffer::Zeroed(grainCapacity);
-  for (int32_t i = 0; i < grainSlots.size(); ++i) {
-    grainSlots[i].buffer = std::move(slotBuffers[i]);
-    grainSlots[i].Reset();
-  }
 }
 
 void PlugIn::AllocateGrainSlots(int32_t count) {
@@ -58,7 +48,6 @@ void PlugIn::AllocateGrainSlots(int32_t count) {
 }
 
 void PlugIn::FreeGrainBuffers() noexcept {
-  grainScratch.Release();
   for (GrainSlot& slot : grainSlots) {
     slot.buffer.Release();
     slot.Reset();

@@ -1,17 +1,32 @@
-// The linear attack-sustain-release envelope of a grain, and the number of pitch-shifter hops
-// a grain takes.
+// The linear attack-sustain-release envelope of a grain.
 #pragma once
 
 #include <cstdint>
 
 namespace sparvelune {
 
-// Hops of 256 samples that cover length samples, plus the shifter's latency of three hops.
-int32_t GrainHopCount(int32_t length) noexcept;
+// The envelope of a grain of length samples: a linear rise from 0 over the attack, the gain
+// over the sustain, a linear fall from the gain to gain / R over the release of R samples.
+// The attack takes the share attackRelease of the unsustained part, rounded up. Its shape is
+// computed once per grain, so that the grain can be shaped piece by piece as it is rendered
+// with the same factor for every sample as when shaped at once.
+class GrainEnvelope {
+ public:
+  GrainEnvelope() = default;
+  GrainEnvelope(int32_t length, double sustain, double attackRelease, double level) noexcept;
 
-// Multiplies samples[0 .. length - 1] by the envelope: a linear rise from 0 over the attack, the
-// gain over the sustain, a linear fall from the gain to gain / R over the release of R samples.
-// The attack takes the share attackRelease of the unsustained part, rounded up.
+  // Multiplies samples[from .. to - 1] of the grain (samples points to its first sample).
+  void Apply(double* samples, int32_t from, int32_t to) const noexcept;
+
+ private:
+  int32_t attack = 0;        // samples of the rise
+  int32_t releaseStart = 0;  // first sample of the fall
+  double attackStep = 0.0;   // 1 / attack, or 0 without an attack
+  double releaseStep = 0.0;  // 1 / release, or 0 without a release
+  double gain = 0.0;
+};
+
+// The envelope applied to the whole grain, samples[0 .. length - 1].
 void ApplyGrainEnvelope(double* samples, int32_t length, double sustain, double attackRelease,
                         double gain) noexcept;
 

@@ -4,13 +4,15 @@
 namespace sparvelune {
 
 // Linear pan law: the side the grain is panned towards keeps the full level, the other side
-// is scaled by 1 - |pan|. A slot frees itself after its last sample, so a spawn on the next
+// is scaled by 1 - |pan|. A grain whose playback reaches the end of what is rendered gets its
+// next hop rendered first. A slot frees itself after its last sample, so a spawn on the next
 // sample can take it.
 void PlugIn::MixVoices(double& left, double& right) noexcept {
   left = 0.0;
   right = 0.0;
   for (GrainSlot& slot : grainSlots) {
-    if (slot.length <= 0) continue;
+    if (!slot.IsSounding()) continue;
+    if (slot.NeedsHop()) renderer.RenderNextHop(slot);
     const double x = slot.buffer[slot.position];
     const double p = slot.pan;
     if (p > 0.0) {

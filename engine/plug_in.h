@@ -1,8 +1,9 @@
 // PlugIn: one instance of the granular effect, as the host sees it through VXEffect.
 //
-// The class holds every piece of the instance's state: the two host values, the parameters,
-// the smoothing memory of the grain draws, the derived sizes, and the buffers it owns. Its
-// operations are defined by subject:
+// The class holds the instance's host state (the two host values, the parameters, the
+// smoothing memory of the grain draws, the sample scale, the random generator), the delay
+// line, the grain voices (the slots) and the grain renderer. Its operations are defined by
+// subject:
 //   effect/   construction and destruction, name, host codes, pins, parameters
 //   engine/   buffers, Start, rate and frame changes, Process, SpawnGrain, MixVoices
 //
@@ -17,10 +18,11 @@
 #include <memory>
 
 #include "dsp/owned_array.h"
+#include "engine/delay_line.h"
 #include "engine/grain_draw.h"
+#include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
 #include "engine/random_generator.h"
-#include "pitch/pitch_shifter.h"
 #include "sdk/vx_effect.h"
 
 namespace sparvelune {
@@ -30,7 +32,6 @@ struct PinSamples;
 
 class PlugIn : public VXEffect {
  public:
-  static constexpr int32_t kHopLength = PitchShifter::kHopLength;
   static constexpr int32_t kParameterCount = 16;
 
   // Asks the host for its frame size, sampling rate and stream format (in that order),
@@ -67,12 +68,11 @@ class PlugIn : public VXEffect {
   // the old ones and records the new size, so sizes always match the buffers.
   // The delay line: history samples plus room for the frame length the host reports now.
   void AllocateDelayLine(int32_t history);
-  // grainScratch and every slot's buffer, capacity samples each; frees every slot.
+  // Every slot's buffer, capacity samples each; frees every slot.
   void AllocateGrainBuffers(int32_t capacity);
-  // count slots with zeroed buffers of grainCapacity samples; sets maxGrains.
+  // count slots, each with a zeroed buffer of grainCapacity samples and its vocoder state;
+  // sets maxGrains.
   void AllocateGrainSlots(int32_t count);
-  // A new zeroed buffer for every slot, which is freed; grainScratch stays.
-  void ReplaceSlotBuffers();
   void FreeGrainBuffers() noexcept;
   void FreeGrainSlots() noexcept;
   // The frame length the host reports in a zeroed StreamFormat (GetStreamFormat).
@@ -80,30 +80,26 @@ class PlugIn : public VXEffect {
   // Smoothing memory at the middle of every range.
   void ResetSmoothingMemory() noexcept;
 
-  // Sample loop (engine/process.cpp, engine/spawn_grain.cpp).
-  void SpawnGrain(int32_t m) noexcept;
+  // Sample loop (engine/process.cpp, engine/spawn_grain.cpp, engine/mix_voices.cpp).
+  // sampleInFrame counts the samples of the part of the frame being processed, from 0; the
+  // current sample is delay-line entry delayLine.history() + sampleInFrame.
+  void SpawnGrain(int32_t sampleInFrame) noexcept;
   void MixVoices(double& left, double& right) noexcept;
-  // Steps of Process (engine/process.cpp); a part is at most delayFrameRoom samples.
+  // Steps of Process (engine/process.cpp); a part is at most delayLine.frameRoom() samples.
   void ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                    int32_t count) noexcept;
   void UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept;
   void RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                      int32_t count, bool lineHasRoom) noexcept;
-  void MixFeedback(int32_t m) noexcept;
-  // Position in delayLine of the line's entry (0 .. size - 1), which is kept as a ring.
-  int32_t DelayIndex(int32_t entry) const noexcept {
-    const int64_t index = int64_t{delayStart} + entry;
-    return static_cast<int32_t>(index < delayLine.size() ? index : index - delayLine.size());
-  }
+  void MixFeedback(int32_t sampleInFrame) noexcept;
   // Steps of SpawnGrain (engine/spawn_grain.cpp).
   bool PassesSpawnTest() noexcept;
   int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
-  double UniformDraw() noexcept;            // r / 32767 for the generator's next r
-  GrainDraw DrawGrain(int32_t m) noexcept;
-  void LimitGrainWindow(int32_t m, int32_t length, int32_t delay, GrainDraw& grain) const noexcept;
-  void ExtractGrain(int32_t start, int32_t length) noexcept;
-  void TransposeGrain(int32_t length, double pitchRatio) noexcept;
-  void AssignGrain(int32_t index, const GrainDraw& grain) noexcept;
+  double UniformDraw() noexcept;            // r / RandomGenerator::kMax for the next r
+  GrainDraw DrawGrain(int32_t sampleInFrame) noexcept;
+  void LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
+                        GrainDraw& grain) const noexcept;
+  void StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) noexcept;
 
   // Parameters (effect/parameters.cpp, effect/pins.cpp).
   void SetPinType(const StreamFormat* format);
@@ -160,19 +156,12 @@ class PlugIn : public VXEffect {
   double prevAttackRelease = 0.0;
   double prevDelayMs = 0.0;
   int32_t prevDurationSamples = 0;
-  int32_t grainCapacity = 0;
-  int32_t delayHistory = 0;
+  int32_t grainCapacity = 0;  // samples of every slot's buffer
   double fullScale = 32768.0;
   double invFullScale = 1.0 / 32768.0;
-  // delayHistory past samples, then room for delayFrameRoom, as a ring starting at delayStart.
-  SampleBuffer delayLine;
-  SampleBuffer grainScratch;
-  OwnedArray<GrainSlot> grainSlots;
-  std::unique_ptr<PitchShifter> pitchShifter;
-  double hopBuffer[kHopLength] = {};
-  int32_t delayFrameRoom = 0;  // frame length the delay line was last allocated for
-  int32_t delayFrameFill = 0;  // samples of the last frame written behind the history
-  int32_t delayStart = 0;      // where entry 0 of the line sits in delayLine (a ring)
+  DelayLine delayLine;
+  OwnedArray<GrainSlot> grainSlots;  // the voices
+  GrainRenderer renderer;
   RandomGenerator random;
 };
 

@@ -64,7 +64,7 @@ void Mute(const PinSamples* outputs, int32_t offset, int32_t count) noexcept {
 }  // namespace
 
 // The delay line has room behind its history only for the frame length the host reported
-// when the line was allocated (delayFrameRoom). A longer frame is processed as consecutive
+// when the line was allocated (its frame room). A longer frame is processed as consecutive
 // parts that fit, which gives the same result as the host sending those shorter frames. With
 // no room at all the line is left alone: see RunSampleLoop.
 int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
@@ -73,12 +73,13 @@ int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
   const PinSamples pins[2] = {ViewPin(outputs != nullptr ? outputs[0] : nullptr),
                               ViewPin(outputs != nullptr ? outputs[1] : nullptr)};
   const int32_t n = input.length;
-  if (delayFrameRoom <= 0) {
+  const int32_t room = delayLine.frameRoom();
+  if (room <= 0) {
     ProcessPart(input, pins, 0, n);
     return 1;
   }
-  for (int32_t offset = 0; offset < n; offset += std::min(delayFrameRoom, n - offset)) {
-    ProcessPart(input, pins, offset, std::min(delayFrameRoom, n - offset));
+  for (int32_t offset = 0; offset < n; offset += std::min(room, n - offset)) {
+    ProcessPart(input, pins, offset, std::min(room, n - offset));
   }
   return 1;
 }
@@ -87,7 +88,7 @@ int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
 void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                          int32_t count) noexcept {
   if (count <= 0) return;
-  const bool lineHasRoom = delayFrameRoom > 0;
+  const bool lineHasRoom = delayLine.frameRoom() > 0;
   if (freeze == 0 && lineHasRoom) UpdateDelayLine(input, offset, count);
   if (bypass != 0) {
     Bypass(input, outputs, offset, count);
@@ -98,33 +99,25 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
   }
 }
 
-// The history moves forward by the samples written behind it last time, so that it always
-// ends with the sample just before the new ones, also when frame lengths vary (shifting by
-// the new length would drop or repeat samples whenever it differs from the last one). The
-// line is a ring, so moving the history is a change of its start rather than a copy of
-// delayHistory samples on every frame. The new samples follow, converted to double at the
-// host's scale; an input without samples (no data or no known format) is silence. count and
-// the last fill are at most delayFrameRoom, so the frame never overlaps the history.
+// The delay line moves its history forward by the samples written behind it last time and
+// takes the new samples behind it, converted to double at the host's scale; an input without
+// samples (no data or no known format) is silence. count and the last fill are at most the
+// line's frame room, so the frame never overlaps the history.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
-  delayStart = DelayIndex(delayFrameFill);
-  delayFrameFill = count;
-  double* line = delayLine.data();
-  const int32_t first = DelayIndex(delayHistory);
-  const int32_t untilEnd = std::min(count, delayLine.size() - first);
-  const auto write = [&](double* to, int32_t from, int32_t samples) {
+  delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
     if (!input.HasSamples()) {
       std::fill(to, to + samples, 0.0);
       return;
     }
-    for (int32_t i = 0; i < samples; ++i) to[i] = ReadSample(input.data, input.type, from + i);
-  };
-  write(line + first, offset, untilEnd);
-  write(line, offset + untilEnd, count - untilEnd);
+    for (int32_t i = 0; i < samples; ++i) {
+      to[i] = ReadSample(input.data, input.type, offset + from + i);
+    }
+  });
 }
 
 // The previous sample's mean grain output mixed into the current delay-line sample.
-void PlugIn::MixFeedback(int32_t m) noexcept {
-  double& entry = delayLine[DelayIndex(delayHistory + m)];
+void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
+  double& entry = delayLine[delayLine.history() + sampleInFrame];
   entry = (feedback * feedbackSample + entry) / (1.0 + feedback);
 }
 
@@ -138,21 +131,21 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
   const PinSamples& right = outputs[1];
   const int32_t leftCount = WritableCount(left, offset, count);
   const int32_t rightCount = WritableCount(right, offset, count);
-  for (int32_t m = 0; m < count; ++m) {
-    const double dry = ReadSample(input.data, input.type, offset + m);  // 0.0 without samples
+  for (int32_t sample = 0; sample < count; ++sample) {
+    const double dry = ReadSample(input.data, input.type, offset + sample);  // 0 without samples
     if (lineHasRoom) {
-      MixFeedback(m);
-      SpawnGrain(m);
+      MixFeedback(sample);
+      SpawnGrain(sample);
     }
     double leftSum = 0.0;
     double rightSum = 0.0;
     MixVoices(leftSum, rightSum);
     feedbackSample = (rightSum + leftSum) * 0.5;
-    if (m < leftCount) {
-      WriteSample(left.data, left.type, offset + m, (leftSum + mix * dry) / (mix + 1.0));
+    if (sample < leftCount) {
+      WriteSample(left.data, left.type, offset + sample, (leftSum + mix * dry) / (mix + 1.0));
     }
-    if (m < rightCount) {
-      WriteSample(right.data, right.type, offset + m, (rightSum + mix * dry) / (mix + 1.0));
+    if (sample < rightCount) {
+      WriteSample(right.data, right.type, offset + sample, (rightSum + mix * dry) / (mix + 1.0));
     }
   }
 }

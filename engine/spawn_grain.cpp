@@ -1,12 +1,11 @@
-// SpawnGrain: the per-sample chance of a new grain, and its rendering into a free slot.
+// SpawnGrain: the per-sample chance of a new grain, and its start in a free slot.
 //
-// Real-time path: a grain is rendered completely inside the sample on which it starts, in
-// buffers that exist beforehand (grainScratch, hopBuffer, the slots, the shifter's arrays).
+// Real-time path: a new grain makes its draws, copies its window out of the delay line into
+// its slot and has only its first output hop rendered here; the grain renderer renders the
+// rest as playback reaches it (see MixVoices). Nothing is allocated.
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/vector_ops.h"
-#include "engine/grain_envelope.h"
 #include "engine/plug_in.h"
 #include "engine/sizes.h"
 
@@ -16,23 +15,20 @@ namespace sparvelune {
 // slot before anything further is drawn. A grain of no samples (possible when the sampling
 // rate or the grain buffers are 0) still makes its draws but has nothing to render and takes
 // no slot: a slot of length 0 would never be played and so never freed.
-void PlugIn::SpawnGrain(int32_t m) noexcept {
+void PlugIn::SpawnGrain(int32_t sampleInFrame) noexcept {
   if (!PassesSpawnTest()) return;
   const int32_t slot = LowestFreeSlot();
   if (slot < 0) return;
-  const GrainDraw grain = DrawGrain(m);
+  const GrainDraw grain = DrawGrain(sampleInFrame);
   if (grain.length <= 0) return;
-  ExtractGrain(delayHistory + m - grain.delay, grain.length);
-  TransposeGrain(grain.length, grain.pitchRatio);
-  ApplyGrainEnvelope(grainScratch.data(), grain.length, grain.sustain, grain.attackRelease,
-                     grain.gain);
-  AssignGrain(slot, grain);
+  StartGrain(grainSlots[slot], delayLine.history() + sampleInFrame - grain.delay, grain);
 }
 
 // A grain starts with a probability of about grainsPerSecond / sampleRate.
 bool PlugIn::PassesSpawnTest() noexcept {
   const double r = static_cast<double>(random.Next());
-  return r * static_cast<double>(sampleRate) / 32767.0 < grainsPerSecond;
+  return r * static_cast<double>(sampleRate) / static_cast<double>(RandomGenerator::kMax) <
+         grainsPerSecond;
 }
 
 int32_t PlugIn::LowestFreeSlot() const noexcept {
@@ -42,12 +38,14 @@ int32_t PlugIn::LowestFreeSlot() const noexcept {
   return -1;
 }
 
-double PlugIn::UniformDraw() noexcept { return static_cast<double>(random.Next()) / 32767.0; }
+double PlugIn::UniformDraw() noexcept {
+  return static_cast<double>(random.Next()) / static_cast<double>(RandomGenerator::kMax);
+}
 
 // The seven draws in their fixed order, each pulled towards the previous grain's value by
 // correlation. Pan, sustain and attack/release are fractions before smoothing; the duration
 // is whole samples before smoothing, and its smoothed value is rounded to nearest.
-GrainDraw PlugIn::DrawGrain(int32_t m) noexcept {
+GrainDraw PlugIn::DrawGrain(int32_t sampleInFrame) noexcept {
   const double c = correlation;
   const auto smooth = [c](double draw, double& previous) {
     previous = draw * (1.0 - c) + c * previous;
@@ -74,66 +72,39 @@ GrainDraw PlugIn::DrawGrain(int32_t m) noexcept {
   const double delayMs =
       smooth(delayMinMs + UniformDraw() * (delayMaxMs - delayMinMs), prevDelayMs);
   const int32_t delay = TruncateToInt32(std::ceil(delayMs * rate / 1000.0));
-  LimitGrainWindow(m, length, delay, grain);
+  LimitGrainWindow(sampleInFrame, length, delay, grain);
   prevDurationSamples = grain.length;
   return grain;
 }
 
-// The grain must fit grainScratch and its window start .. start + length - 1 must lie in the
-// delay line, ending at or before the current sample H + m. This holds by itself while the
+// The grain must fit a slot's buffer and its window start .. start + length - 1 must lie in
+// the delay line, ending at or before the current sample. This holds by itself while the
 // parameters keep their ordering and the smoothing memory lies within the current ranges; when
 // it does not (a range lowered, the rate changed while correlation holds the old values, or
 // an inverted duration range), the length is cut to what fits and the delay is kept between
-// length - 1 and H + m samples. The memory records the length actually used.
-void PlugIn::LimitGrainWindow(int32_t m, int32_t length, int32_t delay,
+// length - 1 samples and the current sample's entry. The memory records the length used.
+void PlugIn::LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
                               GrainDraw& grain) const noexcept {
-  const int32_t current = delayHistory + m;  // the current sample's entry
+  const int32_t current = delayLine.history() + sampleInFrame;  // the current sample's entry
   const int32_t fits = std::min(grainCapacity, current + 1);
   grain.length = std::clamp(length, 0, std::max(fits, 0));
   grain.delay = std::clamp(delay, std::max(grain.length - 1, 0), current);
 }
 
-// Window start .. start + length - 1 of the delay line into grainScratch, zero behind it. The
-// window may wrap around the end of the ring.
-void PlugIn::ExtractGrain(int32_t start, int32_t length) noexcept {
-  double* scratch = grainScratch.data();
-  std::fill(scratch, scratch + grainCapacity, 0.0);
-  const double* line = delayLine.data();
-  const int32_t first = DelayIndex(start);
-  const int32_t untilEnd = std::min(length, delayLine.size() - first);
-  std::copy(line + first, line + first + untilEnd, scratch);
-  std::copy(line, line + (length - untilEnd), scratch + untilEnd);
-}
-
-// The grain through the pitch shifter in hops of 256 samples, at the shifter's scale (divided
-// by fullScale) and back. The shifter's output lags its input by three hops, so three silent
-// hops follow the grain, and the output of hop k replaces input hop k - 3 in grainScratch.
-void PlugIn::TransposeGrain(int32_t length, double pitchRatio) noexcept {
-  double* scratch = grainScratch.data();
-  const int32_t hops = GrainHopCount(length);
-  pitchShifter->ClearState();
-  for (int32_t k = 0; k < hops; ++k) {
-    const int32_t remaining = length - kHopLength * k;
-    const int32_t count = std::clamp(remaining, 0, kHopLength);
-    if (count > 0) VecMulConst(scratch + kHopLength * k, invFullScale, hopBuffer, count);
-    std::fill(hopBuffer + count, hopBuffer + kHopLength, 0.0);
-    pitchShifter->ProcessHop(hopBuffer, hopBuffer, static_cast<double>(sampleRate), pitchRatio,
-                             1.0);
-    if (k >= 3) {
-      const int32_t j = k - 3;
-      const int32_t outCount = std::min(length - kHopLength * j, kHopLength);
-      VecMulConst(hopBuffer, fullScale, scratch + kHopLength * j, outCount);
-    }
-  }
-}
-
-// The finished grain into the slot; the slot's buffer receives all of grainScratch.
-void PlugIn::AssignGrain(int32_t index, const GrainDraw& grain) noexcept {
-  GrainSlot& slot = grainSlots[index];
-  std::copy(grainScratch.begin(), grainScratch.end(), slot.buffer.begin());
+// Only the grain's own samples are copied: whatever the buffer holds beyond them is never
+// read, neither by the renderer (input hops past the grain's end are silence) nor by
+// playback. The voice keeps the rate, ratio and scale of now for all of its hops.
+void PlugIn::StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) noexcept {
+  delayLine.CopyOut(start, grain.length, slot.buffer.data());
   slot.length = grain.length;
   slot.position = 0;
   slot.pan = grain.pan;
+  slot.envelope = GrainEnvelope(grain.length, grain.sustain, grain.attackRelease, grain.gain);
+  slot.sampleRate = static_cast<double>(sampleRate);
+  slot.pitchRatio = grain.pitchRatio;
+  slot.fullScale = fullScale;
+  slot.invFullScale = invFullScale;
+  renderer.Begin(slot);
 }
 
 }  // namespace sparvelune

@@ -18,8 +18,8 @@ void PlugIn::Start() {
   random.Seed(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr))));
   feedbackSample = 0.0;
   ResetSmoothingMemory();
-  AllocateDelayLine(delayHistory);
-  ReplaceSlotBuffers();
+  AllocateDelayLine(delayLine.history());
+  AllocateGrainBuffers(grainCapacity);  // every sounding grain is dropped
 }
 
 void PlugIn::SampleRateChanged(int32_t rate, int32_t flag) {

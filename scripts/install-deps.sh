@@ -14,7 +14,7 @@ main_packages=(
 )
 test_packages=(
   g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format
-  lv2-dev lilv-utils sordi liblilv-dev dpf-source
+  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
 )

@@ -26,7 +26,6 @@ class SetterTest : public testing::ParameterTest {
   // Grain buffers all have grainCapacity samples.
   void ExpectGrainBuffersOf(int32_t capacity) {
     EXPECT_EQ(probe().grainCapacity(), capacity);
-    EXPECT_EQ(probe().grainScratch().size(), capacity);
     for (const GrainSlot& slot : probe().grainSlots()) {
       EXPECT_EQ(slot.buffer.size(), capacity);
       EXPECT_TRUE(slot.IsFree());
@@ -109,9 +108,9 @@ TEST_F(SetterTest, GrainDurationHighBoundStaysWithin500AndTheDelayLowBound) {
 }
 
 TEST_F(SetterTest, LowBoundAloneAllocatesNothing) {
-  const double* scratch = probe().grainScratch().data();
+  const double* scratch = probe().grainSlots()[0].buffer.data();
   EXPECT_EQ(SetRange(9, 30, 50), (Pair{30, 50}));
-  EXPECT_EQ(probe().grainScratch().data(), scratch);
+  EXPECT_EQ(probe().grainSlots()[0].buffer.data(), scratch);
   EXPECT_EQ(Calls(), CallList{Changed(9)});
 }
 
@@ -130,15 +129,14 @@ TEST_F(SetterTest, InputDelayLowBoundPullsTheGrainDurationDown) {
     SCOPED_TRACE(c.delayLow);
     testing::ParameterEffect effect;
     PlugInProbe p(effect.instance.get());
-    const double* scratch = p.grainScratch().data();
+    const double* scratch = p.grainSlots()[0].buffer.data();
     EXPECT_EQ(effect.SetRange(5, c.delayLow, 2000), (Pair{c.delayLow, 2000}));
     EXPECT_EQ(effect.GetRange(5), (Pair{c.delayLow, 2000}));
     EXPECT_EQ(effect.GetRange(9), c.duration);
     EXPECT_EQ(p.grainCapacity(), c.capacity);
-    EXPECT_EQ(p.grainScratch().size(), c.capacity);
     for (const GrainSlot& slot : p.grainSlots()) EXPECT_EQ(slot.buffer.size(), c.capacity);
     if (c.duration[1] != 50) {
-      EXPECT_NE(p.grainScratch().data(), scratch);
+      EXPECT_NE(p.grainSlots()[0].buffer.data(), scratch);
       // The duration is reported before the delay, and the delay line is not touched.
       EXPECT_EQ(effect.Calls(), (CallList{Changed(9), Changed(5)}));
     } else {
@@ -296,7 +294,7 @@ TEST_F(SetterTest, DelayLowBoundBelowTheDurationFloorLeavesAnInvertedDuration) {
     effect.SetRange(5, c.delayLow, 2000);
     EXPECT_EQ(effect.GetRange(9), c.duration);
     EXPECT_EQ(p.grainCapacity(), c.capacity);
-    EXPECT_EQ(p.grainScratch().size(), c.capacity);
+    EXPECT_EQ(p.grainSlots()[0].buffer.size(), c.capacity);
     EXPECT_EQ(effect.Calls(), (CallList{Changed(9), Changed(5)}));
 
     // A later request cannot lift the high bound above the delay low bound; its low bound
@@ -313,9 +311,10 @@ TEST_F(SetterTest, ReportsComeAfterTheValueAndItsBuffers) {
     PlugInProbe p(instance.get());
     std::ostringstream state;
     state << call.a << ": duration " << p.durationMinMs() << ".." << p.durationMaxMs()
-          << " capacity " << p.grainCapacity() << "/" << p.grainScratch().size() << ", delay "
-          << p.delayMinMs() << ".." << p.delayMaxMs() << " history " << p.delayHistory() << "/"
-          << p.delayLine().size() << ", grains " << p.maxGrains() << "/" << p.grainSlots().size();
+          << " capacity " << p.grainCapacity() << "/" << p.grainSlots()[0].buffer.size()
+          << ", delay " << p.delayMinMs() << ".." << p.delayMaxMs() << " history "
+          << p.delayHistory() << "/" << p.delayLine().size() << ", grains " << p.maxGrains() << "/"
+          << p.grainSlots().size();
     seen.push_back(state.str());
   });
   SetRange(5, 30, 3000);

@@ -41,7 +41,6 @@ namespace {
 void ExpectConsistent(VXEffect* effect) {
   const PlugInProbe p(effect);
   EXPECT_EQ(p.delayHistory() + p.delayFrameRoom(), p.delayLine().size());
-  EXPECT_EQ(p.grainCapacity(), p.grainScratch().size());
   ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
   for (const GrainSlot& slot : p.grainSlots()) {
     EXPECT_EQ(p.grainCapacity(), slot.buffer.size());

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/grain_hops.h"
+
 namespace sparvelune {
 namespace {
 

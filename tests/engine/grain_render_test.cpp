@@ -1,4 +1,6 @@
-// End to end at pitch 0: a grain is an enveloped, delayed copy of the input at its level.
+// End to end at pitch 0: a grain is an enveloped, delayed copy of the input at its level. The
+// grains are rendered whole at spawn, so that a slot's buffer shows all of a new grain; that
+// playing renders the same grain hop by hop is shown in just_in_time_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   plugIn->SetRandomState(606);
   PlugInProbe probe(instance.get());
   probe.DisableSpawning();
+  probe.RenderWholeGrainsAtSpawn();
 
   host::Frame frame(host::SampleFormat::Int16, host::SampleFormat::Int16, 512);
   int64_t t = 0;
@@ -81,7 +84,6 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
       // Measured: errors of 0.1 to 0.5 % and levels within 0.1 %.
       EXPECT_LT(std::sqrt(error / energy), 0.02);
       EXPECT_NEAR(std::sqrt(rendered / energy), 1.0, 0.01);
-      for (int32_t i = length; i < probe.grainCapacity(); ++i) ASSERT_EQ(slot.buffer[i], 0.0);
       ++grains;
     }
     ++t;
@@ -113,6 +115,7 @@ TEST(GrainRenderPitch, AnOctaveUpDoublesTheFrequency) {
   static_cast<PlugIn*>(instance.get())->SetRandomState(11);
   PlugInProbe probe(instance.get());
   probe.DisableSpawning();
+  probe.RenderWholeGrainsAtSpawn();
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
   int64_t t = 0;
   for (int32_t k = 0; k < 180; ++k) {  // 2.1 s, more than the longest delay

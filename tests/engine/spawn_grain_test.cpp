@@ -305,7 +305,7 @@ TEST_F(SpawnGrainTest, SpawnRateMatchesGrainsPerSecond) {
   EXPECT_NEAR(double(started) / seconds, 1000.0, 50.0);
 }
 
-// Whatever length and delay the draws give, the grain fits grainScratch and its window lies
+// Whatever length and delay the draws give, the grain fits a slot's buffer and its window lies
 // in the line and ends at or before the current sample; in-range values stay as drawn.
 TEST_F(SpawnGrainTest, WindowLimitsForAnyLengthAndDelay) {
   const PlugInProbe p = probe();

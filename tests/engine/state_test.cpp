@@ -34,7 +34,6 @@ class EngineState : public ::testing::Test {
   void ExpectConsistent() const {
     const PlugInProbe p = probe();
     EXPECT_EQ(p.delayHistory() + p.delayFrameRoom(), p.delayLine().size());
-    EXPECT_EQ(p.grainCapacity(), p.grainScratch().size());
     ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
     for (const GrainSlot& slot : p.grainSlots()) EXPECT_EQ(p.grainCapacity(), slot.buffer.size());
   }

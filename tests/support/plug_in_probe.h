@@ -46,38 +46,42 @@ class PlugInProbe {
   double prevDelayMs() const { return p.prevDelayMs; }
   int32_t prevDurationSamples() const { return p.prevDurationSamples; }
   int32_t grainCapacity() const { return p.grainCapacity; }
-  int32_t delayHistory() const { return p.delayHistory; }
-  int32_t delayFrameRoom() const { return p.delayFrameRoom; }
-  int32_t delayFrameFill() const { return p.delayFrameFill; }
+  int32_t delayHistory() const { return p.delayLine.history(); }
+  int32_t delayFrameRoom() const { return p.delayLine.frameRoom(); }
+  int32_t delayFrameFill() const { return p.delayLine.frameFill(); }
   double fullScale() const { return p.fullScale; }
   double invFullScale() const { return p.invFullScale; }
   // The line's storage (a ring: entry 0 sits at delayStart), and the line in entry order.
-  const SampleBuffer& delayLine() const { return p.delayLine; }
-  int32_t delayStart() const { return p.delayStart; }
+  const SampleBuffer& delayLine() const { return p.delayLine.storage(); }
+  int32_t delayStart() const { return p.delayLine.start(); }
   std::vector<double> delayLineInOrder() const {
     std::vector<double> line(static_cast<size_t>(p.delayLine.size()));
-    for (int32_t e = 0; e < p.delayLine.size(); ++e) line[size_t(e)] = p.delayLine[p.DelayIndex(e)];
+    for (int32_t e = 0; e < p.delayLine.size(); ++e) line[size_t(e)] = p.delayLine[e];
     return line;
   }
-  const SampleBuffer& grainScratch() const { return p.grainScratch; }
   const OwnedArray<GrainSlot>& grainSlots() const { return p.grainSlots; }
-  const PitchShifter* pitchShifter() const { return p.pitchShifter.get(); }
+  const PitchShifter* pitchShifter() const { return p.renderer.shifter(); }
 
   // Writes for tests that need a state no parameter can give.
   // No grain is ever spawned (a rate below the parameter's range); the draw still happens.
   void DisableSpawning() { p.grainsPerSecond = 0.0; }
-  // A sounding grain in slot index: the samples (at most grainCapacity) with the given pan.
+  // A sounding grain in slot index: the samples (at most grainCapacity), already rendered,
+  // with the given pan.
   void PlaceGrain(int32_t index, const double* samples, int32_t length, double pan) {
     GrainSlot& slot = p.grainSlots[index];
     for (int32_t i = 0; i < length; ++i) slot.buffer[i] = samples[i];
     slot.length = length;
     slot.position = 0;
     slot.pan = pan;
+    slot.renderedEnd = length;
   }
-  // The length and delay a grain drawn at sample m with these values would get.
-  GrainDraw LimitGrainWindow(int32_t m, int32_t length, int32_t delay) const {
+  // Every grain from now on rendered completely at its spawn rather than hop by hop as it
+  // plays: the reference the just-in-time rendering must reproduce bit for bit.
+  void RenderWholeGrainsAtSpawn() { p.renderer.SetRenderWholeGrainAtBegin(true); }
+  // The length and delay a grain drawn at this sample of the frame with these values would get.
+  GrainDraw LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay) const {
     GrainDraw grain;
-    p.LimitGrainWindow(m, length, delay, grain);
+    p.LimitGrainWindow(sampleInFrame, length, delay, grain);
     return grain;
   }
 

@@ -1,0 +1,45 @@
+// GrainRenderer: turns a voice's copied window into the transposed, shaped grain, a hop at a
+// time. It owns what the voices share: the pitch shifter's temporaries (transform, window,
+// per-bin scratch) and the hop buffer. Each voice brings its own vocoder state, so voices can
+// be rendered in any interleaving.
+//
+// Begin runs the hops a new grain needs for its first 256 output samples; RenderNextHop runs
+// one more, which MixVoices calls just before playback crosses into the next 256 samples. So
+// the work on one sample is bounded by the voices that cross a hop there, not by grain
+// length. Construction allocates; everything else allocates nothing and never throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/grain_hops.h"
+#include "engine/grain_slot.h"
+#include "pitch/pitch_shifter.h"
+
+namespace sparvelune {
+
+class GrainRenderer {
+ public:
+  GrainRenderer();  // throws std::bad_alloc
+
+  // slot.buffer[0 .. length - 1] holds the grain's window at the host's scale and the slot's
+  // rendering state is set; clears the voice's vocoder state and renders the first output hop.
+  void Begin(GrainSlot& slot) noexcept;
+  // Renders the slot's next output hop; nothing when the grain is complete.
+  void RenderNextHop(GrainSlot& slot) noexcept;
+
+  // Reference behaviour for tests: every grain rendered completely inside Begin, as one
+  // piece. The output is the same either way.
+  void SetRenderWholeGrainAtBegin(bool whole) noexcept { wholeGrainAtBegin = whole; }
+
+  const PitchShifter* shifter() const noexcept { return pitchShifter.get(); }
+
+ private:
+  void RunHop(GrainSlot& slot) noexcept;
+
+  std::unique_ptr<PitchShifter> pitchShifter;
+  double hopBuffer[kHopLength] = {};
+  bool wholeGrainAtBegin = false;
+};
+
+}  // namespace sparvelune
