@@ -1,15 +1,12 @@
 #include "adapters/clap/adapter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <new>
-#include <random>
 
 #include "effect/exports.h"
-#include "effect/range_rule.h"
-#include "engine/plug_in.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/module.h"
 #include "presets/apply_preset.h"
 
@@ -33,16 +30,6 @@ host::HostConfig ConfigFor(double sampleRate, uint32_t maxBlock) {
   config.streamFrameLength = static_cast<int32_t>(maxBlock);
   config.record = false;  // answering a callback then allocates nothing
   return config;
-}
-
-// A seed from the system's entropy source; the clock if it has none.
-uint32_t FreshSeed() {
-  try {
-    return std::random_device{}();
-  } catch (...) {
-    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    return static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 2654435761u);
-  }
 }
 
 // Stores a sample the host reads: values that are not finite become 0.
@@ -117,39 +104,18 @@ void Adapter::SetValues(const ParameterValues& values) noexcept {
 Adapter::Range Adapter::Requested(int32_t parameter) const noexcept {
   const size_t position = PositionOfParameter(parameter);
   const double low = Value(position);
-  return {low, IsRange(parameter) ? Value(position + 1) : low};
+  return {low, IsRange(parameter) ? Value(position + 1) : 0.0};
 }
 
 void Adapter::Send(int32_t parameter, const Range& value) {
   presets::SetValue(*hosted->instance, parameter, value.low, value.high);
 }
 
-void Adapter::RestoreRanges(const Targets& targets, bool reallocating) {
-  VXEffect& instance = *hosted->instance;
-  for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
-    if (!IsRange(parameter) || (Reallocates(parameter) && !reallocating)) continue;
-    const ParameterEntry& entry = kParameters[static_cast<size_t>(parameter)];
-    double stored[2] = {0.0, 0.0};
-    instance.GetParameter(parameter, stored);
-    double ceiling = entry.upper;
-    if (parameter == ParamGrainDuration) {
-      double delay[2] = {0.0, 0.0};
-      instance.GetParameter(ParamInputDelayRange, delay);
-      ceiling = std::min(ceiling, delay[0]);
-    }
-    const Range& target = targets[static_cast<size_t>(parameter)];
-    const RangeUpdate next =
-        StepRange(stored[0], stored[1], target.low, target.high, entry.lower, ceiling);
-    if (next.low != stored[0] || next.high != stored[1]) Send(parameter, target);
-  }
-}
-
 void Adapter::StartAndSeed() {
   VXEffect* instance = hosted->instance;
   instance->Start();
   const double seed = Value(PositionOfParameter(kSeedParameter));
-  const uint32_t state = seed == 0.0 ? FreshSeed() : static_cast<uint32_t>(seed);
-  static_cast<PlugIn*>(instance)->SetRandomState(state);
+  host::SeedInstance(*instance, host::ChooseSeed(static_cast<uint32_t>(seed)));
 }
 
 void Adapter::Activate(double sampleRate, uint32_t maxFrames) {
@@ -159,11 +125,7 @@ void Adapter::Activate(double sampleRate, uint32_t maxFrames) {
     hosted = std::make_unique<HostedEffect>(sampleRate, block);
     effectRate = sampleRate;
     blockLimit = block;
-    for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
-      const ParameterEntry& entry = kParameters[static_cast<size_t>(parameter)];
-      sent[static_cast<size_t>(parameter)] = {
-          entry.defaultValue, IsRange(parameter) ? entry.defaultHigh : entry.defaultValue};
-    }
+    sent = host::DefaultRequests();
     inputCopy.assign(block, 0.0);
     leftOut.assign(block, 0.0);
     rightOut.assign(block, 0.0);
@@ -176,7 +138,7 @@ void Adapter::Activate(double sampleRate, uint32_t maxFrames) {
     if (!(targets[i] == sent[i])) Send(parameter, targets[i]);
     sent[i] = targets[i];
   }
-  RestoreRanges(targets, true);
+  host::RestoreHeldBackValues(*hosted->instance, targets);
   held = sent;
   steadySamples = 0;
   settleSamples = static_cast<uint32_t>(std::ceil(effectRate * kSettleMilliseconds / 1000.0));
@@ -203,7 +165,6 @@ void Adapter::Deactivate() noexcept {
 void Adapter::TakeChanges() noexcept {
   if (!isActive || lent) return;
   if (!valuesChanged.exchange(false, std::memory_order_acq_rel)) return;
-  bool applied = false;
   for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
     const auto i = static_cast<size_t>(parameter);
     const Range value = Requested(parameter);
@@ -215,10 +176,10 @@ void Adapter::TakeChanges() noexcept {
     } else if (!(value == sent[i])) {
       Send(parameter, value);  // allocates nothing
       sent[i] = value;
-      applied = true;
     }
   }
-  if (applied) RestoreRanges(sent, false);
+  // Only the grain duration is held back by another value (the input delay's low bound); both
+  // change through the main thread, which restores what the coupling held back.
 }
 
 void Adapter::Reset() noexcept {
@@ -251,7 +212,7 @@ bool Adapter::ServiceMainThread() noexcept {
       const auto i = static_cast<size_t>(parameter);
       if (request.changed[i]) Send(parameter, request.targets[i]);
     }
-    RestoreRanges(request.targets, true);
+    host::RestoreHeldBackValues(*hosted->instance, request.targets);
     if (request.restart) StartAndSeed();
   } catch (...) {
     // A failed allocation leaves the effect with its old buffers (see PlugIn).

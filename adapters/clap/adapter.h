@@ -15,10 +15,10 @@
 // been steady for kSettleMilliseconds of audio, so that a sweep is applied once at its end and
 // not at every step, the audio thread lends the effect to the main thread with the new values
 // (a MainThreadRequest). The main thread applies them in index order, restores the values a
-// coupling held back, and gives the effect back. Meanwhile the audio thread does not touch the
-// effect and writes what the effect writes with no grain sounding (the dry mix, the input under
-// bypass, silence under mute). The old values keep playing until the hand-over. Reset (the
-// host's reset) takes the same road: Start allocates, so the main thread runs it.
+// coupling held back (host/coupled_values.h), and gives the effect back. Meanwhile the audio thread
+// does not touch the effect and writes what the effect writes with no grain sounding (the dry mix,
+// the input under bypass, silence under mute). The old values keep playing until the hand-over.
+// Reset (the host's reset) takes the same road: Start allocates, so the main thread runs it.
 //
 // The main thread hears of a request through the plug-in's timer (or, for a host without
 // timers, the host's request_callback, which the caller makes when WantsMainThread says so).
@@ -32,6 +32,7 @@
 
 #include "adapters/clap/parameters.h"
 #include "adapters/clap/state_format.h"
+#include "host/coupled_values.h"
 #include "sdk/records.h"
 #include "sdk/vx_effect.h"
 
@@ -98,12 +99,8 @@ class Adapter {
   bool lentToMainThread() const { return lent; }
 
  private:
-  struct Range {
-    double low = 0.0;
-    double high = 0.0;
-    bool operator==(const Range&) const = default;
-  };
-  using Targets = std::array<Range, kParameterCount>;  // by effect parameter index
+  using Range = host::ValuePair;          // a range's bounds, or a value in low
+  using Targets = host::RequestedValues;  // by effect parameter index
 
   struct MainThreadRequest {
     Targets targets{};                            // every value the effect should end with
@@ -116,9 +113,6 @@ class Adapter {
   Range Requested(int32_t parameter) const noexcept;
   // Sets one value through SetParameter as a host should; lets std::bad_alloc pass.
   void Send(int32_t parameter, const Range& value);
-  // Requests again each range that one more request would still change: the values a
-  // coupling or the two-step rule held back. Ranges that reallocate only with reallocating.
-  void RestoreRanges(const Targets& targets, bool reallocating);
   void StartAndSeed();
   void HandOver() noexcept;
   void ProcessPieces(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;

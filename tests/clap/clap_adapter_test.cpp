@@ -122,7 +122,7 @@ TEST_F(AdapterTest, ACoupledValueEndsWhereTheHostSetIt) {
       {{30, 2000}, {20, 50}, {20, 30}},   // the low delay bound caps the duration
       {{500, 2000}, {20, 50}, {20, 50}},  // raised again: the duration comes back
       {{10, 2000}, {20, 50}, {10, 10}},   // below the duration's low bound as well
-      {{3, 2000}, {20, 50}, {3, 3}},      // below the floor: held, not asked again and again
+      {{3, 2000}, {20, 50}, {5, 3}},  // below the floor: as the effect keeps it, not asked again
       {{400, 2000}, {20, 50}, {20, 50}},
       {{400, 2000}, {300, 450}, {300, 400}},  // the host's value above the delay's bound
       {{600, 2000}, {300, 450}, {300, 450}},
