@@ -65,22 +65,22 @@ void BM_DirectProcess(benchmark::State& state) {
 
 void BM_Lv2Run(benchmark::State& state) {
   const auto n = uint32_t(state.range(0));
-  lv2::Adapter adapter(kRate, kMaxBlock, lv2::WorkerLink{});
+  lv2::Adapter adapter(lv2::kMono.layout, kRate, kMaxBlock, lv2::WorkerLink{});
   std::vector<float> controls(lv2::kControlPortCount);
   for (size_t i = 0; i < controls.size(); ++i) {
     controls[i] = float(lv2::PortDefault(lv2::kControlPorts[i]));
-    adapter.ConnectPort(lv2::kFirstControlPort + uint32_t(i), &controls[i]);
+    adapter.ConnectPort(lv2::kMono.layout.firstControl() + uint32_t(i), &controls[i]);
   }
   adapter.Activate();
   static_cast<PlugIn*>(adapter.effect())->SetRandomState(kSeed);
 
   std::vector<float> signal = Signal();
   std::vector<float> left(n), right(n);
-  adapter.ConnectPort(lv2::kLeftPort, left.data());
-  adapter.ConnectPort(lv2::kRightPort, right.data());
+  adapter.ConnectPort(lv2::kMono.layout.left(), left.data());
+  adapter.ConnectPort(lv2::kMono.layout.right(), right.data());
   uint32_t t = 0;
   for (auto _ : state) {
-    adapter.ConnectPort(lv2::kInputPort, signal.data() + t);
+    adapter.ConnectPort(0, signal.data() + t);
     t = (t + n) % uint32_t(kRate);
     adapter.Run(n);
     benchmark::DoNotOptimize(left.data());

@@ -10,7 +10,6 @@
 
 #include "adapters/lv2/port_text.h"
 #include "adapters/lv2/ports.h"
-#include "effect/effect_name.h"
 #include "presets/builtin_presets.h"
 
 namespace sparvelune::lv2 {
@@ -75,6 +74,8 @@ void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port
       << "        lv2:maximum " << Number(PortMaximum(port), whole);
   if (kind == KindSwitch) out << " ;\n        lv2:portProperty lv2:toggled";
   if (kind == KindInteger) out << " ;\n        lv2:portProperty lv2:integer";
+  if (Settles(port))
+    out << " ;\n        lv2:portProperty pprops:expensive , pprops:causesArtifacts";
   if (port.parameter == ParamGrainsPerSecond)
     out << " ;\n        lv2:portProperty pprops:logarithmic";
   const std::string unit = PortUnit(port);
@@ -82,30 +83,63 @@ void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port
   out << "\n    ]";
 }
 
-std::string PluginTurtle() {
+void WriteSeedPort(std::ostream& out, uint32_t index) {
+  out << "    [\n        a lv2:ControlPort , lv2:InputPort ;\n"
+      << "        lv2:index " << index << " ;\n"
+      << "        lv2:symbol \"seed\" ;\n"
+      << "        lv2:name \"Seed\" ;\n"
+      << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n"
+      << "        lv2:maximum " << kLargestSeed << " ;\n"
+      << "        lv2:portProperty lv2:integer";
+  out << "\n    ]";
+}
+
+std::string PluginTurtle(const Variant& variant) {
   std::ostringstream out;
-  out << kPrefixes << Uri(kPluginUri) << "\n"
+  const PortLayout& layout = variant.layout;
+  out << Uri(variant.uri) << "\n"
       << "    a lv2:Plugin , lv2:DelayPlugin ;\n"
-      << "    doap:name \"" << kEffectName << "\" ;\n"
+      << "    doap:name \"" << variant.name << "\" ;\n"
       << "    rdfs:comment \"Granular-synthesis effect: grains of the delayed input with random "
          "gain, pan, pitch, duration and envelope, mixed with the dry signal.\" ;\n"
       << "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
-      << "    lv2:requiredFeature bufsz:boundedBlockLength , urid:map , opts:options ;\n"
-      << "    opts:requiredOption bufsz:maxBlockLength ;\n"
-      << "    lv2:optionalFeature lv2:hardRTCapable , work:schedule ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable , bufsz:boundedBlockLength , urid:map , "
+         "opts:options , work:schedule ;\n"
+      << "    opts:supportedOption bufsz:maxBlockLength ;\n"
       << "    lv2:extensionData work:interface ;\n"
       << "    lv2:port\n";
-  WriteAudioPort(out, kInputPort, "InputPort", "input", "Input");
+  if (layout.inputs == 1) {
+    WriteAudioPort(out, 0, "InputPort", "input", "Input");
+  } else {
+    WriteAudioPort(out, 0, "InputPort", "input_left", "Input Left");
+    out << " ,\n";
+    WriteAudioPort(out, 1, "InputPort", "input_right", "Input Right");
+  }
   out << " ,\n";
-  WriteAudioPort(out, kLeftPort, "OutputPort", "out_left", "Out Left");
+  WriteAudioPort(out, layout.left(), "OutputPort", "out_left", "Out Left");
   out << " ,\n";
-  WriteAudioPort(out, kRightPort, "OutputPort", "out_right", "Out Right");
+  WriteAudioPort(out, layout.right(), "OutputPort", "out_right", "Out Right");
   for (size_t i = 0; i < kControlPorts.size(); ++i) {
     out << " ,\n";
-    WriteControlPort(out, kFirstControlPort + static_cast<uint32_t>(i), kControlPorts[i]);
+    WriteControlPort(out, layout.firstControl() + static_cast<uint32_t>(i), kControlPorts[i]);
   }
-  out << " .\n";
+  out << " ,\n";
+  WriteSeedPort(out, layout.seed());
+  out << " .\n\n";
   return out.str();
+}
+
+std::string PluginsTurtle() {
+  std::string text = kPrefixes;
+  for (const Variant& variant : kVariants) text += PluginTurtle(variant);
+  return text;
+}
+
+// Every preset applies to both plug-ins, which share their controls.
+std::string AppliesTo() {
+  std::string text;
+  for (const Variant& variant : kVariants) text += (text.empty() ? "" : " , ") + Uri(variant.uri);
+  return text;
 }
 
 double PresetValue(const presets::Preset& preset, const ControlPort& port) {
@@ -118,7 +152,7 @@ std::string PresetsTurtle() {
   out << kPrefixes;
   for (const presets::Preset& preset : presets::BuiltinPresets()) {
     out << Uri(kPresetUriPrefix + preset.key) << "\n"
-        << "    a pset:Preset ;\n    lv2:appliesTo " << Uri(kPluginUri) << " ;\n"
+        << "    a pset:Preset ;\n    lv2:appliesTo " << AppliesTo() << " ;\n"
         << "    rdfs:label " << Quoted(preset.Label()) << " ;\n"
         << "    rdfs:comment " << Quoted(preset.description) << " ;\n    lv2:port";
     for (size_t i = 0; i < kControlPorts.size(); ++i) {
@@ -133,11 +167,14 @@ std::string PresetsTurtle() {
 
 std::string ManifestTurtle(const std::string& binary) {
   std::ostringstream out;
-  out << kPrefixes << Uri(kPluginUri) << "\n    a lv2:Plugin ;\n"
-      << "    lv2:binary " << Uri(binary) << " ;\n    rdfs:seeAlso <sparvelune.ttl> .\n\n";
+  out << kPrefixes;
+  for (const Variant& variant : kVariants) {
+    out << Uri(variant.uri) << "\n    a lv2:Plugin ;\n"
+        << "    lv2:binary " << Uri(binary) << " ;\n    rdfs:seeAlso <sparvelune.ttl> .\n\n";
+  }
   for (const presets::Preset& preset : presets::BuiltinPresets()) {
     out << Uri(kPresetUriPrefix + preset.key) << "\n    a pset:Preset ;\n"
-        << "    lv2:appliesTo " << Uri(kPluginUri) << " ;\n"
+        << "    lv2:appliesTo " << AppliesTo() << " ;\n"
         << "    rdfs:seeAlso <presets.ttl> .\n\n";
   }
   return out.str();
@@ -163,7 +200,7 @@ int main(int argc, char** argv) {
   const std::string directory = argv[1];
   try {
     const bool ok = Write(directory + "/manifest.ttl", ManifestTurtle(argv[2])) &&
-                    Write(directory + "/sparvelune.ttl", PluginTurtle()) &&
+                    Write(directory + "/sparvelune.ttl", PluginsTurtle()) &&
                     Write(directory + "/presets.ttl", PresetsTurtle());
     return ok ? 0 : 1;
   } catch (const std::exception& error) {

@@ -1,5 +1,9 @@
-// The LV2 entry points: the descriptor, instantiation with the host's features, and the
-// worker interface. Everything else happens in Adapter.
+// The LV2 entry points: the two plug-ins' descriptors, instantiation with the host's features,
+// and the worker interface. Everything else happens in Adapter.
+//
+// No feature is required. Without a maximum block length (bufsz:maxBlockLength among the
+// options, found through urid:map) the effect is sized for 4096 samples and longer runs are
+// cut into pieces; without work:schedule the changes that reallocate are applied inside run.
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -8,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "adapters/lv2/adapter.h"
@@ -50,8 +55,10 @@ int32_t MaxBlockLength(const LV2_Feature* const* features) {
 
 Adapter* Of(LV2_Handle instance) { return static_cast<Adapter*>(instance); }
 
-LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*,
+LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
                        const LV2_Feature* const* features) {
+  const bool stereo = descriptor != nullptr && std::strcmp(descriptor->URI, kStereoPluginUri) == 0;
+  const PortLayout layout = stereo ? kStereo.layout : kMono.layout;
   WorkerLink worker;
   if (const auto* schedule =
           static_cast<const LV2_Worker_Schedule*>(FindFeature(features, LV2_WORKER__schedule))) {
@@ -62,7 +69,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*,
     worker.handle = const_cast<LV2_Worker_Schedule*>(schedule);
   }
   try {
-    return new Adapter(rate, MaxBlockLength(features), worker);
+    return new Adapter(layout, rate, MaxBlockLength(features), worker);
   } catch (...) {
     return nullptr;  // no exception may cross the C interface
   }
@@ -76,7 +83,7 @@ void Activate(LV2_Handle instance) {
   try {
     Of(instance)->Activate();
   } catch (...) {
-    // Start failed to allocate: the effect keeps its previous buffers.
+    // A setter or Start failed to allocate: the effect keeps its previous buffers.
   }
 }
 
@@ -103,12 +110,15 @@ const void* ExtensionData(const char* uri) {
   return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &kWorkerInterface : nullptr;
 }
 
-const LV2_Descriptor kDescriptor = {kPluginUri, Instantiate, ConnectPort, Activate,
-                                    Run,        nullptr,     Cleanup,     ExtensionData};
+const LV2_Descriptor kDescriptors[] = {
+    {kPluginUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
+    {kStereoPluginUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
+};
 
 }  // namespace
 }  // namespace sparvelune::lv2
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-  return index == 0 ? &sparvelune::lv2::kDescriptor : nullptr;
+  const auto& descriptors = sparvelune::lv2::kDescriptors;
+  return index < std::size(descriptors) ? &descriptors[index] : nullptr;
 }

@@ -1,23 +1,44 @@
-// The LV2 plug-in's ports: one mono audio input, two audio outputs, then one control input per
-// parameter value, in parameter index order (a range gives a low and a high port). Both the
+// The LV2 plug-ins' ports. Two plug-ins share one control set: "Sparvelune" with one audio
+// input and "Sparvelune Stereo" with two, mixed to their mean before the effect. The audio
+// inputs come first, then the two audio outputs, then one control input per parameter value,
+// in parameter index order (a range gives a low and a high port), and last the seed. Both the
 // plug-in and the bundle generator read this table, so the port indices cannot drift.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "effect/effect_name.h"
 #include "effect/parameter_table.h"
 
 namespace sparvelune::lv2 {
 
 inline constexpr char kPluginUri[] = "urn:sparvelune:lv2";
+inline constexpr char kStereoPluginUri[] = "urn:sparvelune:lv2:stereo";
 // A preset's URI is kPresetUriPrefix followed by its key.
 inline constexpr char kPresetUriPrefix[] = "urn:sparvelune:lv2:preset:";
 
-inline constexpr uint32_t kInputPort = 0;
-inline constexpr uint32_t kLeftPort = 1;
-inline constexpr uint32_t kRightPort = 2;
-inline constexpr uint32_t kFirstControlPort = 3;
+// The largest seed the seed port carries: every integer up to it is exact in a 32-bit float.
+inline constexpr uint32_t kLargestSeed = 16777215;
+
+// Where a plug-in's ports are: its audio inputs from 0, then the rest in the order above.
+struct PortLayout {
+  uint32_t inputs;  // 1 or 2
+  constexpr uint32_t left() const { return inputs; }
+  constexpr uint32_t right() const { return inputs + 1; }
+  constexpr uint32_t firstControl() const { return inputs + 2; }
+  constexpr uint32_t seed() const;
+  constexpr uint32_t count() const;
+};
+
+struct Variant {
+  const char* uri;
+  const char* name;
+  PortLayout layout;
+};
+inline constexpr Variant kMono = {kPluginUri, kEffectName, {1}};
+inline constexpr Variant kStereo = {kStereoPluginUri, "Sparvelune Stereo", {2}};
+inline constexpr std::array<Variant, 2> kVariants = {kMono, kStereo};
 
 enum class Bound : uint8_t { Whole, Low, High };
 
@@ -26,12 +47,14 @@ struct ControlPort {
   Bound bound;        // which value of the parameter the port carries
 };
 
-// The parameters that allocate when set: the input delay (its high bound sizes the delay line,
-// its low bound can shrink the grain duration), the grain duration (its high bound sizes the
-// grain buffers) and the maximum number of grains (the slots).
-inline constexpr bool AllocatesWhenSet(int32_t parameter) {
-  return parameter == ParamInputDelayRange || parameter == ParamGrainDuration ||
-         parameter == ParamMaxGrains;
+// The values whose change makes the effect build buffers again (and lose what they held): the
+// input delay's high bound (the delay line), the grain duration's high bound (the grain
+// buffers) and the maximum number of grains (the slots). The plug-in applies a change of one
+// of them only once its port has been steady for a while, not on every block of a sweep.
+inline constexpr bool Settles(const ControlPort& port) {
+  return (port.parameter == ParamInputDelayRange || port.parameter == ParamGrainDuration ||
+          port.parameter == ParamMaxGrains) &&
+         port.bound != Bound::Low;
 }
 
 namespace detail {
@@ -45,7 +68,13 @@ constexpr size_t CountControlPorts() {
 }  // namespace detail
 
 inline constexpr size_t kControlPortCount = detail::CountControlPorts();
-inline constexpr uint32_t kPortCount = kFirstControlPort + kControlPortCount;
+
+constexpr uint32_t PortLayout::seed() const {
+  return firstControl() + static_cast<uint32_t>(kControlPortCount);
+}
+constexpr uint32_t PortLayout::count() const { return seed() + 1; }
+// Ports of the plug-in with the most.
+inline constexpr uint32_t kMostPorts = kStereo.layout.count();
 
 inline constexpr std::array<ControlPort, kControlPortCount> kControlPorts = [] {
   std::array<ControlPort, kControlPortCount> ports{};

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "adapters/lv2/adapter.h"
+
 namespace sparvelune::testing {
 
 Lv2TestHost::Lv2TestHost(Options chosen) : settings(chosen) {
@@ -12,7 +14,7 @@ Lv2TestHost::Lv2TestHost(Options chosen) : settings(chosen) {
   LilvNode* bundle = lilv_new_file_uri(lilvWorld, nullptr, SPARVELUNE_LV2_BUNDLE "/");
   lilv_world_load_bundle(lilvWorld, bundle);
   lilv_node_free(bundle);
-  LilvNode* uri = lilv_new_uri(lilvWorld, "urn:sparvelune:lv2");
+  LilvNode* uri = lilv_new_uri(lilvWorld, settings.uri);
   plug = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(lilvWorld), uri);
   lilv_node_free(uri);
   if (plug == nullptr) {
@@ -43,6 +45,7 @@ Lv2TestHost::Lv2TestHost(Options chosen) : settings(chosen) {
   responses.resize(16);
   const auto capacity = static_cast<size_t>(settings.maxBlock) * 4 + 64;
   input.assign(capacity, 0.0f);
+  inputRight.assign(capacity, 0.0f);
   left.assign(capacity, 0.0f);
   right.assign(capacity, 0.0f);
 
@@ -67,7 +70,12 @@ Lv2TestHost::Lv2TestHost(Options chosen) : settings(chosen) {
     }
   }
   lilv_node_free(controlClass);
-  lilv_instance_connect_port(instance, Port("input"), input.data());
+  if (std::string(settings.uri).find("stereo") != std::string::npos) {
+    lilv_instance_connect_port(instance, Port("input_left"), input.data());
+    lilv_instance_connect_port(instance, Port("input_right"), inputRight.data());
+  } else {
+    lilv_instance_connect_port(instance, Port("input"), input.data());
+  }
   lilv_instance_connect_port(instance, Port("out_left"), left.data());
   lilv_instance_connect_port(instance, Port("out_right"), right.data());
   if (settings.threadedWorker) worker = std::thread([this] { WorkerThread(); });
@@ -124,6 +132,10 @@ void Lv2TestHost::ConnectAudio(const std::string& symbol, float* data) {
 }
 
 void Lv2TestHost::Activate() { lilv_instance_activate(instance); }
+
+VXEffect* Lv2TestHost::effect() const {
+  return static_cast<lv2::Adapter*>(lilv_instance_get_handle(instance))->effect();
+}
 
 void Lv2TestHost::Run(uint32_t n) {
   lilv_instance_run(instance, n);

@@ -1,4 +1,4 @@
-// A small LV2 host on lilv for tests: loads the build's bundle, instantiates the plug-in with
+// A small LV2 host on lilv for tests: loads the build's bundle, instantiates a plug-in with
 // the features a real-time host gives (URID map, options with the maximum block length,
 // bounded block length, and a worker), connects buffers by port symbol and runs blocks.
 //
@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/vx_effect.h"
+
 namespace sparvelune::testing {
 
 class Lv2TestHost {
@@ -31,6 +33,7 @@ class Lv2TestHost {
     int32_t maxBlock = 256;
     bool worker = true;
     bool threadedWorker = false;
+    const char* uri = "urn:sparvelune:lv2";  // or "urn:sparvelune:lv2:stereo"
   };
 
   explicit Lv2TestHost(Options chosen);
@@ -50,6 +53,9 @@ class Lv2TestHost {
   void ConnectAudio(const std::string& symbol, float* data);
 
   void Activate();
+  // The effect inside the plug-in instance, to read the values it stores (the test program is
+  // built from the same adapter sources as the plug-in).
+  VXEffect* effect() const;
   // One run of n samples (n at most the buffers' capacity): the plug-in reads input and
   // writes left and right. Delivers the worker's pending responses after the run.
   void Run(uint32_t n);
@@ -59,7 +65,8 @@ class Lv2TestHost {
   // While set, schedule_work answers that the host's queue is full.
   bool refuseWork = false;
 
-  std::vector<float> input, left, right;  // capacity samples each
+  // capacity samples each; inputRight only feeds the stereo plug-in's second input
+  std::vector<float> input, inputRight, left, right;
 
  private:
   static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri);

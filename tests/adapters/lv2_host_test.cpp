@@ -1,17 +1,22 @@
-// The plug-in in a small lilv host: block sizes, control changes between blocks, the worker
-// scheme for the buffer-size parameters, and no heap allocation in run.
+// The plug-in in a small lilv host: block sizes, control changes between blocks, the settling
+// and worker scheme for the buffer-size parameters, coupled values, seeds, the stereo
+// variant, finite outputs, and no heap allocation in run.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "adapters/lv2/ports.h"
 #include "allocation_counter.h"
+#include "host/coupled_values.h"
 #include "lilv_host.h"
 #include "presets/builtin_presets.h"
 
@@ -19,6 +24,9 @@ namespace sparvelune::testing {
 namespace {
 
 constexpr int32_t kMaxBlock = 256;
+// Blocks of kMaxBlock at 48000 Hz that a reallocating value takes to settle (80 ms), and one
+// more.
+constexpr uint32_t kSettleBlocks = 16;
 
 void FillInput(Lv2TestHost& host) {
   for (size_t i = 0; i < host.input.size(); ++i) {
@@ -32,6 +40,21 @@ bool AllFinite(const std::vector<float>& samples, uint32_t n) {
     if (!std::isfinite(samples[i])) return false;
   }
   return true;
+}
+
+// The value the effect stores for the parameter a port belongs to.
+host::ValuePair Stored(const Lv2TestHost& host, const std::string& symbol) {
+  const auto& port = lv2::kControlPorts[host.Port(symbol) - host.Port("bypass")];
+  double value[2] = {0.0, 0.0};
+  host.effect()->GetParameter(port.parameter, value);
+  if (kParameters[size_t(port.parameter)].kind == KindSwitch ||
+      kParameters[size_t(port.parameter)].kind == KindInteger) {
+    int32_t whole = 0;
+    host.effect()->GetParameter(port.parameter, &whole);
+    return {double(whole), 0.0};
+  }
+  if (kParameters[size_t(port.parameter)].kind == KindDouble) return {value[0], 0.0};
+  return {value[0], value[1]};
 }
 
 // Runs one block inside an allocation scope; returns the allocations it made.
@@ -79,7 +102,9 @@ TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks
       {"max_grains", 100.0f},
       {"duration_low", 5.0f},
   };
-  const uint32_t blocks[] = {1, 17, 64, kMaxBlock};
+  // The odd sizes, then enough maximum blocks for a reallocating value to settle.
+  std::vector<uint32_t> blocks = {1, 17, 64};
+  blocks.resize(blocks.size() + kSettleBlocks + 2, kMaxBlock);
   uint64_t allocations = 0;
   for (const Change& change : changes) {
     host.SetControl(change.symbol, change.value);
@@ -91,7 +116,9 @@ TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks
     }
   }
   EXPECT_EQ(allocations, 0u);
-  EXPECT_GE(host.scheduledWork(), 6u);  // every buffer-size change went to the worker
+  // Every change that reallocates went to the worker: the two delay changes (the low bound
+  // pulls the grain duration down), the duration's high bound and the two grain counts.
+  EXPECT_EQ(host.scheduledWork(), 5u);
 }
 
 // Bypass and mute set before a block reach the effect before that block's Process, at every
@@ -134,25 +161,46 @@ TEST(Lv2Plugin, AHugeMaximumBlockIsServedInPieces) {
   EXPECT_TRUE(AllFinite(host.left, 100000) && AllFinite(host.right, 100000));
 }
 
-// While the worker holds the effect, the block gets what the effect writes with no grain
-// sounding (the mix of the dry input); light changes do not go to the worker.
-TEST(Lv2Plugin, BufferSizeChangesGoToTheWorkerAndTheBlockGetsTheDryMix) {
+// A reallocating value is applied once its port has been steady for the settle time, by the
+// worker; while the worker holds the effect, the block gets what the effect writes with no
+// grain sounding (the mix of the dry input). Light changes do not wait and do not go to the
+// worker.
+TEST(Lv2Plugin, BufferSizeChangesSettleThenGoToTheWorkerAndTheBlockGetsTheDryMix) {
   Lv2TestHost host({48000.0, kMaxBlock, true});
   ASSERT_TRUE(host.instantiated());
   FillInput(host);
+  // Short delays and many grains, so that grains sound from the first blocks on.
+  host.SetControl("delay_low", 10.0f);
+  host.SetControl("delay_high", 30.0f);
+  host.SetControl("grains_per_second", 2000.0f);
+  host.SetControl("seed", 3.0f);
   host.Activate();
   host.SetControl("gain_high", -3.0f);
-  host.Run(64);
+  for (int block = 0; block < 4; ++block) host.Run(kMaxBlock);  // past the 10 ms delay
   EXPECT_EQ(host.scheduledWork(), 0u);
 
   host.SetControl("max_grains", 20.0f);
   host.SetControl("mix", 1.0f);
-  host.Run(64);
+  const auto dry = [&host](uint32_t i) { return static_cast<float>(double(host.input[i]) / 2.0); };
+  const auto wet = [&host, &dry] {
+    double difference = 0.0;
+    for (uint32_t i = 0; i < kMaxBlock; ++i) difference += std::fabs(host.left[i] - dry(i));
+    return difference;
+  };
+  uint32_t blocks = 0;
+  while (host.scheduledWork() == 0 && blocks < 2 * kSettleBlocks) {
+    host.Run(kMaxBlock);
+    ++blocks;
+    if (host.scheduledWork() == 0) {
+      ASSERT_GT(wet(), 0.0) << blocks;  // the effect plays on meanwhile
+    }
+  }
+  // 80 ms at 48000 Hz is 15 blocks of 256 samples: the change goes out with the 16th.
+  EXPECT_EQ(blocks, kSettleBlocks);
   EXPECT_EQ(host.scheduledWork(), 1u);
-  for (uint32_t i = 0; i < 64; ++i) {
-    const auto expected = static_cast<float>(1.0 * double(host.input[i]) / 2.0);
-    ASSERT_EQ(host.left[i], expected) << i;
-    ASSERT_EQ(host.right[i], expected) << i;
+  for (uint32_t i = 0; i < kMaxBlock; ++i) {
+    ASSERT_EQ(host.left[i], dry(i)) << i;
+    ASSERT_EQ(host.right[i], dry(i)) << i;
   }
   // Until the worker has run, further changes wait.
   host.SetControl("bypass", 1.0f);
@@ -161,6 +209,30 @@ TEST(Lv2Plugin, BufferSizeChangesGoToTheWorkerAndTheBlockGetsTheDryMix) {
   host.RunWork();
   host.Run(64);
   for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(host.left[i], host.input[i]) << i;
+  EXPECT_EQ(Stored(host, "max_grains"), (host::ValuePair{20.0, 0.0}));
+}
+
+// A sweep of a reallocating value (automation, a slider held moving) is not applied block by
+// block: the effect plays on with the old value and gets the last one once the port rests.
+TEST(Lv2Plugin, ASweepOfAReallocatingValueArrivesOnceAtItsEnd) {
+  Lv2TestHost host({48000.0, kMaxBlock, true});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  host.Activate();
+  host.Run(kMaxBlock);
+  for (int step = 1; step <= 100; ++step) {
+    host.SetControl("delay_high", 2000.0f + 10.0f * float(step));
+    host.Run(kMaxBlock);
+    host.RunWork();
+  }
+  EXPECT_EQ(host.scheduledWork(), 0u);
+  EXPECT_EQ(Stored(host, "delay_low").high, 2000.0);
+  for (uint32_t block = 0; block <= kSettleBlocks; ++block) {
+    host.Run(kMaxBlock);
+    host.RunWork();
+  }
+  EXPECT_EQ(host.scheduledWork(), 1u);
+  EXPECT_EQ(Stored(host, "delay_low").high, 3000.0);
 }
 
 // With the worker on a thread of its own, as in a real-time host, run goes on without the
@@ -172,22 +244,26 @@ TEST(Lv2Plugin, ThreadedWorkerHandsTheEffectBack) {
   FillInput(host);
   host.Activate();
   uint64_t allocations = 0;
+  uint32_t scheduled = 0;
   for (float grains : {20.0f, 3.0f, 64.0f}) {
     host.SetControl("bypass", 0.0f);
     allocations += CountedRun(host, 64);
     host.SetControl("max_grains", grains);
     host.SetControl("delay_high", 100.0f * grains);
     allocations += CountedRun(host, 64);
+    // Bypass arrives at once; the buffer sizes once settled, and then the worker gives the
+    // effect back.
     host.SetControl("bypass", 1.0f);
-    // Bypass reaches the effect once the worker has given it back.
-    bool bypassed = false;
+    bool applied = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!bypassed && std::chrono::steady_clock::now() < deadline) {
+    while (!applied && std::chrono::steady_clock::now() < deadline) {
       allocations += CountedRun(host, 64);
-      bypassed = host.left[5] == host.input[5] && host.left[63] == host.input[63];
+      applied = host.scheduledWork() == scheduled + 1 && host.left[5] == host.input[5] &&
+                host.left[63] == host.input[63];
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_TRUE(bypassed) << grains;
+    EXPECT_TRUE(applied) << grains;
+    scheduled = host.scheduledWork();
   }
   EXPECT_EQ(host.scheduledWork(), 3u);
   EXPECT_EQ(allocations, 0u);
@@ -202,6 +278,7 @@ TEST(Lv2Plugin, RefusedWorkIsScheduledAgainLater) {
   host.Activate();
   host.refuseWork = true;
   host.SetControl("max_grains", 12.0f);
+  for (uint32_t block = 0; block <= kSettleBlocks; ++block) host.Run(kMaxBlock);
   host.SetControl("bypass", 1.0f);
   host.Run(64);
   host.Run(64);
@@ -216,8 +293,8 @@ TEST(Lv2Plugin, RefusedWorkIsScheduledAgainLater) {
   EXPECT_EQ(host.scheduledWork(), 1u);
 }
 
-// Without the worker feature (offline hosts) a buffer-size change is applied in run, in the
-// same block as every other change.
+// Without the worker feature (offline hosts) a buffer-size change is applied in run: what the
+// host set before the first run arrives with it, in the same block as every other change.
 TEST(Lv2Plugin, WithoutWorkerChangesApplyInTheSameBlock) {
   Lv2TestHost host({48000.0, kMaxBlock, false});
   ASSERT_TRUE(host.instantiated());
@@ -257,7 +334,7 @@ TEST(Lv2Plugin, ControlValuesOutsideThePortRangesAreSafe) {
   host.Activate();
   const uint32_t ports = lilv_plugin_get_num_ports(host.plugin());
   for (float value : values) {
-    for (uint32_t port = 3; port < ports; ++port) {
+    for (uint32_t port = host.Port("bypass"); port < ports; ++port) {
       const LilvNode* symbol =
           lilv_port_get_symbol(host.plugin(), lilv_plugin_get_port_by_index(host.plugin(), port));
       const std::string name = lilv_node_as_string(symbol);
@@ -335,6 +412,235 @@ TEST(Lv2Plugin, PresetsMatchTheBuiltinPresetsAndApplyWithoutAllocation) {
     }
   }
   EXPECT_EQ(allocations, 0u);
+}
+
+// Values end where the ports say: sequences of port values as hosts send them (a jump, an
+// automation ramp of one step per block, ranges moved above their old bounds), each followed by
+// enough blocks for reallocating values to settle and the worker to answer.
+TEST(Lv2Plugin, CoupledValuesEndWhereThePortsSay) {
+  struct Step {
+    const char* symbol;
+    float from, to;  // a ramp over `blocks` blocks; from == to sets the value once
+    uint32_t blocks;
+  };
+  struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+    host::ValuePair delay, duration;
+  };
+  const Sequence sequences[] = {
+      {"delay low to 0 and back to 500",
+       {{"delay_low", 0, 0, 1}, {"delay_low", 500, 500, 1}},
+       {500, 2000},
+       {20, 50}},
+      {"delay low automated from 0 to 500",
+       {{"delay_low", 0, 0, 1}, {"delay_low", 0, 500, 200}},
+       {500, 2000},
+       {20, 50}},
+      {"delay low to 30, the duration follows as far as it may, then all the way",
+       {{"delay_low", 30, 30, 1}, {"delay_low", 800, 800, 1}},
+       {800, 2000},
+       {20, 50}},
+      {"a duration set while the delay holds it arrives when the delay rises",
+       {{"delay_low", 40, 40, 1},
+        {"duration_low", 100, 100, 1},
+        {"duration_high", 200, 200, 1},
+        {"delay_low", 1000, 1000, 1}},
+       {1000, 2000},
+       {100, 200}},
+      {"both ranges moved wholly above their old high bounds",
+       {{"delay_high", 6000, 6000, 1},
+        {"delay_low", 4000, 4000, 1},
+        {"duration_high", 450, 450, 1},
+        {"duration_low", 300, 300, 1}},
+       {4000, 6000},
+       {300, 450}},
+      {"the duration's high bound raised, then the delay's low bound",
+       {{"duration_high", 300, 300, 1}, {"delay_low", 50, 50, 1}, {"delay_low", 300, 300, 1}},
+       {300, 2000},
+       {20, 300}},
+  };
+  for (const Sequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.name);
+    Lv2TestHost host({48000.0, kMaxBlock, true});
+    ASSERT_TRUE(host.instantiated());
+    FillInput(host);
+    host.Activate();
+    host.Run(kMaxBlock);
+    uint64_t allocations = 0;
+    for (const Step& step : sequence.steps) {
+      for (uint32_t block = 1; block <= step.blocks; ++block) {
+        host.SetControl(step.symbol,
+                        step.from + (step.to - step.from) * float(block) / float(step.blocks));
+        allocations += CountedRun(host, kMaxBlock);
+        host.RunWork();
+      }
+      for (uint32_t block = 0; block <= kSettleBlocks; ++block) {
+        allocations += CountedRun(host, kMaxBlock);
+        host.RunWork();
+      }
+    }
+    EXPECT_EQ(Stored(host, "delay_low"), sequence.delay);
+    EXPECT_EQ(Stored(host, "duration_low"), sequence.duration);
+    EXPECT_EQ(allocations, 0u);
+  }
+}
+
+// A value the effect clamps, or holds back for good, is not requested again: further changes
+// of other controls send no work to the worker and leave it as it is.
+TEST(Lv2Plugin, ClampedValuesAreNotRequestedAgainOnEveryBlock) {
+  Lv2TestHost host({48000.0, kMaxBlock, true});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  host.Activate();
+  host.SetControl("delay_low", 3.0f);        // below the grain duration's floor
+  host.SetControl("duration_high", 900.0f);  // above the port's maximum, as a host may send
+  host.SetControl("max_grains", 500.0f);
+  for (uint32_t block = 0; block <= 2 * kSettleBlocks; ++block) {
+    host.Run(kMaxBlock);
+    host.RunWork();
+  }
+  const uint32_t scheduled = host.scheduledWork();
+  const host::ValuePair duration = Stored(host, "duration_low");
+  for (int block = 0; block < 50; ++block) {
+    host.SetControl("mix", float(block % 10) / 10.0f);
+    host.SetControl("gain_low", -20.0f + float(block % 3));
+    host.Run(kMaxBlock);
+    host.RunWork();
+  }
+  EXPECT_EQ(host.scheduledWork(), scheduled);
+  EXPECT_EQ(Stored(host, "duration_low"), duration);
+  EXPECT_EQ(Stored(host, "max_grains").low, 100.0);
+}
+
+std::vector<float> RenderWithSeed(const char* uri, float seed, uint32_t blocks) {
+  Lv2TestHost host({48000.0, kMaxBlock, true, false, uri});
+  if (!host.instantiated()) return {};
+  FillInput(host);
+  host.inputRight = host.input;
+  host.SetControl("seed", seed);
+  host.SetControl("delay_low", 20.0f);
+  host.SetControl("delay_high", 60.0f);
+  host.SetControl("duration_low", 10.0f);
+  host.SetControl("duration_high", 20.0f);
+  host.SetControl("pan_low", -100.0f);
+  host.SetControl("correlation", 0.5f);
+  host.Activate();
+  std::vector<float> output;
+  for (uint32_t block = 0; block < blocks; ++block) {
+    host.Run(kMaxBlock);
+    host.RunWork();
+    output.insert(output.end(), host.left.begin(), host.left.begin() + kMaxBlock);
+    output.insert(output.end(), host.right.begin(), host.right.begin() + kMaxBlock);
+  }
+  return output;
+}
+
+// Seed 0 gives every instance a seed of its own; any other value the same grains every time,
+// in the mono plug-in and in the stereo one fed the same signal on both inputs.
+TEST(Lv2Plugin, SeedZeroMakesInstancesDifferAndAGivenSeedRepeats) {
+  const char* mono = "urn:sparvelune:lv2";
+  const char* stereo = "urn:sparvelune:lv2:stereo";
+  const std::vector<float> first = RenderWithSeed(mono, 0.0f, 40);
+  const std::vector<float> second = RenderWithSeed(mono, 0.0f, 40);
+  ASSERT_EQ(first.size(), 40u * 2 * kMaxBlock);
+  EXPECT_NE(first, second);
+  const std::vector<float> seeded = RenderWithSeed(mono, 777.0f, 40);
+  EXPECT_EQ(RenderWithSeed(mono, 777.0f, 40), seeded);
+  EXPECT_NE(RenderWithSeed(mono, 778.0f, 40), seeded);
+  EXPECT_EQ(RenderWithSeed(stereo, 777.0f, 40), seeded);
+}
+
+// The stereo plug-in mixes its inputs to their mean: under bypass both outputs carry it.
+TEST(Lv2Plugin, StereoVariantMixesItsInputsToTheirMean) {
+  Lv2TestHost host({44100.0, kMaxBlock, true, false, "urn:sparvelune:lv2:stereo"});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  for (size_t i = 0; i < host.inputRight.size(); ++i) host.inputRight[i] = 0.25f - host.input[i];
+  host.SetControl("bypass", 1.0f);
+  host.Activate();
+  for (uint32_t block : {1u, 17u, uint32_t(kMaxBlock), uint32_t(2 * kMaxBlock + 3)}) {
+    host.Run(block);
+    for (uint32_t i = 0; i < block; ++i) {
+      const auto mean = float(0.5 * (double(host.input[i]) + double(host.inputRight[i])));
+      ASSERT_EQ(host.left[i], mean) << block << " " << i;
+      ASSERT_EQ(host.right[i], mean) << block << " " << i;
+    }
+  }
+}
+
+// Runaway feedback with a high gain grows past every float; the host still gets finite
+// samples (a non-finite one is written as 0), in both plug-ins, also for an infinite input.
+TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
+  for (const char* uri : {"urn:sparvelune:lv2", "urn:sparvelune:lv2:stereo"}) {
+    SCOPED_TRACE(uri);
+    Lv2TestHost host({48000.0, kMaxBlock, true, false, uri});
+    ASSERT_TRUE(host.instantiated());
+    FillInput(host);
+    host.inputRight = host.input;
+    host.SetControl("feedback", 1.0f);
+    host.SetControl("gain_low", 24.0f);
+    host.SetControl("gain_high", 24.0f);
+    host.SetControl("delay_low", 50.0f);
+    host.SetControl("delay_high", 100.0f);
+    host.SetControl("grains_per_second", 1000.0f);
+    host.SetControl("max_grains", 100.0f);
+    host.Activate();
+    double peak = 0.0;
+    for (int block = 0; block < 48000 * 3 / kMaxBlock; ++block) {
+      host.Run(kMaxBlock);
+      host.RunWork();
+      ASSERT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock)) << block;
+      for (uint32_t i = 0; i < kMaxBlock; ++i)
+        peak = std::max(peak, double(std::fabs(host.left[i])));
+    }
+    EXPECT_GT(peak, 1.0e30);  // it did run away
+    host.input[7] = INFINITY;
+    host.inputRight[9] = -INFINITY;
+    host.SetControl("mix", 1.0f);
+    host.Run(kMaxBlock);
+    EXPECT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock));
+  }
+}
+
+// Automating the delay's high bound from 2000 to 3000 ms over 5 s, one step per block of 256
+// samples at 48000 Hz, with the worker answering by the next block as real-time hosts do: the
+// share of 10 ms windows that carry sound stays high.
+TEST(Lv2Plugin, AutomatingTheDelayMaximumKeepsTheSound) {
+  Lv2TestHost host({48000.0, kMaxBlock, true});
+  ASSERT_TRUE(host.instantiated());
+  uint32_t state = 99;
+  for (float& sample : host.input) {
+    state = state * 1664525u + 1013904223u;
+    sample = 0.3f * (float(state >> 8) / float(1u << 24) * 2.0f - 1.0f);
+  }
+  host.SetControl("seed", 5.0f);  // the same grains on every run
+  host.Activate();
+  // One second for the delay line to fill past the delay's low bound (500 ms).
+  for (int block = 0; block < 48000 / kMaxBlock; ++block) {
+    host.Run(kMaxBlock);
+    host.RunWork();
+  }
+  const int blocks = 5 * 48000 / kMaxBlock;
+  std::vector<double> energy(size_t(5 * 100), 0.0);
+  size_t sample = 0;
+  for (int block = 0; block < blocks; ++block) {
+    host.SetControl("delay_high", 2000.0f + 1000.0f * float(block + 1) / float(blocks));
+    host.Run(kMaxBlock);
+    host.RunWork();
+    for (uint32_t i = 0; i < kMaxBlock; ++i, ++sample) {
+      const size_t window = sample / 480;
+      if (window < energy.size()) {
+        energy[window] +=
+            double(host.left[i]) * host.left[i] + double(host.right[i]) * host.right[i];
+      }
+    }
+  }
+  size_t sounding = 0;
+  for (double e : energy) sounding += std::sqrt(e / 960.0) > 1e-3 ? 1 : 0;
+  const double share = double(sounding) / double(energy.size());
+  std::printf("delay_high sweep: sound in %.1f %% of 10 ms windows\n", 100.0 * share);
+  EXPECT_GE(share, 0.8);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// lv2apply renders a generated file through the bundle, with control values set by symbol;
-// its grain energy and timing agree with the sparvelune command's renders of the same
-// settings (or, in builds without the tools, with renders made through our host library),
-// statistically: the plug-in seeds its generator from the clock, so the reference is rendered
-// with several seeds and the plug-in's figures must lie within their spread. Rendered with the
-// clock's second of the plug-in's activation as its seed, the reference is even the same.
+// lv2apply renders a generated file through the bundle, with control values set by symbol.
+// With a seed given, the render is the sparvelune command's render of the same settings and
+// seed (or, in builds without the tools, the render made through our host library), sample for
+// sample. With seed 0 the plug-in draws a fresh seed, so its grain energy and timing agree with
+// the reference's statistically: the reference is rendered with several seeds and the
+// plug-in's figures must lie within their spread.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -54,6 +54,28 @@ presets::Preset Settings() {
   return parsed.front();
 }
 
+// Settings whose every draw shows in the output, with the smoothing towards the previous
+// grain's draws (which the start of a run sets from the values) in play. Control ports carry
+// 32-bit floats, so every value here is one a float holds exactly (0.6 would reach the plug-in
+// as 0.60000002384 and the renderer as 0.6).
+presets::Preset SeededSettings() {
+  const auto parsed = presets::ParsePresets(
+      "[seed-test]\n"
+      "delay = 60:250\n"
+      "duration = 10:35\n"
+      "gain = -18:0\n"
+      "pan = -100:100\n"
+      "pitch = -7:5\n"
+      "sustain = 20:80\n"
+      "attack-release = 10:60\n"
+      "grains-per-second = 250\n"
+      "max-grains = 30\n"
+      "correlation = 0.625\n"
+      "feedback = 0.375\n"
+      "mix = 0.25\n");
+  return parsed.front();
+}
+
 struct Stereo {
   std::vector<float> left, right;
 };
@@ -92,7 +114,8 @@ GrainFigures Measure(const std::vector<float>& input, const Stereo& output) {
 }
 
 // The same settings through our host library, with 32-bit float pins and 512-sample frames.
-[[maybe_unused]] Stereo RenderThroughHostLibrary(const std::vector<float>& input, uint32_t seed) {
+[[maybe_unused]] Stereo RenderThroughHostLibrary(const std::vector<float>& input, uint32_t seed,
+                                                 const presets::Preset& settings) {
   const host::Module module = LinkedModule();
   host::HostConfig config;
   config.sampleRate = kRate;
@@ -105,7 +128,7 @@ GrainFigures Measure(const std::vector<float>& input, const Stereo& output) {
   format.formatFlags = FormatQualifierA | SampleFloat32;
   format.frameLength = 512;
   instance->SetParameter(ParamPinType, &format, 0);
-  presets::ApplyPreset(*instance.get(), Settings());
+  presets::ApplyPreset(*instance.get(), settings);
   instance->Start();
   static_cast<PlugIn*>(instance.get())->SetRandomState(seed);
 
@@ -123,14 +146,17 @@ GrainFigures Measure(const std::vector<float>& input, const Stereo& output) {
   return output;
 }
 
-void WriteWav(const std::string& path, const std::vector<float>& samples) {
+// A mono file, or with channels 2 a stereo one carrying the samples on both channels.
+void WriteWav(const std::string& path, const std::vector<float>& samples, int channels = 1) {
   SF_INFO info{};
   info.samplerate = kRate;
-  info.channels = 1;
+  info.channels = channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+  std::vector<float> frames;
+  for (float sample : samples) frames.insert(frames.end(), size_t(channels), sample);
+  sf_writef_float(file, frames.data(), sf_count_t(samples.size()));
   sf_close(file);
 }
 
@@ -195,12 +221,13 @@ std::string TempPath(const std::string& name) {
 
 #if defined(SPARVELUNE_RENDERER)
 // The sparvelune command's render of the same settings, with 32-bit float pins.
-Stereo RenderReference(const std::vector<float>&, uint32_t seed) {
+Stereo RenderReference(const std::vector<float>&, uint32_t seed,
+                       const presets::Preset& settings = Settings()) {
   const std::string out = TempPath("sparvelune_lv2_reference.wav");
   const std::string command = std::string(SPARVELUNE_RENDERER) + " render " +
                               TempPath("sparvelune_lv2_in.wav") + " -o " + out +
                               " --pin-format float32 --bits float --tail 0 -f -q --seed " +
-                              std::to_string(seed) + RendererSettings(Settings());
+                              std::to_string(seed) + RendererSettings(settings);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   int channels = 0;
   Stereo output = ReadWav(out, &channels);
@@ -208,10 +235,32 @@ Stereo RenderReference(const std::vector<float>&, uint32_t seed) {
   return output;
 }
 #else
-Stereo RenderReference(const std::vector<float>& input, uint32_t seed) {
-  return RenderThroughHostLibrary(input, seed);
+Stereo RenderReference(const std::vector<float>& input, uint32_t seed,
+                       const presets::Preset& settings = Settings()) {
+  return RenderThroughHostLibrary(input, seed, settings);
 }
 #endif
+
+// lv2apply's render of the input file (the stereo one for the stereo plug-in) with the
+// settings and seed, read back.
+Stereo Lv2apply(const presets::Preset& settings, uint32_t seed, const std::string& uri) {
+  const bool stereo = uri.find("stereo") != std::string::npos;
+  const std::string in = TempPath(stereo ? "sparvelune_lv2_in2.wav" : "sparvelune_lv2_in.wav");
+  const std::string out = TempPath("sparvelune_lv2_out.wav");
+  std::remove(out.c_str());
+  const std::string bundle = SPARVELUNE_LV2_BUNDLE;
+  std::string command = "LV2_PATH=" + bundle.substr(0, bundle.rfind('/'));
+  if (std::string(SPARVELUNE_PRELOAD).size() > 0) {
+    command += std::string(" LD_PRELOAD=") + SPARVELUNE_PRELOAD + " ASAN_OPTIONS=detect_leaks=0";
+  }
+  command += std::string(" ") + SPARVELUNE_LV2APPLY + " -i " + in + " -o " + out +
+             Lv2applyControls(settings) + " -c seed " + std::to_string(seed) + " " + uri;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  int channels = 0;
+  Stereo rendered = ReadWav(out, &channels);
+  EXPECT_EQ(channels, 2);
+  return rendered;
+}
 
 struct Spread {
   double mean = 0.0, deviation = 0.0;
@@ -227,27 +276,10 @@ Spread SpreadOf(const std::vector<GrainFigures>& figures, Get get) {
   return spread;
 }
 
-TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
+TEST(Lv2Render, WithSeedZeroLv2applyAgreesWithTheReferenceRenderStatistically) {
   const std::vector<float> input = MakeInput();
-  const std::string in = TempPath("sparvelune_lv2_in.wav");
-  const std::string out = TempPath("sparvelune_lv2_out.wav");
-  WriteWav(in, input);
-  std::remove(out.c_str());
-
-  const std::string bundle = SPARVELUNE_LV2_BUNDLE;
-  std::string command = "LV2_PATH=" + bundle.substr(0, bundle.rfind('/'));
-  if (std::string(SPARVELUNE_PRELOAD).size() > 0) {
-    command += std::string(" LD_PRELOAD=") + SPARVELUNE_PRELOAD + " ASAN_OPTIONS=detect_leaks=0";
-  }
-  command += std::string(" ") + SPARVELUNE_LV2APPLY + " -i " + in + " -o " + out +
-             Lv2applyControls(Settings()) + " urn:sparvelune:lv2";
-  const auto started = uint32_t(std::time(nullptr));
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const auto finished = uint32_t(std::time(nullptr));
-
-  int channels = 0;
-  const Stereo rendered = ReadWav(out, &channels);
-  ASSERT_EQ(channels, 2);
+  WriteWav(TempPath("sparvelune_lv2_in.wav"), input);
+  const Stereo rendered = Lv2apply(Settings(), 0, "urn:sparvelune:lv2");
   ASSERT_EQ(rendered.left.size(), input.size());
   double peak = 0.0;
   for (size_t i = 0; i < input.size(); ++i) {
@@ -255,16 +287,6 @@ TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
         std::max({peak, double(std::fabs(rendered.left[i])), double(std::fabs(rendered.right[i]))});
   }
   EXPECT_GT(peak, 0.01);  // not silent
-
-  // The plug-in's activation seeds the generator with the clock's second; the reference
-  // rendered with that seed is the same render, sample for sample.
-  bool identical = false;
-  for (uint32_t seed = started; seed <= finished && !identical; ++seed) {
-    const Stereo same = RenderReference(input, seed);
-    identical = same.left == rendered.left && same.right == rendered.right;
-  }
-  EXPECT_TRUE(identical) << "no seed from " << started << " to " << finished
-                         << " renders what the plug-in rendered";
 
   // Seeds spread over the generator's states: neighbouring seeds would start with nearly
   // equal draws and understate the spread.
@@ -293,6 +315,36 @@ TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
     EXPECT_NEAR(plugin.centroid, centroid.mean, std::max(5.0 * centroid.deviation, 0.015));
     EXPECT_NEAR(plugin.onset, onset.mean, std::max(5.0 * onset.deviation, 0.015));
   }
+}
+
+// The seed port gives the renderer's --seed sequence: the same input, settings and seed give
+// the same output, sample for sample, in both plug-ins (the stereo one fed the file's one
+// channel on both inputs by lv2apply); seed 0 gives each run a seed of its own.
+TEST(Lv2Render, ASeedGivesTheRenderersOutputSampleForSample) {
+  const std::vector<float> input = MakeInput();
+  WriteWav(TempPath("sparvelune_lv2_in.wav"), input);
+  WriteWav(TempPath("sparvelune_lv2_in2.wav"), input, 2);
+  const presets::Preset settings = SeededSettings();
+  for (uint32_t seed : {1u, 4242u, 16777215u}) {
+    SCOPED_TRACE(seed);
+    const Stereo reference = RenderReference(input, seed, settings);
+    ASSERT_EQ(reference.left.size(), input.size());
+    for (const char* uri : {"urn:sparvelune:lv2", "urn:sparvelune:lv2:stereo"}) {
+      const Stereo rendered = Lv2apply(settings, seed, uri);
+      size_t differing = 0;
+      for (size_t i = 0; i < input.size() && i < rendered.left.size(); ++i) {
+        differing +=
+            rendered.left[i] != reference.left[i] || rendered.right[i] != reference.right[i];
+      }
+      EXPECT_EQ(rendered.left.size(), input.size()) << uri;
+      EXPECT_EQ(differing, 0u) << uri << ": samples differ from the reference";
+      std::printf("seed %u, %s: %zu of %zu sample pairs differ from the renderer's\n", seed, uri,
+                  differing, input.size());
+    }
+  }
+  const Stereo first = Lv2apply(settings, 0, "urn:sparvelune:lv2");
+  const Stereo second = Lv2apply(settings, 0, "urn:sparvelune:lv2");
+  EXPECT_NE(first.left, second.left);
 }
 
 }  // namespace

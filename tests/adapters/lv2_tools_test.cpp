@@ -8,6 +8,8 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effect/parameter_table.h"
 #include "presets/builtin_presets.h"
@@ -90,12 +92,45 @@ std::map<std::string, PortView> ParsePorts(const std::string& output) {
   return ports;
 }
 
+void ExpectPlugin(const std::string& output, const std::string& name,
+                  const std::vector<std::pair<std::string, std::string>>& audio);
+
+// Both plug-ins, the mono one and the stereo one, with the same controls and presets.
 TEST(Lv2Bundle, Lv2infoListsPortsRangesAndPresetsAsDesigned) {
-  int status = 0;
-  const std::string output = Shell(kLv2Path + SPARVELUNE_LV2INFO + " urn:sparvelune:lv2", &status);
-  ASSERT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Name:              Sparvelune"), std::string::npos) << output;
-  EXPECT_NE(output.find("buf-size#boundedBlockLength"), std::string::npos);
+  struct Plugin {
+    const char* uri;
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> audio;  // symbol, name
+  };
+  const Plugin plugins[] = {
+      {"urn:sparvelune:lv2",
+       "Sparvelune",
+       {{"input", "Input"}, {"out_left", "Out Left"}, {"out_right", "Out Right"}}},
+      {"urn:sparvelune:lv2:stereo",
+       "Sparvelune Stereo",
+       {{"input_left", "Input Left"},
+        {"input_right", "Input Right"},
+        {"out_left", "Out Left"},
+        {"out_right", "Out Right"}}},
+  };
+  for (const Plugin& plugin : plugins) {
+    SCOPED_TRACE(plugin.uri);
+    int status = 0;
+    const std::string output = Shell(kLv2Path + SPARVELUNE_LV2INFO + " " + plugin.uri, &status);
+    ASSERT_EQ(status, 0) << output;
+    ExpectPlugin(output, plugin.name, plugin.audio);
+  }
+}
+
+void ExpectPlugin(const std::string& output, const std::string& name,
+                  const std::vector<std::pair<std::string, std::string>>& audio) {
+  EXPECT_NE(output.find("Name:              " + name + "\n"), std::string::npos) << output;
+  // Nothing is required: each feature has a fallback.
+  EXPECT_EQ(output.find("Required Features"), std::string::npos) << output;
+  for (const char* feature : {"buf-size#boundedBlockLength", "options#options", "urid#map",
+                              "worker#schedule", "lv2core#hardRTCapable"}) {
+    EXPECT_NE(output.find(feature), std::string::npos) << feature;
+  }
   EXPECT_NE(output.find("worker#interface"), std::string::npos);
   for (const auto& preset : sparvelune::presets::BuiltinPresets()) {
     EXPECT_NE(output.find("\t         " + preset.Label() + "\n"), std::string::npos)
@@ -135,10 +170,17 @@ TEST(Lv2Bundle, Lv2infoListsPortsRangesAndPresetsAsDesigned) {
       {"grains_per_second", "Grain per second", 15, false},
   };
   const auto ports = ParsePorts(output);
-  ASSERT_EQ(ports.size(), 3u + std::size(expected)) << output;
-  EXPECT_EQ(ports.at("input").name, "Input");
-  EXPECT_EQ(ports.at("out_left").name, "Out Left");
-  EXPECT_EQ(ports.at("out_right").name, "Out Right");
+  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 1) << output;
+  for (const auto& [symbol, audioName] : audio) {
+    ASSERT_EQ(ports.count(symbol), 1u) << symbol;
+    EXPECT_EQ(ports.at(symbol).name, audioName);
+  }
+  // The seed: an integer, 0 (a fresh seed at each activation) by default.
+  ASSERT_EQ(ports.count("seed"), 1u);
+  EXPECT_EQ(ports.at("seed").name, "Seed");
+  EXPECT_TRUE(ports.at("seed").integer);
+  EXPECT_EQ(ports.at("seed").value, 0.0);
+  EXPECT_EQ(ports.at("seed").maximum, 16777215.0);
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.symbol);
     ASSERT_EQ(ports.count(e.symbol), 1u);

@@ -1,0 +1,104 @@
+// For the LV2 test step, which renders through hosts we did not write (ecasound, ffmpeg):
+//   lv2_render_check input FILE.wav          writes 3 s of mono noise at 44100 Hz
+//   lv2_render_check output FILE.wav SILENT_UNTIL SOUND_FROM
+// checks a render of it: two channels that differ (the grains are panned), every sample
+// finite, silence (exact zeros, with the dry mix at 0) before SILENT_UNTIL seconds, and grain
+// energy from SOUND_FROM seconds on, in at least 90 % of its 50 ms windows. Prints what it
+// found; exits 0 when all holds, 1 when not, 2 on a usage error.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+int WriteInput(const char* path) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+  if (file == nullptr) {
+    std::fprintf(stderr, "lv2_render_check: cannot write %s\n", path);
+    return 1;
+  }
+  std::vector<float> samples(size_t(3 * kRate));
+  uint32_t state = 2024;
+  for (float& sample : samples) {
+    state = state * 1664525u + 1013904223u;
+    sample = 0.3f * (float(state >> 8) / float(1u << 24) * 2.0f - 1.0f);
+  }
+  sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+  sf_close(file);
+  return 0;
+}
+
+int CheckOutput(const char* path, double silentUntil, double soundFrom) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  if (file == nullptr) {
+    std::fprintf(stderr, "lv2_render_check: cannot read %s\n", path);
+    return 1;
+  }
+  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+  sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  bool ok = true;
+  if (info.channels != 2 || info.samplerate != kRate) {
+    std::printf("%s: %d channels at %d Hz, not 2 at %d\n", path, info.channels, info.samplerate,
+                kRate);
+    return 1;
+  }
+  size_t nonFinite = 0, early = 0, differing = 0;
+  const auto silentEnd = size_t(silentUntil * kRate);
+  const auto soundStart = size_t(soundFrom * kRate);
+  const size_t window = kRate / 20;
+  size_t windows = 0, sounding = 0;
+  double energy = 0.0;
+  for (size_t start = 0; start < size_t(info.frames); start += window) {
+    double windowEnergy = 0.0;
+    const size_t end = std::min(start + window, size_t(info.frames));
+    for (size_t i = start; i < end; ++i) {
+      const float l = frames[2 * i], r = frames[2 * i + 1];
+      if (!std::isfinite(l) || !std::isfinite(r)) {
+        ++nonFinite;
+        continue;
+      }
+      if (i < silentEnd && (l != 0.0f || r != 0.0f)) ++early;
+      if (l != r) ++differing;
+      if (i >= soundStart) windowEnergy += double(l) * l + double(r) * r;
+    }
+    if (start >= soundStart && end - start == window) {
+      ++windows;
+      sounding += std::sqrt(windowEnergy / double(2 * window)) > 1e-3 ? 1 : 0;
+      energy += windowEnergy;
+    }
+  }
+  const double share = windows > 0 ? double(sounding) / double(windows) : 0.0;
+  std::printf(
+      "%s: %zu non-finite samples, %zu sounding before %.3f s, grains in %.0f %% of the "
+      "50 ms windows from %.3f s (energy %.4g), channels differ in %zu frames\n",
+      path, nonFinite, early, silentUntil, 100.0 * share, soundFrom, energy, differing);
+  ok = nonFinite == 0 && early == 0 && share >= 0.9 && differing > size_t(info.frames) / 4;
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "input" && argc == 3) return WriteInput(argv[2]);
+  if (command == "output" && argc == 5) {
+    return CheckOutput(argv[2], std::atof(argv[3]), std::atof(argv[4]));
+  }
+  std::fprintf(stderr,
+               "usage: lv2_render_check input FILE.wav\n"
+               "       lv2_render_check output FILE.wav SILENT_UNTIL SOUND_FROM\n");
+  return 2;
+}
