@@ -38,8 +38,8 @@
 
 namespace sparvelune::clap {
 
-// How long a reallocating value must stay put before it is applied.
-inline constexpr double kSettleMilliseconds = 75.0;
+// How long a reallocating value must stay put before it is applied (as in the LV2 plug-in).
+inline constexpr double kSettleMilliseconds = 80.0;
 // The longest piece the effect is given: longer host blocks are processed in pieces.
 inline constexpr uint32_t kLargestFrame = 65536;
 

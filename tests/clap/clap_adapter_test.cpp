@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 480;       // 10 ms
-constexpr uint32_t kSettleBlocks = 9;  // the change, 75 ms more, the block that hands over
+constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
 
 struct Pair {
   double low, high;

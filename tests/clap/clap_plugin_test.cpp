@@ -579,9 +579,9 @@ TEST(ClapMainThread, ReallocatingValuesAreAppliedThroughTheTimer) {
       instance.RunMainThread();  // nothing to do yet
     }
     EXPECT_EQ(host.requestCallbacks, 0);
-    // 75 ms after the last step (seven more blocks) the value is handed over at the start of
+    // 80 ms after the last step (eight more blocks) the value is handed over at the start of
     // the next block, which is then the dry mix: the main thread holds the effect.
-    for (int block = 0; block < 7; ++block) {
+    for (int block = 0; block < 8; ++block) {
       instance.Process(in, left.data(), right.data(), 480, none);
     }
     EXPECT_EQ(host.requestCallbacks, 0);
