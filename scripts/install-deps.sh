@@ -10,7 +10,7 @@ what=${1:-test}
 main_packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  libsndfile1-dev libcli11-dev libcairo2-dev fonts-dejavu-core
+  libsndfile1-dev libsoxr-dev libcli11-dev libcairo2-dev fonts-dejavu-core
 )
 test_packages=(
   g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format

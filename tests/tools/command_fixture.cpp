@@ -38,11 +38,17 @@ void CommandTest::SetUp() {
 void CommandTest::TearDown() { std::filesystem::remove_all(folder); }
 
 CommandResult CommandTest::Run(const std::vector<std::string>& args) {
+  std::string line = "\"$SPARVELUNE\"";
+  for (const std::string& arg : args) line += " " + Quote(arg);
+  return RunShell(line);
+}
+
+CommandResult CommandTest::RunShell(const std::string& line) {
   const std::filesystem::path out = folder.parent_path() / (folder.filename().string() + ".out");
   const std::filesystem::path err = folder.parent_path() / (folder.filename().string() + ".err");
-  std::string command = "cd " + Quote(folder.string()) + " && " + Quote(SPARVELUNE_COMMAND);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+  const std::string command =
+      "cd " + Quote(folder.string()) + " && SPARVELUNE=" + Quote(SPARVELUNE_COMMAND) + " && { " +
+      line + "; } >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
   const int status = std::system(command.c_str());
   CommandResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

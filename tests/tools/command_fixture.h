@@ -29,6 +29,8 @@ class CommandTest : public ::testing::Test {
 
   // Runs `sparvelune ARGS...` in the scratch folder.
   CommandResult Run(const std::vector<std::string>& args);
+  // Runs a shell command line in the scratch folder, with $SPARVELUNE naming the command.
+  CommandResult RunShell(const std::string& line);
   // Writes a float WAV (or other type by extension) of channels, each the same length.
   void WriteAudio(const std::string& name, const std::vector<std::vector<double>>& channels,
                   int32_t sampleRate = 44100);

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <utility>
 
 #include "tools/sparvelune/errors.h"
 
@@ -54,20 +57,86 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
+const ExtensionFormat* FindType(const std::string& extension) {
+  for (const ExtensionFormat& candidate : kExtensions) {
+    if (extension == candidate.extension) return &candidate;
+  }
+  return nullptr;
+}
+
+std::string KnownTypes() {
+  std::string known;
+  for (const ExtensionFormat& candidate : kExtensions)
+    known += std::string(" ") + candidate.extension;
+  return known;
+}
+
+int FormatOf(const ExtensionFormat& type, const std::string& what, const std::string& bits,
+             int32_t sampleRate) {
+  int subtype = type.usualSubtype;
+  if (!bits.empty()) {
+    subtype = 0;
+    for (const BitsSubtype& candidate : kBits) {
+      if (bits == candidate.name) subtype = candidate.subtype;
+    }
+    if (subtype == 0) throw UsageError("--bits " + bits + ": expected 16, 24, 32, float or double");
+  }
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = 2;
+  info.format = type.major | subtype;
+  if (!sf_format_check(&info)) {
+    const std::string held = bits.empty() ? "stereo at this sampling rate"
+                             : (bits == "float" || bits == "double") ? bits + " samples"
+                                                                     : bits + "-bit samples";
+    throw UsageError(what + " cannot hold " + held + " (" + std::to_string(sampleRate) + " Hz)");
+  }
+  return info.format;
+}
+
+// A data chunk that libsndfile found shorter than its header says: "data : 352800 (should be
+// 198778)" in its log (WAV and its relatives; "SSND" in AIFF).
+bool LogShowsShortData(SNDFILE* file) {
+  std::string log(16384, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  std::istringstream lines(log.c_str());
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string chunk = line.substr(start, 4);
+    if ((chunk == "data" || chunk == "SSND") && line.find("(should be ") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : filePath(path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) throw Failure(path + ": no such file");
-  if (std::filesystem::is_directory(path, error)) throw Failure(path + ": is a folder");
-  file = sf_open(path.c_str(), SFM_READ, &info);
+  if (path == "-") {
+    file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+    filePath = "standard input";
+  } else {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) throw Failure(path + ": no such file");
+    if (std::filesystem::is_directory(path, error)) throw Failure(path + ": is a folder");
+    file = sf_open(path.c_str(), SFM_READ, &info);
+  }
   if (file == nullptr) {
-    throw Failure(path + ": cannot read it as audio: " + sf_strerror(nullptr));
+    throw Failure(filePath + ": cannot read it as audio: " + sf_strerror(nullptr));
   }
   if (info.channels < 1 || info.samplerate < 1) {
     sf_close(file);
-    throw Failure(path + ": has no audio channels");
+    throw Failure(filePath + ": has no audio channels");
   }
+  found.channelEnergy.assign(static_cast<size_t>(info.channels), 0.0);
+}
+
+bool InputFile::EndedEarly() const {
+  const bool lengthKnown = info.frames >= 0 && info.frames < (int64_t{1} << 40);
+  return (lengthKnown && framesRead < info.frames) || LogShowsShortData(file);
 }
 
 InputFile::~InputFile() {
@@ -81,8 +150,16 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
   if (read < 0 || (read < count && sf_error(file) != SF_ERR_NO_ERROR)) {
     throw Failure(filePath + ": read error: " + sf_strerror(file));
   }
+  framesRead += read;
   for (sf_count_t i = 0; i < read; ++i) {
-    const double* frame = interleaved.data() + static_cast<size_t>(i) * channelCount;
+    double* frame = interleaved.data() + static_cast<size_t>(i) * channelCount;
+    for (size_t c = 0; c < channelCount; ++c) {
+      if (!std::isfinite(frame[c])) {
+        frame[c] = 0.0;
+        ++found.nonFinite;
+      }
+      found.channelEnergy[c] += frame[c] * frame[c];
+    }
     if (channel > 0) {
       out[i] = frame[channel - 1];
     } else {
@@ -90,54 +167,107 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
       for (size_t c = 0; c < channelCount; ++c) sum += frame[c];
       out[i] = sum / static_cast<double>(channelCount);
     }
+    found.mixEnergy += out[i] * out[i];
+    found.peak = std::max(found.peak, std::fabs(out[i]));
   }
   return read;
 }
 
 int OutputFormat(const std::string& path, const std::string& bits, int32_t sampleRate) {
   const std::string extension = LowerExtension(path);
-  const ExtensionFormat* type = nullptr;
-  for (const ExtensionFormat& candidate : kExtensions) {
-    if (extension == candidate.extension) type = &candidate;
-  }
+  const ExtensionFormat* type = FindType(extension);
   if (type == nullptr) {
-    std::string known;
-    for (const ExtensionFormat& candidate : kExtensions)
-      known += std::string(" .") + candidate.extension;
-    throw UsageError(path + ": unknown output type \"." + extension + "\"; known types:" + known);
+    throw UsageError(path + ": unknown output type \"." + extension +
+                     "\"; known types:" + KnownTypes());
   }
-  int subtype = type->usualSubtype;
-  if (!bits.empty()) {
-    subtype = 0;
-    for (const BitsSubtype& candidate : kBits) {
-      if (bits == candidate.name) subtype = candidate.subtype;
-    }
-    if (subtype == 0) throw UsageError("--bits " + bits + ": expected 16, 24, 32, float or double");
-  }
-  SF_INFO info{};
-  info.samplerate = sampleRate;
-  info.channels = 2;
-  info.format = type->major | subtype;
-  if (!sf_format_check(&info)) {
-    const std::string what = bits.empty() ? "stereo at this sampling rate"
-                             : (bits == "float" || bits == "double") ? bits + " samples"
-                                                                     : bits + "-bit samples";
-    throw UsageError(path + ": a ." + extension + " file cannot hold " + what + " (" +
-                     std::to_string(sampleRate) + " Hz)");
-  }
-  return info.format;
+  return FormatOf(*type, path + ": a ." + extension + " file", bits, sampleRate);
 }
 
-OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate)
-    : filePath(path), temporary(path) {
+int OutputFormatOfType(const std::string& name, const std::string& bits, int32_t sampleRate) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const ExtensionFormat* type = FindType(lower);
+  if (type == nullptr) {
+    throw UsageError("-t " + name + ": unknown output type; known types:" + KnownTypes());
+  }
+  return FormatOf(*type, "-t " + name + ": a ." + lower + " file", bits, sampleRate);
+}
+
+std::string BitsOf(int format) {
+  for (const BitsSubtype& candidate : kBits) {
+    if ((format & SF_FORMAT_SUBMASK) == candidate.subtype) return candidate.name;
+  }
+  return "";
+}
+
+bool HoldsFloats(int format) {
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+bool Streams(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major == SF_FORMAT_AU || major == SF_FORMAT_OGG;
+}
+
+bool HasStrings(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  return major != SF_FORMAT_AU && major != SF_FORMAT_MPEG;
+}
+
+FileSummary SummariseFile(const std::string& path) {
+  InputFile probe(path);  // the same checks and messages as an input
+  FileSummary summary;
+  summary.info.frames = probe.frames();
+  summary.info.samplerate = probe.sampleRate();
+  summary.info.channels = probe.channels();
+  summary.info.format = probe.format();
+  for (const auto& [format, name] :
+       {std::pair{summary.info.format & SF_FORMAT_TYPEMASK, &summary.typeName},
+        std::pair{summary.info.format & SF_FORMAT_SUBMASK, &summary.subtypeName}}) {
+    SF_FORMAT_INFO about{};
+    about.format = format;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &about, sizeof about) == 0 &&
+        about.name != nullptr) {
+      *name = about.name;
+    }
+  }
+  const std::pair<int, const char*> fields[] = {
+      {SF_STR_TITLE, "title"},     {SF_STR_ARTIST, "artist"},     {SF_STR_ALBUM, "album"},
+      {SF_STR_DATE, "date"},       {SF_STR_SOFTWARE, "software"}, {SF_STR_COPYRIGHT, "copyright"},
+      {SF_STR_LICENSE, "license"}, {SF_STR_GENRE, "genre"},       {SF_STR_TRACKNUMBER, "track"}};
+  for (const auto& [field, name] : fields) {
+    const char* text = probe.String(field);
+    if (text != nullptr && *text != '\0') summary.strings.emplace_back(name, text);
+  }
+  const char* comment = probe.String(SF_STR_COMMENT);
+  if (comment != nullptr) summary.comment = comment;
+  return summary;
+}
+
+OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
+                       const OutputStrings& strings)
+    : filePath(path == "-" ? "standard output" : path) {
+  if (path != "-") temporary = std::make_unique<TempFile>(path);
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
   info.format = format;
-  file = sf_open_fd(temporary.fd(), SFM_WRITE, &info, SF_FALSE);
-  if (file == nullptr) throw Failure(path + ": cannot write: " + sf_strerror(nullptr));
+  file = sf_open_fd(temporary ? temporary->fd() : STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+  if (file == nullptr) throw Failure(filePath + ": cannot write: " + sf_strerror(nullptr));
   // Integer outputs clip grain peaks above full scale instead of wrapping them.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // A float WAV's peak chunk carries the time of writing; without it the same render gives
+  // the same bytes.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  if (HasStrings(format)) {
+    const std::pair<int, const std::string*> fields[] = {{SF_STR_SOFTWARE, &strings.software},
+                                                         {SF_STR_TITLE, &strings.title},
+                                                         {SF_STR_COMMENT, &strings.comment}};
+    for (const auto& [field, text] : fields) {
+      if (!text->empty()) sf_set_string(file, field, text->c_str());
+    }
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -150,7 +280,11 @@ void OutputFile::Write(const double* left, const double* right, int64_t count) {
     interleaved[static_cast<size_t>(2 * i)] = left[i];
     interleaved[static_cast<size_t>(2 * i + 1)] = right[i];
   }
-  if (sf_writef_double(file, interleaved.data(), count) != count) {
+  WriteInterleaved(interleaved.data(), count);
+}
+
+void OutputFile::WriteInterleaved(const double* frames, int64_t count) {
+  if (sf_writef_double(file, frames, count) != count) {
     throw Failure(filePath + ": cannot write: " + sf_strerror(file));
   }
 }
@@ -159,7 +293,7 @@ void OutputFile::Commit() {
   const int closed = sf_close(file);
   file = nullptr;
   if (closed != 0) throw Failure(filePath + ": cannot finish writing: " + sf_strerror(nullptr));
-  temporary.Commit();
+  if (temporary) temporary->Commit();
 }
 
 }  // namespace sparvelune::tools

@@ -1,5 +1,6 @@
 // Audio files through libsndfile: an input read as mono frames (mixed down, or one channel),
-// and a stereo output written to a temporary file and renamed into place when complete.
+// and a stereo output written to a temporary file and renamed into place when complete. "-"
+// stands for standard input and standard output.
 #pragma once
 
 #include <sndfile.h>
@@ -7,11 +8,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/sparvelune/temp_file.h"
 
 namespace sparvelune::tools {
+
+// What reading an input found, for the warnings: samples that were not numbers, and the
+// energy of each channel and of their mixdown.
+struct InputStats {
+  int64_t nonFinite = 0;              // NaN or infinite samples, read as 0
+  std::vector<double> channelEnergy;  // sum of squares, per channel
+  double mixEnergy = 0.0;             // sum of squares of the mono signal
+  double peak = 0.0;                  // of the mono signal
+};
 
 class InputFile {
  public:
@@ -24,13 +35,22 @@ class InputFile {
   int64_t frames() const { return info.frames; }
   int32_t sampleRate() const { return info.samplerate; }
   int32_t channels() const { return info.channels; }
+  int format() const { return info.format; }
+  // A text field of the file's metadata (SF_STR_...), or null.
+  const char* String(int field) const { return sf_get_string(file, field); }
 
   // Reads up to count frames as mono into out: channel 1 .. channels() picks one, 0 mixes
-  // every channel down (their mean). Returns the frames read; 0 at the end.
+  // every channel down (their mean). A sample that is not a finite number is damage, not
+  // signal: it is read as 0 and counted. Returns the frames read; 0 at the end.
   int64_t ReadMono(double* out, int64_t count, int32_t channel);
+  const InputStats& stats() const { return found; }
+  // After the last read: whether the file held fewer frames than its header promised.
+  bool EndedEarly() const;
 
  private:
   std::string filePath;
+  InputStats found;
+  int64_t framesRead = 0;
   SF_INFO info{};
   SNDFILE* file = nullptr;
   std::vector<double> interleaved;
@@ -40,21 +60,54 @@ class InputFile {
 // one: 24-bit for PCM files), e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_24. Throws UsageError for an
 // extension or sample type the writer does not know, or a pair it cannot store.
 int OutputFormat(const std::string& path, const std::string& bits, int32_t sampleRate);
+// The same for a type named as -t takes it ("au", "wav", "flac", ...).
+int OutputFormatOfType(const std::string& type, const std::string& bits, int32_t sampleRate);
+
+// The sample type of format as --bits names it ("16", "float", ...); "" for compressed types.
+std::string BitsOf(int format);
+// Whether files of format hold float samples, which keep values beyond full scale.
+bool HoldsFloats(int format);
+// Whether format can be written to a pipe (its header does not need the length).
+bool Streams(int format);
+// Whether libsndfile stores text metadata in files of format.
+bool HasStrings(int format);
+
+// Text stored in the output's metadata, where its type has such fields.
+struct OutputStrings {
+  std::string software;
+  std::string title;
+  std::string comment;
+};
+
+// A file's format and text metadata, as `sparvelune info` shows them. Throws Failure naming
+// path when it is not audio libsndfile reads.
+struct FileSummary {
+  SF_INFO info{};
+  std::string typeName;                                      // "WAV (Microsoft)", ...
+  std::string subtypeName;                                   // "Signed 24 bit PCM", ...
+  std::vector<std::pair<std::string, std::string>> strings;  // field name, text
+  std::string comment;
+};
+FileSummary SummariseFile(const std::string& path);
 
 class OutputFile {
  public:
-  OutputFile(const std::string& path, int format, int32_t sampleRate);
+  // "-" writes to standard output, directly and without a temporary file.
+  OutputFile(const std::string& path, int format, int32_t sampleRate,
+             const OutputStrings& strings = {});
   ~OutputFile();  // an output not committed leaves nothing behind
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(const double* left, const double* right, int64_t count);
+  void WriteInterleaved(const double* frames, int64_t count);
+  const std::string& path() const { return filePath; }
   // Finishes the file and renames it onto path.
   void Commit();
 
  private:
   std::string filePath;
-  TempFile temporary;
+  std::unique_ptr<TempFile> temporary;  // null for standard output
   SNDFILE* file = nullptr;
   std::vector<double> interleaved;
 };

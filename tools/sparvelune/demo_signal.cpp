@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace sparvelune::tools {
 namespace {
@@ -20,10 +21,16 @@ void Pluck(std::vector<double>& out, int32_t sampleRate, const Note& note, doubl
            uint32_t noiseState) {
   const auto period = static_cast<size_t>(std::lround(sampleRate / Frequency(note.midi)));
   std::vector<double> string(std::max<size_t>(period, 2));
+  double sum = 0.0;
   for (double& sample : string) {
     noiseState = noiseState * 1664525u + 1013904223u;
     sample = static_cast<double>(noiseState >> 8) / 8388608.0 - 1.0;
+    sum += sample;
   }
+  // The averaging loop passes DC unchanged, so a burst with a mean would leave the string
+  // offset for as long as it rings: the burst is made zero-mean.
+  const double mean = sum / static_cast<double>(string.size());
+  for (double& sample : string) sample -= mean;
   const auto first = static_cast<size_t>(note.start * sampleRate);
   const auto count = static_cast<size_t>(seconds * sampleRate);
   size_t position = 0;
@@ -53,6 +60,17 @@ std::vector<double> DemoSignal(int32_t sampleRate) {
   std::vector<double> out(static_cast<size_t>(length * sampleRate), 0.0);
   uint32_t noise = 12345;
   for (const Note& note : notes) Pluck(out, sampleRate, note, length - note.start, noise++);
+
+  // A DC blocker (a one-pole high-pass at about 10 Hz) takes out the offset that the strings'
+  // decay leaves, which would otherwise drift across the notes.
+  const double pole = 1.0 - 2.0 * std::numbers::pi * 10.0 / sampleRate;
+  double previousIn = 0.0, previousOut = 0.0;
+  for (double& sample : out) {
+    const double blocked = sample - previousIn + pole * previousOut;
+    previousIn = sample;
+    previousOut = blocked;
+    sample = blocked;
+  }
 
   // The strings are damped over the last half second instead of stopping dead.
   const size_t fade = static_cast<size_t>(0.5 * sampleRate);

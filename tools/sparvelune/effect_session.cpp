@@ -2,6 +2,7 @@
 #include "tools/sparvelune/effect_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "sdk/records.h"
@@ -46,14 +47,23 @@ EffectSession::EffectSession(const ParameterCatalog& catalog, const SessionConfi
   if (instance.get() == nullptr) throw Failure("the effect did not create an instance");
   instance->RegisterParameters();
   SetPinType();
-  ApplyValues(config.values);
+  for (const RequestedValue& request : config.values) ApplyOne(request);
   for (const ParameterInfo& info : catalog.parameters()) {
     if (info.kind == KindPinType) continue;
     storedValues.push_back({&info, ReadValue(instance.get(), info)});
   }
   instance->Start();
   if (config.seed) SeedEffect(instance.get(), *config.seed);
+  if (config.pinFormat == host::SampleFormat::Int16) {
+    SessionConfig exact = config;
+    exact.pinFormat = host::SampleFormat::Float64;
+    twin = std::make_unique<EffectSession>(catalog, exact);
+    twinLeft.resize(static_cast<size_t>(config.frameLength));
+    twinRight.resize(static_cast<size_t>(config.frameLength));
+  }
 }
+
+EffectSession::~EffectSession() = default;
 
 // The pin type is the host's: the effect hands it back through SetPinFormat, and sizes its
 // delay line for the frame length the host reports.
@@ -67,13 +77,20 @@ void EffectSession::SetPinType() {
 
 // A range's low bound is held below the stored high bound, so a range that moves up past it
 // needs a second request to arrive; a request the effect clamps is not repeated further.
-void EffectSession::ApplyValues(const std::vector<RequestedValue>& values) {
-  for (const RequestedValue& request : values) {
+void EffectSession::ApplyOne(const RequestedValue& request) {
+  WriteValue(instance.get(), *request.info, request.value);
+  if (!(ReadValue(instance.get(), *request.info) == request.value)) {
     WriteValue(instance.get(), *request.info, request.value);
-    if (!(ReadValue(instance.get(), *request.info) == request.value)) {
-      WriteValue(instance.get(), *request.info, request.value);
-    }
   }
+}
+
+ParameterValue EffectSession::Apply(const RequestedValue& request) {
+  ApplyOne(request);
+  if (twin) twin->Apply(request);
+  const ParameterValue stored = ReadValue(instance.get(), *request.info);
+  // The value can change others (the input delay limits the grain duration): read all back.
+  for (RequestedValue& value : storedValues) value.value = ReadValue(instance.get(), *value.info);
+  return stored;
 }
 
 const ParameterValue* EffectSession::StoredValue(int32_t index) const {
@@ -98,6 +115,20 @@ void EffectSession::ProcessFrame(const double* input, double* left, double* righ
   for (int32_t i = 0; i < n; ++i) {
     left[i] = frame.left.Get(i) * inverse;
     right[i] = frame.right.Get(i) * inverse;
+  }
+  if (twin) {
+    twin->ProcessFrame(input, twinLeft.data(), twinRight.data(), n);
+    CountWraps(twinLeft.data(), twinRight.data(), n);
+  }
+}
+
+// A 16-bit pin keeps the low 16 bits of the sample truncated toward zero.
+void EffectSession::CountWraps(const double* left, const double* right, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    for (double sample : {left[i], right[i]}) {
+      const double truncated = std::trunc(sample * scale);
+      if (truncated > 32767.0 || truncated < -32768.0) ++wrappedSamples;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,9 +34,19 @@ class EffectSession {
   // Creates, configures and starts the instance. Throws Failure if the effect makes none.
   EffectSession(const ParameterCatalog& catalog, const SessionConfig& config);
 
+  ~EffectSession();
+
   // Every parameter's value as the effect stored it, after the requests (by index).
   const std::vector<RequestedValue>& stored() const { return storedValues; }
   const ParameterValue* StoredValue(int32_t index) const;
+
+  // Sets one value while processing, as the requests at construction are set; returns what
+  // the effect stored.
+  ParameterValue Apply(const RequestedValue& request);
+  // Samples that wrapped around on 16-bit integer pins: the effect does not clip them, so a
+  // sum above full scale comes out with the opposite sign. Counted against a twin instance
+  // with 64-bit float pins, the same seed and the same values.
+  int64_t wrapped() const { return wrappedSamples; }
 
   // Processes count samples (any count; split into host frames) at full scale 1.0: input in,
   // left and right out.
@@ -43,8 +54,9 @@ class EffectSession {
 
  private:
   void SetPinType();
-  void ApplyValues(const std::vector<RequestedValue>& values);
+  void ApplyOne(const RequestedValue& request);
   void ProcessFrame(const double* input, double* left, double* right, int32_t n);
+  void CountWraps(const double* left, const double* right, int32_t n);
 
   SessionConfig settings;
   double scale;  // full scale of the pin format: samples cross the pins multiplied by it
@@ -52,6 +64,9 @@ class EffectSession {
   host::Instance instance;
   host::Frame frame;
   std::vector<RequestedValue> storedValues;
+  std::unique_ptr<EffectSession> twin;  // 16-bit pins only
+  std::vector<double> twinLeft, twinRight;
+  int64_t wrappedSamples = 0;
 };
 
 // The sample value of full scale on pins of format: 32768 for 16-bit, 2^31 for 32-bit

@@ -12,6 +12,7 @@ enum ExitCode : int {
   ExitOk = 0,
   ExitFailure = 1,  // a file could not be read or written, the effect refused to load, ...
   ExitUsage = 2,    // a bad option, parameter name or value
+  ExitStrict = 3,   // --strict, and a render gave a warning
 };
 
 class UsageError : public std::runtime_error {

@@ -110,6 +110,8 @@ ParameterCatalog ParameterCatalog::Discover() {
       ProbeRangeLimits(info);
     }
     info.defaultValue = ReadValue(instance.get(), info);
+    // The input delay, the grain duration and the maximum number of grains size buffers.
+    info.reallocates = info.index == 5 || info.index == 9 || info.index == 10;
     catalog.entries.push_back(std::move(info));
   }
   std::sort(catalog.entries.begin(), catalog.entries.end(),

@@ -21,6 +21,7 @@ struct ParameterInfo {
   double minimum = 0.0;  // the lowest value SetParameter keeps (a range's low bound)
   double maximum = 0.0;  // the highest value SetParameter keeps (a range's high bound)
   ParameterValue defaultValue;
+  bool reallocates = false;  // a change makes the effect allocate buffers (drops grains)
 };
 
 // "double", "integer", "range", "switch" or "pin type".

@@ -10,10 +10,10 @@
 namespace sparvelune::tools {
 
 Progress::Progress(bool wanted)
-    : enabled(wanted && isatty(STDERR_FILENO) == 1), started(std::chrono::steady_clock::now()) {}
+    : drawing(wanted && isatty(STDERR_FILENO) == 1), started(std::chrono::steady_clock::now()) {}
 
 void Progress::Draw() {
-  if (!enabled) return;
+  if (!drawing) return;
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (elapsed < 1.0) return;

@@ -19,13 +19,14 @@ class Progress {
   explicit Progress(bool wanted);  // draws nothing unless wanted and stderr is a terminal
 
   JobProgress& AddJob() { return jobs.emplace_back(); }
+  bool enabled() const { return drawing; }
   // Redraws the bar (after the first second); call from one thread only.
   void Draw();
   // Clears the bar's line.
   void Finish();
 
  private:
-  bool enabled;
+  bool drawing;
   bool drawn = false;
   std::chrono::steady_clock::time_point started;
   std::deque<JobProgress> jobs;  // stable addresses

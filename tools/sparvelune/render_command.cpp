@@ -1,20 +1,28 @@
 // Planning and running renders.
 #include "tools/sparvelune/render_command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "tools/sparvelune/audio_file.h"
+#include "tools/sparvelune/automation.h"
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/option_values.h"
 #include "tools/sparvelune/parameter_catalog.h"
 #include "tools/sparvelune/presets.h"
 #include "tools/sparvelune/render_job.h"
+#include "tools/sparvelune/render_record.h"
 #include "tools/sparvelune/spectrogram.h"
 
 namespace sparvelune::tools {
@@ -23,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDemoOutput = "sparvelune-demo.wav";
+constexpr const char* kStreamType = "au";  // the type written to a pipe unless -t names one
 
 host::SampleFormat PinFormat(const std::string& name) {
   for (host::SampleFormat format : {host::SampleFormat::Int16, host::SampleFormat::Int32,
@@ -32,30 +41,88 @@ host::SampleFormat PinFormat(const std::string& name) {
   throw UsageError("--pin-format " + name + ": expected int16, int32, float32 or float64");
 }
 
-// The preset's settings, then every --set, resolved to parameters; a later value for the same
-// parameter replaces an earlier one. Applied in index order, so that the input delay is in
-// place before the grain duration, which it limits.
-std::vector<RequestedValue> ResolveValues(const RenderArguments& arguments,
-                                          const ParameterCatalog& catalog) {
-  std::vector<Setting> settings;
-  if (!arguments.preset.empty()) {
-    settings = LoadPreset(arguments.preset);
-  } else if (arguments.inputs.empty()) {
-    settings = LoadPreset(kDemoPreset);
+// What --from brings: the record in the metadata of an earlier render.
+std::optional<RenderRecord> LoadRecord(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  const FileSummary summary = SummariseFile(path);
+  return ParseRenderRecord(summary.comment, "--from " + path);
+}
+
+struct ResolvedValues {
+  std::vector<RequestedValue> values;  // in index order
+  std::vector<TimedRequest> automation;
+  std::vector<std::string> automationText;  // "TIME NAME=VALUE", for the record
+  std::string presetNames;
+  std::string setsText;  // the --set values, for the picture's title
+};
+
+RequestedValue Resolve(const Setting& setting, const ParameterCatalog& catalog) {
+  try {
+    const ParameterInfo& info = catalog.Find(setting.name);
+    return {&info, ParseValue(info, setting.value)};
+  } catch (const UsageError& error) {
+    throw UsageError(setting.origin + ": " + error.what());
   }
-  for (const std::string& text : arguments.sets) settings.push_back(ParseSetting(text, "--set"));
-  std::map<int32_t, RequestedValue> byIndex;
-  for (const Setting& setting : settings) {
-    try {
-      const ParameterInfo& info = catalog.Find(setting.name);
-      byIndex[info.index] = {&info, ParseValue(info, setting.value)};
-    } catch (const UsageError& error) {
-      throw UsageError(setting.origin + ": " + error.what());
+}
+
+// The presets' settings in order, then every --set (or the record's values), resolved to
+// parameters; a later value for the same parameter replaces an earlier one. Applied in index
+// order, so that the input delay is in place before the grain duration, which it limits.
+// Timed values become automation, in time order.
+ResolvedValues ResolveValues(const RenderArguments& arguments, const ParameterCatalog& catalog,
+                             const std::optional<RenderRecord>& record) {
+  ResolvedValues resolved;
+  std::vector<Setting> settings;
+  std::vector<TimedSetting> timed;
+  if (record) {
+    for (const auto& [name, value] : record->values) {
+      settings.push_back({name, value, "--from " + arguments.from});
+    }
+    resolved.presetNames = record->preset;
+    std::string lines;
+    for (const std::string& event : record->automation) lines += event + "\n";
+    timed = ParseAutomation(lines, "--from " + arguments.from + ": automate");
+  }
+  std::vector<std::string> presets = arguments.presets;
+  if (presets.empty() && arguments.inputs.empty() && !record) presets.push_back(kDemoPreset);
+  for (const std::string& preset : presets) {
+    const std::vector<Setting> more = LoadPreset(preset);
+    settings.insert(settings.end(), more.begin(), more.end());
+    resolved.presetNames += (resolved.presetNames.empty() ? "" : ", ") + preset;
+  }
+  for (const std::string& text : arguments.sets) {
+    TimedSetting at;
+    if (SplitTimedSet(text, at)) {
+      timed.push_back(at);
+    } else {
+      settings.push_back(ParseSetting(text, "--set"));
+      resolved.setsText += (resolved.setsText.empty() ? "" : " ") + text;
     }
   }
-  std::vector<RequestedValue> values;
-  for (const auto& [index, value] : byIndex) values.push_back(value);
-  return values;
+  for (const std::string& file : arguments.automate) {
+    const std::vector<TimedSetting> more = LoadAutomation(file);
+    timed.insert(timed.end(), more.begin(), more.end());
+  }
+  std::map<int32_t, RequestedValue> byIndex;
+  for (const Setting& setting : settings) {
+    const RequestedValue value = Resolve(setting, catalog);
+    byIndex[value.info->index] = value;
+  }
+  for (const auto& [index, value] : byIndex) resolved.values.push_back(value);
+
+  std::stable_sort(timed.begin(), timed.end(), [](const TimedSetting& a, const TimedSetting& b) {
+    return a.seconds < b.seconds;
+  });
+  for (const TimedSetting& event : timed) {
+    TimedRequest request;
+    request.seconds = event.seconds;
+    request.request = Resolve(event.setting, catalog);
+    request.origin = "at " + FormatNumber(event.seconds) + " s (" + event.setting.origin + ")";
+    resolved.automation.push_back(request);
+    resolved.automationText.push_back(FormatNumber(event.seconds) + " " + event.setting.name + "=" +
+                                      event.setting.value);
+  }
+  return resolved;
 }
 
 fs::path Absolute(const std::string& path) {
@@ -65,26 +132,67 @@ fs::path Absolute(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;
   std::error_code error;
   if (fs::equivalent(a, b, error)) return true;
   return Absolute(a) == Absolute(b);
 }
 
+std::string Stem(const std::string& input) {
+  return input.empty() ? "sparvelune-demo" : fs::path(input).stem().string();
+}
+
 std::string OutputFor(const std::string& input, const std::string& outputDir) {
-  const std::string name = fs::path(input).stem().string() + "-sparvelune.wav";
+  const std::string name = Stem(input) + "-sparvelune.wav";
   return outputDir.empty() ? name : (fs::path(outputDir) / name).string();
 }
 
-std::vector<RenderJob> PlanJobs(const RenderArguments& arguments) {
+bool StdoutIsFile() {
+  struct stat about {};
+  return fstat(STDOUT_FILENO, &about) == 0 && S_ISREG(about.st_mode);
+}
+
+void CheckPictureName(const std::string& option, const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".png") {
+    throw UsageError(option + " " + path +
+                     ": pictures are written as PNG only; give the file the extension .png");
+  }
+}
+
+int FormatFor(const std::string& output, const RenderArguments& arguments,
+              const std::string& bits) {
+  if (!arguments.type.empty()) return OutputFormatOfType(arguments.type, bits, 48000);
+  if (output == "-") return OutputFormatOfType(kStreamType, bits, 48000);
+  return OutputFormat(output, bits, 48000);
+}
+
+std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
+                                const std::optional<RenderRecord>& record) {
   if (!arguments.output.empty() && !arguments.outputDir.empty()) {
-    throw UsageError("-o and --output-dir exclude each other");
+    throw UsageError("-o and --output-dir exclude each other: give one output or one folder");
   }
   if (arguments.inputs.size() > 1 && !arguments.output.empty()) {
     throw UsageError("-o names one output; with several inputs use --output-dir DIR");
   }
   if (arguments.inputs.size() > 1 && !arguments.spectrogram.empty()) {
-    throw UsageError("--spectrogram draws one render; give one input");
+    throw UsageError(
+        "--spectrogram names one picture; with several inputs use --spectrogram-dir DIR");
   }
+  if (!arguments.spectrogram.empty() && !arguments.spectrogramDir.empty()) {
+    throw UsageError("--spectrogram and --spectrogram-dir exclude each other");
+  }
+  if (std::count(arguments.inputs.begin(), arguments.inputs.end(), "-") > 1) {
+    throw UsageError("\"-\" (standard input) can be given as one input only");
+  }
+  if (!arguments.spectrogram.empty()) CheckPictureName("--spectrogram", arguments.spectrogram);
+  const auto picture = [&](const std::string& input) {
+    if (!arguments.spectrogramDir.empty()) {
+      return (fs::path(arguments.spectrogramDir) / (Stem(input) + ".png")).string();
+    }
+    return arguments.spectrogram;
+  };
   std::vector<RenderJob> jobs;
   if (arguments.inputs.empty()) {
     RenderJob demo;
@@ -92,20 +200,36 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments) {
                   : arguments.outputDir.empty()
                       ? kDemoOutput
                       : (fs::path(arguments.outputDir) / kDemoOutput).string();
-    demo.spectrogram = !arguments.spectrogram.empty()
-                           ? arguments.spectrogram
-                           : fs::path(demo.output).replace_extension(".png").string();
+    demo.spectrogram = picture("");
+    if (demo.spectrogram.empty() && demo.output != "-") {
+      demo.spectrogram = fs::path(demo.output).replace_extension(".png").string();
+    }
     jobs.push_back(demo);
   }
   for (const std::string& input : arguments.inputs) {
     RenderJob job;
     job.input = input;
-    job.output =
-        !arguments.output.empty() ? arguments.output : OutputFor(input, arguments.outputDir);
-    job.spectrogram = arguments.spectrogram;
+    job.output = !arguments.output.empty() ? arguments.output
+                 : input == "-" && arguments.outputDir.empty()
+                     ? "-"
+                     : OutputFor(input, arguments.outputDir);
+    job.spectrogram = picture(input);
     jobs.push_back(job);
   }
-  for (RenderJob& job : jobs) job.outputFormat = OutputFormat(job.output, arguments.bits, 44100);
+  for (RenderJob& job : jobs) {
+    job.outputFormat = FormatFor(
+        job.output, arguments, !arguments.bits.empty() || !record ? arguments.bits : record->bits);
+    if (job.output == "-") {
+      if (isatty(STDOUT_FILENO) == 1) {
+        throw UsageError("-o -: standard output is a terminal; send it to a pipe or a file");
+      }
+      if (!Streams(job.outputFormat) && !StdoutIsFile()) {
+        throw UsageError(
+            "-o -: this file type cannot be written to a pipe (libsndfile writes its header "
+            "last, which needs a file it can seek back in); use -t au or -t ogg, or -o FILE");
+      }
+    }
+  }
   return jobs;
 }
 
@@ -113,7 +237,7 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments) {
 void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arguments) {
   std::vector<std::string> outputs;
   for (const RenderJob& job : jobs) {
-    outputs.push_back(job.output);
+    if (job.output != "-") outputs.push_back(job.output);
     if (!job.spectrogram.empty()) outputs.push_back(job.spectrogram);
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
@@ -128,8 +252,8 @@ void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arg
       }
     }
   }
-  if (!arguments.outputDir.empty() && !fs::is_directory(arguments.outputDir)) {
-    throw Failure(arguments.outputDir + ": no such folder");
+  for (const std::string& folder : {arguments.outputDir, arguments.spectrogramDir}) {
+    if (!folder.empty() && !fs::is_directory(folder)) throw Failure(folder + ": no such folder");
   }
   for (const std::string& output : outputs) {
     std::error_code error;
@@ -144,30 +268,90 @@ void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arg
   }
 }
 
-RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatalog& catalog) {
-  if (arguments.frame < 1 || arguments.frame > 65536) {
-    throw UsageError("--frame " + std::to_string(arguments.frame) + ": expected 1 .. 65536");
-  }
-  if (arguments.tail && !(*arguments.tail >= 0.0 && *arguments.tail <= 3600.0)) {
-    throw UsageError("--tail: expected 0 .. 3600 seconds");
-  }
+// A seed from the system's entropy source, so that renders started together differ.
+uint32_t DrawSeed() {
+  std::random_device entropy;
+  return static_cast<uint32_t>(entropy());
+}
+
+RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatalog& catalog,
+                          const std::optional<RenderRecord>& record) {
   RenderOptions options;
-  options.session.frameLength = arguments.frame;
-  options.session.pinFormat = PinFormat(arguments.pinFormat);
-  options.session.values = ResolveValues(arguments, catalog);
-  options.session.seed = arguments.seed;
-  options.tailSeconds = arguments.tail;
-  options.channel = arguments.channel;
+  const std::string frame = !arguments.frame.empty() ? arguments.frame
+                            : record                 ? std::to_string(record->frame)
+                                                     : "512";
+  options.session.frameLength =
+      static_cast<int32_t>(WholeOption("--frame", frame, 1, 65536, "a frame length in samples"));
+  options.session.pinFormat = PinFormat(!arguments.pinFormat.empty() ? arguments.pinFormat
+                                        : record                     ? record->pinFormat
+                                                                     : "float32");
+  const ResolvedValues resolved = ResolveValues(arguments, catalog, record);
+  options.session.values = resolved.values;
+  options.automation = resolved.automation;
+  options.session.seed =
+      !arguments.seed.empty()
+          ? static_cast<uint32_t>(WholeOption("--seed", arguments.seed, 0, 4294967295LL))
+      : record ? record->seed
+               : DrawSeed();
+  if (!arguments.tail.empty()) {
+    options.tailSeconds = NumberOption("--tail", arguments.tail, 0.0, 3600.0, "seconds");
+  } else if (record) {
+    options.tailSeconds = record->tail;
+  }
+  options.channel = !arguments.channel.empty()
+                        ? static_cast<int32_t>(WholeOption("--channel", arguments.channel, 1, 1024,
+                                                           "a channel number"))
+                    : record ? record->channel
+                             : 0;
+  options.level.gainDb = !arguments.gain.empty()
+                             ? NumberOption("--gain", arguments.gain, -120.0, 60.0, "a level in dB")
+                         : record ? record->gainDb
+                                  : 0.0;
+  if (!arguments.normalize.empty()) {
+    options.level.normalizeDbfs =
+        NumberOption("--normalize", arguments.normalize, -120.0, 0.0, "a peak in dBFS");
+  } else if (record) {
+    options.level.normalizeDbfs = record->normalizeDbfs;
+  }
+  options.level.limit = arguments.limit || (record && record->limit);
+  if (!arguments.rate.empty()) {
+    options.outputRate = static_cast<int32_t>(
+        WholeOption("--rate", arguments.rate, 1000, 768000, "a sampling rate in Hz"));
+  } else if (record && record->rate != 0) {
+    options.outputRate = record->rate;
+  }
   options.verbose = arguments.verbose;
+  options.strict = arguments.strict;
+  options.jobs =
+      static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs"));
+
+  RenderRecord& made = options.record;
+  made.version = SPARVELUNE_VERSION;
+  made.seed = *options.session.seed;
+  made.preset = resolved.presetNames;
+  made.frame = options.session.frameLength;
+  made.pinFormat = host::FormatName(options.session.pinFormat);
+  made.channel = options.channel;
+  made.gainDb = options.level.gainDb;
+  made.normalizeDbfs = options.level.normalizeDbfs;
+  made.limit = options.level.limit;
+  made.rate = options.outputRate.value_or(0);
+  made.automation = resolved.automationText;
+
+  options.pictureTitle = (resolved.presetNames.empty() ? std::string("default settings")
+                                                       : "preset " + resolved.presetNames) +
+                         (resolved.setsText.empty() ? "" : ", --set " + resolved.setsText) +
+                         ", seed " + std::to_string(*options.session.seed);
   return options;
 }
 
 struct Outcome {
-  std::string report;
+  RenderResult result;
   std::string error;
 };
 
-// Runs the jobs on up to `threads` workers while this thread draws the progress bar.
+// Runs the jobs on up to `threads` workers while this thread draws the progress bar; it waits
+// for the jobs, waking only to redraw, and returns as soon as the last one is done.
 std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOptions& options,
                              const ParameterCatalog& catalog, int32_t threads, bool quiet) {
   Progress progress(!quiet);
@@ -175,22 +359,36 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
   for (size_t i = 0; i < jobs.size(); ++i) counters.push_back(&progress.AddJob());
   std::vector<Outcome> outcomes(jobs.size());
   std::atomic<size_t> next{0};
-  std::atomic<size_t> finished{0};
+  std::mutex lock;
+  std::condition_variable changed;
+  size_t finished = 0;
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < jobs.size(); finished.fetch_add(1)) {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
       try {
-        outcomes[i].report = Render(jobs[i], options, catalog, *counters[i]);
+        outcomes[i].result = Render(jobs[i], options, catalog, *counters[i]);
       } catch (const std::exception& error) {
         outcomes[i].error = error.what();
       }
+      const std::lock_guard<std::mutex> guard(lock);
+      ++finished;
+      changed.notify_all();
     }
   };
   std::vector<std::thread> workers;
   const auto count = static_cast<size_t>(std::max(1, threads));
   for (size_t i = 0; i < std::min(count, jobs.size()); ++i) workers.emplace_back(work);
-  while (finished.load() < jobs.size()) {
-    progress.Draw();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    while (finished < jobs.size()) {
+      if (progress.enabled()) {
+        changed.wait_for(guard, std::chrono::milliseconds(100));
+        guard.unlock();
+        progress.Draw();
+        guard.lock();
+      } else {
+        changed.wait(guard);
+      }
+    }
   }
   for (std::thread& worker : workers) worker.join();
   progress.Finish();
@@ -203,17 +401,42 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
 int RunRender(const RenderArguments& arguments) {
   try {
     const ParameterCatalog catalog = ParameterCatalog::Discover();
-    const RenderOptions options = MakeOptions(arguments, catalog);
-    const std::vector<RenderJob> jobs = PlanJobs(arguments);
+    const std::optional<RenderRecord> record = LoadRecord(arguments.from);
+    const RenderOptions options = MakeOptions(arguments, catalog, record);
+    const std::vector<RenderJob> jobs = PlanJobs(arguments, record);
     CheckOutputs(jobs, arguments);
+    const bool toStdout = std::any_of(jobs.begin(), jobs.end(),
+                                      [](const RenderJob& job) { return job.output == "-"; });
+    std::FILE* reports = toStdout ? stderr : stdout;
     int code = ExitOk;
-    for (const Outcome& outcome :
-         RunJobs(jobs, options, catalog, arguments.jobs, arguments.quiet)) {
+    const std::vector<Outcome> outcomes =
+        RunJobs(jobs, options, catalog,
+                static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs")),
+                arguments.quiet);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      const Outcome& outcome = outcomes[i];
       if (!outcome.error.empty()) {
         std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
         code = ExitFailure;
+        continue;
+      }
+      const RenderResult& result = outcome.result;
+      if (!arguments.quiet) {
+        for (const std::string& note : result.notes) {
+          std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
+        }
+      }
+      if (!arguments.quiet || arguments.strict) {
+        for (const std::string& warning : result.warnings) {
+          std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
+        }
+      }
+      if (!result.written) {
+        std::fprintf(stderr, "sparvelune: %s: not written: --strict makes the warnings failures\n",
+                     jobs[i].output == "-" ? "standard output" : jobs[i].output.c_str());
+        if (code == ExitOk) code = ExitStrict;
       } else if (!arguments.quiet) {
-        std::fputs(outcome.report.c_str(), stdout);
+        std::fputs(result.report.c_str(), reports);
       }
     }
     return code;

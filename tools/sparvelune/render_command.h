@@ -9,26 +9,38 @@
 
 namespace sparvelune::tools {
 
+// The command line as given: numbers stay text until checked here, so that every message
+// names the option and the values it takes.
 struct RenderArguments {
   std::vector<std::string> inputs;
   std::string output;
   std::string outputDir;
+  std::string type;  // -t
   std::vector<std::string> sets;
-  std::string preset;
-  std::optional<uint32_t> seed;
-  std::optional<double> tail;
-  int32_t frame = 512;
-  std::string pinFormat = "float32";
+  std::vector<std::string> presets;
+  std::vector<std::string> automate;
+  std::string from;
+  std::string seed;
+  std::string tail;
+  std::string frame;  // "" here and below: not given (the default, or --from's)
+  std::string pinFormat;
   std::string bits;
-  int32_t channel = 0;
-  int32_t jobs = 1;
+  std::string channel;
+  std::string jobs = "1";
+  std::string gain;
+  std::string normalize;  // the peak in dBFS; "" without --normalize
+  bool limit = false;
+  std::string rate;
   std::string spectrogram;
+  std::string spectrogramDir;
   bool force = false;
   bool verbose = false;
   bool quiet = false;
+  bool strict = false;
 };
 
-// Returns the exit code; prints reports on stdout and errors on stderr.
+// Returns the exit code; prints reports on stdout (stderr when the audio goes to stdout),
+// warnings and errors on stderr.
 int RunRender(const RenderArguments& arguments);
 
 }  // namespace sparvelune::tools

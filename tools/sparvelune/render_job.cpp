@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/output_chain.h"
+#include "tools/sparvelune/settings_check.h"
 #include "tools/sparvelune/spectrogram.h"
+#include "tools/sparvelune/warnings.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -17,9 +21,13 @@ namespace {
 constexpr int64_t kBlock = 8192;  // samples read, processed and written at a time
 
 // Parameter indices as the host interface numbers them.
+constexpr int32_t kMuteIndex = 2;
 constexpr int32_t kInputDelayIndex = 5;
 constexpr int32_t kGrainDurationIndex = 9;
 constexpr int32_t kFeedbackIndex = 12;
+
+constexpr double kSilence = 3.1622776601683795e-5;  // -90 dBFS
+constexpr int32_t kOpusRate = 48000;
 
 // The samples of an input file or of the demo signal, in blocks.
 class Source {
@@ -27,6 +35,12 @@ class Source {
   Source(const std::string& path, int32_t channel) {
     if (path.empty()) {
       demo = DemoSignal();
+      demoStats.channelEnergy.assign(1, 0.0);
+      for (double sample : demo) {
+        demoStats.peak = std::max(demoStats.peak, std::fabs(sample));
+        demoStats.mixEnergy += sample * sample;
+      }
+      demoStats.channelEnergy[0] = demoStats.mixEnergy;
       return;
     }
     file = std::make_unique<InputFile>(path);
@@ -39,6 +53,9 @@ class Source {
 
   int32_t sampleRate() const { return file ? file->sampleRate() : kDemoSampleRate; }
   int64_t frames() const { return file ? file->frames() : static_cast<int64_t>(demo.size()); }
+  int32_t channels() const { return file ? file->channels() : 1; }
+  const InputStats& stats() const { return file ? file->stats() : demoStats; }
+  bool EndedEarly() const { return file && file->EndedEarly(); }
 
   int64_t Read(double* out, int64_t count) {
     if (file) return file->ReadMono(out, count, selected);
@@ -52,6 +69,7 @@ class Source {
   std::unique_ptr<InputFile> file;
   int32_t selected = 0;
   std::vector<double> demo;
+  InputStats demoStats;
   int64_t position = 0;
 };
 
@@ -59,14 +77,15 @@ void AppendFloats(std::vector<float>& to, const double* from, int64_t count) {
   for (int64_t i = 0; i < count; ++i) to.push_back(static_cast<float>(from[i]));
 }
 
-std::string StoredValuesReport(const EffectSession& session, const RenderOptions& options) {
+std::string StoredValuesReport(const std::vector<RequestedValue>& stored,
+                               const RenderOptions& options) {
   std::string report = "parameters as the effect stored them:\n";
-  for (const RequestedValue& stored : session.stored()) {
-    report += "  " + std::to_string(stored.info->index) + " " + stored.info->name + " = " +
-              FormatValue(*stored.info, stored.value);
+  for (const RequestedValue& value : stored) {
+    report += "  " + std::to_string(value.info->index) + " " + value.info->name + " = " +
+              FormatValue(*value.info, value.value);
     for (const RequestedValue& requested : options.session.values) {
-      if (requested.info == stored.info && !(requested.value == stored.value)) {
-        report += "  (asked " + FormatValue(*stored.info, requested.value) + ")";
+      if (requested.info == value.info && !(requested.value == value.value)) {
+        report += "  (asked " + FormatValue(*value.info, requested.value) + ")";
       }
     }
     report += "\n";
@@ -78,6 +97,137 @@ std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f s", seconds);
   return text;
+}
+
+std::string Decibels(double db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dB", db);
+  return text;
+}
+
+// What the input did that the listener should know of.
+void CheckInput(const Source& source, const std::string& name, int32_t channel,
+                Warnings& warnings) {
+  const InputStats& stats = source.stats();
+  if (stats.nonFinite > 0) {
+    warnings.Add(name + ": " + std::to_string(stats.nonFinite) +
+                 " sample(s) were not numbers (NaN or infinity), damage in the file; they "
+                 "entered the effect as 0");
+  }
+  if (source.EndedEarly()) {
+    warnings.Add(name +
+                 ": the file ended early: it holds less audio than its header says (cut "
+                 "short?); rendered what is there");
+  }
+  if (channel == 0 && source.channels() > 1) {
+    const double loudest =
+        *std::max_element(stats.channelEnergy.begin(), stats.channelEnergy.end());
+    if (loudest > 0.0 && stats.mixEnergy < 0.01 * loudest) {
+      const std::string lost = stats.mixEnergy > 0.0
+                                   ? Decibels(10.0 * std::log10(loudest / stats.mixEnergy))
+                                   : "everything";
+      warnings.Add(name + ": mixing its " + std::to_string(source.channels()) +
+                   " channels down lost " + lost +
+                   " against the loudest channel (channels out of phase?); --channel N "
+                   "renders one channel");
+    }
+  }
+}
+
+void CheckOutput(const OutputLevels& levels, const RenderJob& job, const Source& source,
+                 const EffectSession& session, Warnings& warnings) {
+  if (levels.overFull > 0) {
+    if (HoldsFloats(job.outputFormat)) {
+      warnings.Add(job.output + ": " + std::to_string(levels.overFull) +
+                   " sample(s) above full scale (peak " + Dbfs(levels.peak) +
+                   "), kept as they are in the float file; players clip them");
+    } else {
+      warnings.Add(job.output + ": output clipped " + std::to_string(levels.overFull) +
+                   " sample(s) at full scale (peak " + Dbfs(levels.peak) +
+                   "); lower --gain, or use --normalize or --limit");
+    }
+  }
+  if (session.wrapped() > 0) {
+    warnings.Add(job.output + ": " + std::to_string(session.wrapped()) +
+                 " sample(s) wrapped around on the 16-bit pins (the effect does not clip "
+                 "them, so they came out with the wrong sign); use --pin-format float32");
+  }
+  const ParameterValue* mute = session.StoredValue(kMuteIndex);
+  if (levels.peak < kSilence && source.stats().peak >= kSilence && !(mute && mute->integer)) {
+    warnings.Add(job.output + ": the output is silent (peak " + Dbfs(levels.peak) +
+                 ", below -90 dBFS) though the input is not");
+  }
+}
+
+// Processes count samples, setting each automated value at its exact sample: the host frame
+// is split there.
+class Automation {
+ public:
+  Automation(const std::vector<TimedRequest>& events, int32_t rate) {
+    for (const TimedRequest& event : events) {
+      pending.push_back({static_cast<int64_t>(std::llround(event.seconds * rate)), &event});
+    }
+  }
+
+  void Process(EffectSession& session, const double* input, double* left, double* right,
+               int64_t count, Warnings& warnings) {
+    int64_t done = 0;
+    while (done < count) {
+      while (next < pending.size() && pending[next].sample <= position + done) {
+        Apply(session, *pending[next].event, warnings);
+        ++next;
+      }
+      int64_t n = count - done;
+      if (next < pending.size()) n = std::min(n, pending[next].sample - position - done);
+      session.Process(input + done, left + done, right + done, n);
+      done += n;
+    }
+    position += count;
+  }
+
+ private:
+  struct Pending {
+    int64_t sample;
+    const TimedRequest* event;
+  };
+
+  static void Apply(EffectSession& session, const TimedRequest& event, Warnings& warnings) {
+    const ParameterInfo& info = *event.request.info;
+    const ParameterValue before = *session.StoredValue(info.index);
+    session.Apply(event.request);
+    if (info.reallocates && !(before == *session.StoredValue(info.index))) {
+      warnings.AddOnce(
+          "reallocates",
+          event.origin + ": " + info.shortName +
+              " makes the effect allocate its buffers again while rendering: the "
+              "sounding grains end there" +
+              (info.index == kInputDelayIndex ? ", and a new delay maximum clears the delay line"
+                                              : ""));
+    }
+    CheckRequests({event.request}, session.stored(), event.origin + ": ", warnings);
+  }
+
+  std::vector<Pending> pending;
+  size_t next = 0;
+  int64_t position = 0;
+};
+
+// The render's record with what this job adds: everything another render needs to give the
+// same bytes.
+OutputStrings Metadata(RenderRecord record, const RenderJob& job, double tail,
+                       const std::vector<RequestedValue>& stored) {
+  record.input = job.input.empty()  ? "demo"
+                 : job.input == "-" ? "-"
+                                    : std::filesystem::path(job.input).filename().string();
+  record.tail = tail;
+  record.bits = BitsOf(job.outputFormat);
+  for (const RequestedValue& value : stored) {
+    record.values.emplace_back(value.info->shortName, FormatValue(*value.info, value.value));
+  }
+  OutputStrings strings;
+  strings.software = "sparvelune " + record.version;
+  strings.comment = FormatRenderRecord(record);
+  return strings;
 }
 
 }  // namespace
@@ -98,22 +248,58 @@ double DefaultTail(const EffectSession& session) {
   return std::min(60.0, pass * passes);
 }
 
-std::string Render(const RenderJob& job, const RenderOptions& options,
-                   const ParameterCatalog& catalog, JobProgress& progress) {
+RenderResult Render(const RenderJob& job, const RenderOptions& options,
+                    const ParameterCatalog& catalog, JobProgress& progress) {
+  RenderResult result;
+  Warnings warnings;
   Source source(job.input, options.channel);
   const int32_t rate = source.sampleRate();
-  OutputFile output(job.output, job.outputFormat, rate);
-  std::unique_ptr<TempFile> pictureFile;
-  if (!job.spectrogram.empty()) pictureFile = std::make_unique<TempFile>(job.spectrogram);
+  const std::string name = job.input.empty()  ? "the demo signal"
+                           : job.input == "-" ? "standard input"
+                                              : job.input;
+  const std::string outputName = job.output == "-" ? "standard output" : job.output;
+  int32_t outputRate = options.outputRate.value_or(rate);
+  const bool opus = (job.outputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
+  if (opus && !options.outputRate && rate != kOpusRate) {
+    outputRate = kOpusRate;
+    result.notes.push_back(outputName + ": resampled from " + std::to_string(rate) + " Hz to " +
+                           std::to_string(kOpusRate) + " Hz, the rate Opus works at");
+  }
+  int format = job.outputFormat;
+  {
+    SF_INFO check{};
+    check.samplerate = outputRate;
+    check.channels = 2;
+    check.format = format;
+    if (!sf_format_check(&check)) {
+      throw UsageError(outputName + ": this file type cannot hold " + std::to_string(outputRate) +
+                       " Hz; choose another rate with --rate");
+    }
+  }
 
   SessionConfig config = options.session;
   config.sampleRate = rate;
   EffectSession session(catalog, config);
+  const std::vector<RequestedValue> initial = session.stored();
+  CheckRequests(config.values, initial, "", warnings);
+  CheckCoupled(config.values, initial, warnings);
+  CheckSilentSettings(session, warnings);
+  if (options.strict && !warnings.empty()) {
+    result.warnings = warnings.all();
+    return result;
+  }
+
   const double tail = options.tailSeconds ? *options.tailSeconds : DefaultTail(session);
+  OutputFile output(job.output, format, outputRate, Metadata(options.record, job, tail, initial));
+  OutputChain chain(output, options.level, rate, outputRate);
+  std::unique_ptr<TempFile> pictureFile;
+  if (!job.spectrogram.empty()) pictureFile = std::make_unique<TempFile>(job.spectrogram);
+
   const auto tailFrames = static_cast<int64_t>(std::ceil(tail * rate));
   if (source.frames() > 0 && source.frames() < (int64_t{1} << 40))
     progress.total = source.frames() + tailFrames;
 
+  Automation automation(options.automation, rate);
   std::vector<double> input(kBlock), left(kBlock), right(kBlock);
   std::vector<float> dry, wetLeft, wetRight;
   const bool picture = !job.spectrogram.empty();
@@ -127,8 +313,8 @@ std::string Render(const RenderJob& job, const RenderOptions& options,
       std::fill_n(input.begin(), n, 0.0);
       tailLeft -= n;
     }
-    session.Process(input.data(), left.data(), right.data(), n);
-    output.Write(left.data(), right.data(), n);
+    automation.Process(session, input.data(), left.data(), right.data(), n, warnings);
+    chain.Write(left.data(), right.data(), n);
     if (picture) {
       AppendFloats(dry, input.data(), n);
       AppendFloats(wetLeft, left.data(), n);
@@ -136,22 +322,36 @@ std::string Render(const RenderJob& job, const RenderOptions& options,
     }
     progress.done += n;
   }
+  chain.Finish();
+  CheckInput(source, name, options.channel, warnings);
+  CheckOutput(chain.levels(), job, source, session, warnings);
+  result.warnings = warnings.all();
+  if (options.strict && !warnings.empty()) return result;
+
   if (picture) {
     WriteSpectrogram(*pictureFile, job.spectrogram,
-                     {{"Input", &dry}, {"Out Left", &wetLeft}, {"Out Right", &wetRight}}, rate);
+                     {{"Input", &dry}, {"Out Left", &wetLeft}, {"Out Right", &wetRight}}, rate,
+                     options.pictureTitle.empty() ? name : name + ": " + options.pictureTitle);
   }
   output.Commit();
   if (picture) pictureFile->Commit();
+  result.written = true;
 
-  std::string report = options.verbose ? StoredValuesReport(session, options) : "";
-  const std::string name = job.input.empty() ? "the demo signal" : job.input;
-  report += "wrote " + job.output + ": " + name + " (" +
-            Seconds(static_cast<double>(inputFrames) / rate) + ") and " + Seconds(tail) +
-            " of tail, stereo at " + std::to_string(rate) + " Hz\n";
-  if (picture) {
-    report += "wrote " + job.spectrogram + ": spectrograms of the input and both outputs\n";
+  if (options.verbose) {
+    result.report =
+        StoredValuesReport(initial, options) + "seed " + std::to_string(options.record.seed) + "\n";
   }
-  return report;
+  result.report += "wrote " + outputName + ": " + name + " (" +
+                   Seconds(static_cast<double>(inputFrames) / rate) + ") and " + Seconds(tail) +
+                   " of tail, stereo at " + std::to_string(outputRate) + " Hz";
+  if (chain.levels().normalizeGain != 1.0) {
+    result.report += ", normalised by " + Decibels(20.0 * std::log10(chain.levels().normalizeGain));
+  }
+  result.report += "\n";
+  if (picture) {
+    result.report += "wrote " + job.spectrogram + ": spectrograms of the input and both outputs\n";
+  }
+  return result;
 }
 
 }  // namespace sparvelune::tools

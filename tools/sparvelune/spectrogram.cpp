@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kWindow = 2048;  // about 46 ms at 44.1 kHz: fine enough in frequency for pitch
 constexpr int kPlotWidth = 1000, kPlotHeight = 200;
-constexpr int kLeft = 72, kRight = 110, kTitle = 26, kAxis = 40;
+constexpr int kLeft = 72, kRight = 110, kTitle = 26, kAxis = 40, kHeading = 28;
 constexpr int kPanelHeight = kTitle + kPlotHeight + kAxis;
 constexpr double kFloorDb = -100.0;
 constexpr double kLowestHz = 40.0;
@@ -204,13 +204,14 @@ cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsig
 }  // namespace
 
 void WriteSpectrogram(TempFile& file, const std::string& path,
-                      const std::vector<SpectrogramTrack>& tracks, int32_t sampleRate) {
+                      const std::vector<SpectrogramTrack>& tracks, int32_t sampleRate,
+                      const std::string& title) {
   size_t frames = 1;
   for (const SpectrogramTrack& track : tracks) frames = std::max(frames, track.samples->size());
   const double nyquist = sampleRate / 2.0;
   const double seconds = static_cast<double>(frames) / sampleRate;
 
-  const int height = static_cast<int>(tracks.size()) * kPanelHeight + 10;
+  const int height = kHeading + static_cast<int>(tracks.size()) * kPanelHeight + 10;
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, kLeft + kPlotWidth + kRight, height),
       &cairo_surface_destroy);
@@ -223,8 +224,12 @@ void WriteSpectrogram(TempFile& file, const std::string& path,
   cairo_set_font_size(cr, 12);
   cairo_set_line_width(cr, 1);
 
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_font_size(cr, 14);
+  DrawText(cr, kLeft, kHeading - 6, title, 0.0);
+  cairo_set_font_size(cr, 12);
   for (size_t i = 0; i < tracks.size(); ++i) {
-    const int top = static_cast<int>(i) * kPanelHeight + kTitle;
+    const int top = kHeading + static_cast<int>(i) * kPanelHeight + kTitle;
     DrawPlot(cr, top, Columns(*tracks[i].samples, frames), nyquist);
     cairo_set_source_rgb(cr, 0, 0, 0);
     DrawText(cr, kLeft, top - 8, tracks[i].title, 0.0);
@@ -233,7 +238,7 @@ void WriteSpectrogram(TempFile& file, const std::string& path,
     cairo_rectangle(cr, kLeft - 0.5, top - 0.5, kPlotWidth + 1, kPlotHeight + 1);
     cairo_stroke(cr);
   }
-  DrawColourScale(cr, kTitle, kPlotHeight);
+  DrawColourScale(cr, kHeading + kTitle, kPlotHeight);
 
   int fd = file.fd();
   if (cairo_surface_write_to_png_stream(surface.get(), WriteToDescriptor, &fd) !=

@@ -16,10 +16,11 @@ struct SpectrogramTrack {
   const std::vector<float>* samples;  // full scale 1.0
 };
 
-// Writes the picture as PNG into file, the temporary file of path; the caller commits it.
-// Throws Failure naming path.
+// Writes the picture as PNG into file, the temporary file of path; the caller commits it. The
+// title line heads the picture. Throws Failure naming path.
 void WriteSpectrogram(TempFile& file, const std::string& path,
-                      const std::vector<SpectrogramTrack>& tracks, int32_t sampleRate);
+                      const std::vector<SpectrogramTrack>& tracks, int32_t sampleRate,
+                      const std::string& title);
 
 // Releases the caches cairo and its font library keep for the life of the program, so that
 // leak checkers see a clean exit. Call once, after every picture is written.

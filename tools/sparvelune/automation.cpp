@@ -1,0 +1,81 @@
+// Reading automation.
+#include "tools/sparvelune/automation.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "presets/trim.h"
+#include "tools/sparvelune/errors.h"
+
+namespace sparvelune::tools {
+namespace {
+
+constexpr double kLatest = 86400.0;  // a day
+
+std::string Trim(const std::string& text) { return std::string(presets::Trim(text)); }
+
+std::string WithoutComment(const std::string& line) {
+  const size_t hash = line.find('#');
+  return hash == std::string::npos ? line : line.substr(0, hash);
+}
+
+}  // namespace
+
+double ParseSeconds(const std::string& text, const std::string& origin) {
+  const std::string trimmed = Trim(text);
+  double value = 0.0;
+  const char* first = trimmed.data();
+  const char* last = first + trimmed.size();
+  if (!trimmed.empty() && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (trimmed.empty() || error != std::errc() || end != last || !std::isfinite(value) ||
+      value < 0.0 || value > kLatest) {
+    throw UsageError(origin + ": \"" + trimmed +
+                     "\" is not a time; expected seconds from 0 to 86400");
+  }
+  return value;
+}
+
+std::vector<TimedSetting> ParseAutomation(const std::string& text, const std::string& origin) {
+  std::vector<TimedSetting> settings;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::string where = origin + ":" + std::to_string(number);
+    const std::string content = Trim(WithoutComment(line));
+    if (content.empty()) continue;
+    const size_t space = content.find_first_of(" \t");
+    if (space == std::string::npos) {
+      throw UsageError(where + ": \"" + content + "\" is not TIME NAME=VALUE");
+    }
+    TimedSetting timed;
+    timed.seconds = ParseSeconds(content.substr(0, space), where);
+    timed.setting = ParseSetting(Trim(content.substr(space + 1)), where);
+    settings.push_back(timed);
+  }
+  return settings;
+}
+
+std::vector<TimedSetting> LoadAutomation(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) throw Failure(path + ": no such automation file");
+  if (std::filesystem::is_directory(path, error)) throw Failure(path + ": is a folder");
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file.is_open() || file.bad()) throw Failure(path + ": cannot read the automation file");
+  return ParseAutomation(text.str(), path);
+}
+
+bool SplitTimedSet(const std::string& text, TimedSetting& timed) {
+  const size_t at = text.rfind('@');
+  if (at == std::string::npos) return false;
+  timed.seconds = ParseSeconds(text.substr(at + 1), "--set " + text);
+  timed.setting = ParseSetting(text.substr(0, at), "--set");
+  return true;
+}
+
+}  // namespace sparvelune::tools
