@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <numbers>
 #include <vector>
 
 #include "bench/bench_main.h"
@@ -83,8 +84,8 @@ void BM_Process(benchmark::State& state) {
   std::vector<float> signal(static_cast<size_t>(rate + n));
   for (size_t i = 0; i < signal.size(); ++i) {
     const double x = double(i % size_t(rate)) / rate;
-    signal[i] = float(12000.0 * std::sin(2.0 * M_PI * 220.0 * x) +
-                      3000.0 * std::sin(2.0 * M_PI * 1870.0 * x));
+    signal[i] = float(12000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * x) +
+                      3000.0 * std::sin(2.0 * std::numbers::pi * 1870.0 * x));
   }
   HostBuffer input{signal.data(), SampleFloat32, 0, n};
   host::PinBuffer left(host::SampleFormat::Float32, n), right(host::SampleFormat::Float32, n);

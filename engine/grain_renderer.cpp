@@ -5,6 +5,7 @@
 #include "engine/grain_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/vector_ops.h"
 
@@ -40,12 +41,50 @@ void GrainRenderer::RunHop(GrainSlot& slot) noexcept {
       break;
   }
   slot.hopsDone = k + 1;
+  ++hopsSinceAhead;
   if (k < kLatencyHops) return;
   const int32_t from = kHopLength * (k - kLatencyHops);
   const int32_t to = std::min(slot.length, from + kHopLength);
   VecMulConst(hopBuffer, slot.fullScale, grain + from, to - from);
   slot.envelope.Apply(grain, from, to);
   slot.renderedEnd = to;
+}
+
+namespace {
+
+// The recent past spans about this many samples (a few frames of any usual length).
+constexpr double kRecentSamples = 4096.0;
+// A voice is not rendered further ahead than this many samples past its position.
+constexpr int32_t kMostAhead = 2 * kHopLength;
+
+}  // namespace
+
+// The mean counts every hop, ahead or not: all of a grain's hops run sooner or later, so it is
+// the real work per sample whatever the schedule. A part that did less than the mean makes up
+// the difference ahead; a part that did more (many grains started) renders nothing ahead and
+// lives on what earlier parts rendered.
+void GrainRenderer::RenderAhead(OwnedArray<GrainSlot>& slots, int32_t count) noexcept {
+  const double usual = recentSamples > 0.0 ? recentHops / recentSamples * count : 0.0;
+  int32_t hops = hopsSinceAhead;
+  for (int32_t budget = static_cast<int32_t>(std::ceil(usual)) - hops; budget > 0; --budget) {
+    GrainSlot* closest = nullptr;
+    int32_t least = kMostAhead;
+    for (GrainSlot& slot : slots) {
+      if (!slot.IsSounding() || slot.renderedEnd == slot.length) continue;
+      const int32_t ahead = slot.renderedEnd - slot.position;
+      if (ahead < least) {
+        least = ahead;
+        closest = &slot;
+      }
+    }
+    if (closest == nullptr) break;
+    RunHop(*closest);
+    ++hops;
+  }
+  const double keep = std::max(0.0, 1.0 - count / kRecentSamples);
+  recentHops = recentHops * keep + hops;
+  recentSamples = recentSamples * keep + count;
+  hopsSinceAhead = 0;
 }
 
 }  // namespace sparvelune

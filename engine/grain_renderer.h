@@ -6,7 +6,11 @@
 // Begin runs the hops a new grain needs for its first 256 output samples; RenderNextHop runs
 // one more, which MixVoices calls just before playback crosses into the next 256 samples. So
 // the work on one sample is bounded by the voices that cross a hop there, not by grain
-// length. Construction allocates; everything else allocates nothing and never throws.
+// length. RenderAhead evens the work out between frames: after a frame with less than the
+// usual work it renders the next hops of the voices closest to needing one, so that a frame
+// in which many grains start finds the playing voices' hops already done. When a hop runs
+// never changes what it computes. Construction allocates; everything else allocates nothing
+// and never throws.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,12 @@ class GrainRenderer {
   // Renders the slot's next output hop; nothing when the grain is complete.
   void RenderNextHop(GrainSlot& slot) noexcept;
 
+  // After count samples were played from slots: hops ahead of playback, as many as bring the
+  // hops run in these samples up to the recent mean for as many samples, each for the voice
+  // with the least rendered ahead of its position, and none for a voice already two hops
+  // ahead.
+  void RenderAhead(OwnedArray<GrainSlot>& slots, int32_t count) noexcept;
+
   // Reference behaviour for tests: every grain rendered completely inside Begin, as one
   // piece. The output is the same either way.
   void SetRenderWholeGrainAtBegin(bool whole) noexcept { wholeGrainAtBegin = whole; }
@@ -40,6 +50,10 @@ class GrainRenderer {
   std::unique_ptr<PitchShifter> pitchShifter;
   double hopBuffer[kHopLength] = {};
   bool wholeGrainAtBegin = false;
+  int32_t hopsSinceAhead = 0;  // hops run since the last RenderAhead
+  // Hops and samples of the recent past, each older part weighing less.
+  double recentHops = 0.0;
+  double recentSamples = 0.0;
 };
 
 }  // namespace sparvelune

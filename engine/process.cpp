@@ -121,7 +121,8 @@ void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
   entry = (feedback * feedbackSample + entry) / (1.0 + feedback);
 }
 
-// Per sample: dry, feedback, spawn, voices, feedback memory, outputs. Without room in the
+// Per sample: dry, feedback, spawn, voices, feedback memory, outputs; then hops ahead of
+// playback if the part did less work than usual. Without room in the
 // delay line (the host reported frame length 0) there is no current delay-line sample: no
 // feedback is mixed in and no grain is spawned, while sounding grains play and the outputs
 // mix as usual.
@@ -148,6 +149,7 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
       WriteSample(right.data, right.type, offset + sample, (rightSum + mix * dry) / (mix + 1.0));
     }
   }
+  renderer.RenderAhead(grainSlots, count);
 }
 
 }  // namespace sparvelune

@@ -174,8 +174,8 @@ void Adapter::TakeControlChanges(uint32_t sampleCount) noexcept {
     if (steadyFor[i] >= settleSamples) next[i] = values[i];
     steadyFor[i] = std::min(steadyFor[i] + sampleCount, settleSamples);
   }
+  if (next == sent) return;
   const WorkRequest request = MakeRequest(next);
-  if (request.changed == 0) return;
 
   if (worker.schedule != nullptr && Reallocates(next)) {
     // The worker may run the request before schedule returns (hosts without a worker thread

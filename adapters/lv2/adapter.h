@@ -52,9 +52,6 @@
 
 namespace sparvelune::lv2 {
 
-// How long a reallocating value's port must keep one value before the change is applied.
-inline constexpr double kSettleSeconds = 0.08;
-
 // The requested values of one block, handed to the worker thread. Plain bytes: the host copies
 // it through its ring buffer.
 struct WorkRequest {

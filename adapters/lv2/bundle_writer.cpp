@@ -18,8 +18,10 @@ namespace {
 constexpr char kPrefixes[] =
     "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -27,6 +29,24 @@ constexpr char kPrefixes[] =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
+
+// The project's licence and maintainer, as hosts show them ("maker").
+constexpr char kLicenseUri[] = "http://opensource.org/licenses/isc";
+constexpr char kMaintainer[] = "Sparvelune maintainers";
+constexpr char kGroupUriPrefix[] = "urn:sparvelune:lv2:group:";
+
+constexpr char kSeedComment[] =
+    "Seed of the grains' random draws, read at activation: 0 draws a fresh seed each time, so "
+    "instances differ; any other value gives the same grains as `sparvelune render --seed` "
+    "with that value, for the same input and settings.";
+
+std::string PluginComment(const PortLayout& layout) {
+  std::string text =
+      "Granular-synthesis effect: grains of the delayed input with random gain, pan, pitch, "
+      "duration and envelope, mixed with the dry signal.";
+  if (layout.inputs == 2) text += " The two inputs are mixed to their mean first.";
+  return text;
+}
 
 bool IsWhole(const ControlPort& port) {
   const ParameterKind kind = kParameters[static_cast<size_t>(port.parameter)].kind;
@@ -55,11 +75,28 @@ std::string Quoted(const std::string& text) {
   return quoted + "\"";
 }
 
-void WriteAudioPort(std::ostream& out, uint32_t index, const char* direction, const char* symbol,
-                    const char* name) {
-  out << "    [\n        a lv2:AudioPort , lv2:" << direction << " ;\n"
-      << "        lv2:index " << index << " ;\n        lv2:symbol \"" << symbol << "\" ;\n"
-      << "        lv2:name \"" << name << "\"\n    ]";
+// A port group's URI: the groups are shared by both plug-ins.
+std::string GroupUri(const std::string& symbol) { return Uri(kGroupUriPrefix + symbol); }
+
+struct AudioPort {
+  const char* direction;  // "InputPort" or "OutputPort"
+  const char* symbol;
+  const char* name;
+  const char* comment;
+  const char* group;        // the group's symbol, or null
+  const char* designation;  // "left" or "right" within the group, or null
+};
+
+void WriteAudioPort(std::ostream& out, uint32_t index, const AudioPort& port) {
+  out << "    [\n        a lv2:AudioPort , lv2:" << port.direction << " ;\n"
+      << "        lv2:index " << index << " ;\n        lv2:symbol \"" << port.symbol << "\" ;\n"
+      << "        lv2:name \"" << port.name << "\" ;\n"
+      << "        rdfs:comment " << Quoted(port.comment);
+  if (port.group != nullptr) {
+    out << " ;\n        pg:group " << GroupUri(port.group)
+        << " ;\n        lv2:designation pg:" << port.designation;
+  }
+  out << "\n    ]";
 }
 
 void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port) {
@@ -69,17 +106,18 @@ void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port
       << "        lv2:index " << index << " ;\n"
       << "        lv2:symbol \"" << PortSymbol(port) << "\" ;\n"
       << "        lv2:name \"" << PortName(port) << "\" ;\n"
+      << "        rdfs:comment " << Quoted(PortComment(port)) << " ;\n"
       << "        lv2:default " << Number(PortDefault(port), whole) << " ;\n"
       << "        lv2:minimum " << Number(PortMinimum(port), whole) << " ;\n"
       << "        lv2:maximum " << Number(PortMaximum(port), whole);
   if (kind == KindSwitch) out << " ;\n        lv2:portProperty lv2:toggled";
   if (kind == KindInteger) out << " ;\n        lv2:portProperty lv2:integer";
+  if (IsLogarithmic(port)) out << " ;\n        lv2:portProperty pprops:logarithmic";
   if (Settles(port))
     out << " ;\n        lv2:portProperty pprops:expensive , pprops:causesArtifacts";
-  if (port.parameter == ParamGrainsPerSecond)
-    out << " ;\n        lv2:portProperty pprops:logarithmic";
   const std::string unit = PortUnit(port);
   if (!unit.empty()) out << " ;\n        units:unit " << unit;
+  if (kind == KindRange) out << " ;\n        pg:group " << GroupUri(GroupSymbol(port));
   out << "\n    ]";
 }
 
@@ -88,37 +126,66 @@ void WriteSeedPort(std::ostream& out, uint32_t index) {
       << "        lv2:index " << index << " ;\n"
       << "        lv2:symbol \"seed\" ;\n"
       << "        lv2:name \"Seed\" ;\n"
+      << "        rdfs:comment " << Quoted(kSeedComment) << " ;\n"
       << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n"
       << "        lv2:maximum " << kLargestSeed << " ;\n"
-      << "        lv2:portProperty lv2:integer";
-  out << "\n    ]";
+      << "        lv2:portProperty lv2:integer\n    ]";
+}
+
+// The stereo pairs and one group per range, shared by both plug-ins.
+std::string GroupsTurtle() {
+  std::ostringstream out;
+  out << GroupUri("in") << "\n    a pg:StereoGroup , pg:InputGroup ;\n"
+      << "    lv2:symbol \"in\" ;\n    rdfs:label \"Input\" .\n\n"
+      << GroupUri("out") << "\n    a pg:StereoGroup , pg:OutputGroup ;\n"
+      << "    lv2:symbol \"out\" ;\n    rdfs:label \"Output\" .\n\n";
+  for (const ControlPort& port : kControlPorts) {
+    if (port.bound != Bound::Low) continue;
+    out << GroupUri(GroupSymbol(port)) << "\n    a pg:Group ;\n"
+        << "    lv2:symbol \"" << GroupSymbol(port) << "\" ;\n"
+        << "    rdfs:label " << Quoted(GroupLabel(port)) << " .\n\n";
+  }
+  return out.str();
 }
 
 std::string PluginTurtle(const Variant& variant) {
   std::ostringstream out;
   const PortLayout& layout = variant.layout;
   out << Uri(variant.uri) << "\n"
-      << "    a lv2:Plugin , lv2:DelayPlugin ;\n"
+      << "    a lv2:Plugin , lv2:DelayPlugin , doap:Project ;\n"
       << "    doap:name \"" << variant.name << "\" ;\n"
-      << "    rdfs:comment \"Granular-synthesis effect: grains of the delayed input with random "
-         "gain, pan, pitch, duration and envelope, mixed with the dry signal.\" ;\n"
-      << "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
+      << "    doap:license " << Uri(kLicenseUri) << " ;\n"
+      << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"" << kMaintainer
+      << "\"\n    ] ;\n"
+      << "    rdfs:comment " << Quoted(PluginComment(layout)) << " ;\n"
+      << "    lv2:minorVersion 2 ;\n    lv2:microVersion 0 ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , bufsz:boundedBlockLength , urid:map , "
          "opts:options , work:schedule ;\n"
       << "    opts:supportedOption bufsz:maxBlockLength ;\n"
-      << "    lv2:extensionData work:interface ;\n"
-      << "    lv2:port\n";
+      << "    lv2:extensionData work:interface ;\n";
+  if (layout.inputs == 2) out << "    pg:mainInput " << GroupUri("in") << " ;\n";
+  out << "    pg:mainOutput " << GroupUri("out") << " ;\n    lv2:port\n";
   if (layout.inputs == 1) {
-    WriteAudioPort(out, 0, "InputPort", "input", "Input");
+    WriteAudioPort(
+        out, 0,
+        {"InputPort", "input", "Input", "The signal the grains are taken from.", nullptr, nullptr});
   } else {
-    WriteAudioPort(out, 0, "InputPort", "input_left", "Input Left");
+    WriteAudioPort(out, 0,
+                   {"InputPort", "input_left", "Input Left",
+                    "Left input; the effect takes the mean of the two inputs.", "in", "left"});
     out << " ,\n";
-    WriteAudioPort(out, 1, "InputPort", "input_right", "Input Right");
+    WriteAudioPort(out, 1,
+                   {"InputPort", "input_right", "Input Right",
+                    "Right input; the effect takes the mean of the two inputs.", "in", "right"});
   }
   out << " ,\n";
-  WriteAudioPort(out, layout.left(), "OutputPort", "out_left", "Out Left");
+  WriteAudioPort(out, layout.left(),
+                 {"OutputPort", "out_left", "Out Left",
+                  "Left output: the grains panned left, and the dry mix.", "out", "left"});
   out << " ,\n";
-  WriteAudioPort(out, layout.right(), "OutputPort", "out_right", "Out Right");
+  WriteAudioPort(out, layout.right(),
+                 {"OutputPort", "out_right", "Out Right",
+                  "Right output: the grains panned right, and the dry mix.", "out", "right"});
   for (size_t i = 0; i < kControlPorts.size(); ++i) {
     out << " ,\n";
     WriteControlPort(out, layout.firstControl() + static_cast<uint32_t>(i), kControlPorts[i]);
@@ -130,7 +197,7 @@ std::string PluginTurtle(const Variant& variant) {
 }
 
 std::string PluginsTurtle() {
-  std::string text = kPrefixes;
+  std::string text = kPrefixes + GroupsTurtle();
   for (const Variant& variant : kVariants) text += PluginTurtle(variant);
   return text;
 }

@@ -50,7 +50,9 @@ struct ControlPort {
 // The values whose change makes the effect build buffers again (and lose what they held): the
 // input delay's high bound (the delay line), the grain duration's high bound (the grain
 // buffers) and the maximum number of grains (the slots). The plug-in applies a change of one
-// of them only once its port has been steady for a while, not on every block of a sweep.
+// of them only once its port has kept one value for kSettleSeconds, not on every block of a
+// sweep.
+inline constexpr double kSettleSeconds = 0.08;
 inline constexpr bool Settles(const ControlPort& port) {
   return (port.parameter == ParamInputDelayRange || port.parameter == ParamGrainDuration ||
           port.parameter == ParamMaxGrains) &&
@@ -96,9 +98,16 @@ inline constexpr double PortDefault(const ControlPort& port) {
   return port.bound == Bound::High ? entry.defaultHigh : entry.defaultValue;
 }
 
-// The port's limits: the parameter's limits from the table (0 and 1 for a switch).
+// The shortest input delay the ports offer. Their scale is logarithmic, which needs a minimum
+// above 0; and a delay below the grain duration's floor (5 ms) leaves no room for a grain. A
+// host may still send 0, which the effect takes as usual.
+inline constexpr double kShortestDelayPortMs = 1.0;
+
+// The port's limits: the parameter's limits from the table (0 and 1 for a switch), with the
+// shortest delay above.
 inline constexpr double PortMinimum(const ControlPort& port) {
   const ParameterEntry& entry = kParameters[static_cast<size_t>(port.parameter)];
+  if (port.parameter == ParamInputDelayRange) return kShortestDelayPortMs;
   return entry.kind == KindSwitch ? 0.0 : entry.lower;
 }
 inline constexpr double PortMaximum(const ControlPort& port) {

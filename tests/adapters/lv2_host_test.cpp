@@ -57,6 +57,15 @@ host::ValuePair Stored(const Lv2TestHost& host, const std::string& symbol) {
   return {value[0], value[1]};
 }
 
+// Runs blocks of the maximum length, each followed by the worker's turn, as a real-time host's
+// worker thread answers by the next block.
+void RunBlocks(Lv2TestHost& host, uint32_t blocks) {
+  for (uint32_t block = 0; block < blocks; ++block) {
+    host.Run(kMaxBlock);
+    host.RunWork();
+  }
+}
+
 // Runs one block inside an allocation scope; returns the allocations it made.
 uint64_t CountedRun(Lv2TestHost& host, uint32_t n) {
   const uint64_t before = CountedAllocations();
@@ -227,10 +236,7 @@ TEST(Lv2Plugin, ASweepOfAReallocatingValueArrivesOnceAtItsEnd) {
   }
   EXPECT_EQ(host.scheduledWork(), 0u);
   EXPECT_EQ(Stored(host, "delay_low").high, 2000.0);
-  for (uint32_t block = 0; block <= kSettleBlocks; ++block) {
-    host.Run(kMaxBlock);
-    host.RunWork();
-  }
+  RunBlocks(host, kSettleBlocks + 1);
   EXPECT_EQ(host.scheduledWork(), 1u);
   EXPECT_EQ(Stored(host, "delay_low").high, 3000.0);
 }
@@ -496,10 +502,7 @@ TEST(Lv2Plugin, ClampedValuesAreNotRequestedAgainOnEveryBlock) {
   host.SetControl("delay_low", 3.0f);        // below the grain duration's floor
   host.SetControl("duration_high", 900.0f);  // above the port's maximum, as a host may send
   host.SetControl("max_grains", 500.0f);
-  for (uint32_t block = 0; block <= 2 * kSettleBlocks; ++block) {
-    host.Run(kMaxBlock);
-    host.RunWork();
-  }
+  RunBlocks(host, 2 * kSettleBlocks + 1);
   const uint32_t scheduled = host.scheduledWork();
   const host::ValuePair duration = Stored(host, "duration_low");
   for (int block = 0; block < 50; ++block) {
@@ -617,10 +620,7 @@ TEST(Lv2Plugin, AutomatingTheDelayMaximumKeepsTheSound) {
   host.SetControl("seed", 5.0f);  // the same grains on every run
   host.Activate();
   // One second for the delay line to fill past the delay's low bound (500 ms).
-  for (int block = 0; block < 48000 / kMaxBlock; ++block) {
-    host.Run(kMaxBlock);
-    host.RunWork();
-  }
+  RunBlocks(host, 48000 / kMaxBlock);
   const int blocks = 5 * 48000 / kMaxBlock;
   std::vector<double> energy(size_t(5 * 100), 0.0);
   size_t sample = 0;

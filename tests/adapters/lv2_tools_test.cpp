@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <string>
@@ -188,7 +189,8 @@ void ExpectPlugin(const std::string& output, const std::string& name,
     const auto& entry = sparvelune::kParameters[size_t(e.index)];
     const bool isSwitch = entry.kind == KindSwitch;
     EXPECT_EQ(port.name, e.name);
-    EXPECT_DOUBLE_EQ(port.minimum, isSwitch ? 0.0 : entry.lower);
+    // The delay ports start at 1 ms, for their logarithmic scale.
+    EXPECT_DOUBLE_EQ(port.minimum, isSwitch ? 0.0 : e.index == 5 ? 1.0 : entry.lower);
     EXPECT_DOUBLE_EQ(port.maximum, isSwitch ? 1.0 : entry.upper);
     EXPECT_NEAR(port.value, e.high ? entry.defaultHigh : entry.defaultValue, 1e-6);
     EXPECT_EQ(port.toggled, isSwitch);
@@ -196,28 +198,90 @@ void ExpectPlugin(const std::string& output, const std::string& name,
   }
 }
 
-// Units come from the parameter names; lv2info does not show them, the Turtle does.
-TEST(Lv2Bundle, UnitsFollowTheParameterNames) {
+// The Turtle block of a port of the mono plug-in, from its symbol to the end of the block.
+std::string PortBlock(const std::string& turtle, const std::string& symbol) {
+  const size_t at = turtle.find("lv2:symbol \"" + symbol + "\"");
+  if (at == std::string::npos) return {};
+  return turtle.substr(at, turtle.find(']', at) - at);
+}
+
+// What hosts show beside a port, read from the Turtle (lv2info does not show all of it):
+// a comment on every port, the units, logarithmic scales, the reallocating ports marked, the
+// low/high pairs and the outputs in port groups; and the maker and licence of the plug-ins.
+TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
   const std::string turtle = Shell("cat " + kBundle + "/sparvelune.ttl");
-  const std::pair<const char*, const char*> units[] = {
-      {"gain_low", "units:db"},
-      {"delay_high", "units:ms"},
-      {"pitch_low", "units:semitone12TET"},
-      {"sustain_high", "units:pc"},
-      {"attack_release_low", "units:pc"},
-      {"duration_high", "units:ms"},
+  struct Expected {
+    const char* symbol;
+    const char* unit;  // or null
+    bool logarithmic, reallocates, grouped;
+    const char* commentPart;  // a phrase the comment must hold
   };
-  for (const auto& [symbol, unit] : units) {
-    const size_t at = turtle.find("\"" + std::string(symbol) + "\"");
-    ASSERT_NE(at, std::string::npos) << symbol;
-    const size_t end = turtle.find(']', at);
-    EXPECT_NE(turtle.substr(at, end - at).find(unit), std::string::npos) << symbol;
+  const Expected expected[] = {
+      {"bypass", nullptr, false, false, false, "input"},
+      {"mute", nullptr, false, false, false, "outputs"},
+      {"gain_low", "units:db", false, false, true, "low bound"},
+      {"gain_high", "units:db", false, false, true, "high bound"},
+      {"pan_low", "units:pc", false, false, true, "-100 left"},
+      {"pan_high", "units:pc", false, false, true, "-100 left"},
+      {"delay_low", "units:ms", true, false, true, "grain duration"},
+      {"delay_high", "units:ms", true, true, true, "delay line"},
+      {"pitch_low", "units:semitone12TET", false, false, true, "transposition"},
+      {"pitch_high", "units:semitone12TET", false, false, true, "transposition"},
+      {"sustain_low", "units:pc", false, false, true, "full gain"},
+      {"sustain_high", "units:pc", false, false, true, "full gain"},
+      {"attack_release_low", "units:pc", false, false, true, "fades in"},
+      {"attack_release_high", "units:pc", false, false, true, "fades in"},
+      {"duration_low", "units:ms", true, false, true, "input delay's low bound"},
+      {"duration_high", "units:ms", true, true, true, "input delay's low bound"},
+      {"max_grains", nullptr, false, true, false, "at once"},
+      {"correlation", "units:coef", false, false, false, "previous grain"},
+      {"feedback", "units:coef", false, false, false, "fed back"},
+      {"mix", "units:coef", false, false, false, "dry input"},
+      {"freeze", nullptr, false, false, false, "delay line"},
+      {"grains_per_second", "units:hz", true, false, false, "rate"},
+      {"seed", nullptr, false, false, false, "sparvelune render --seed"},
+      {"input", nullptr, false, false, false, "grains"},
+      {"out_left", nullptr, false, false, true, "left"},
+      {"out_right", nullptr, false, false, true, "right"},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.symbol);
+    const std::string block = PortBlock(turtle, e.symbol);
+    ASSERT_FALSE(block.empty());
+    EXPECT_NE(block.find("rdfs:comment"), std::string::npos) << block;
+    EXPECT_NE(block.find(e.commentPart), std::string::npos) << block;
+    if (e.unit != nullptr) {
+      const size_t at = block.find(std::string("units:unit ") + e.unit);
+      ASSERT_NE(at, std::string::npos) << block;
+      const char next = block[at + std::strlen("units:unit ") + std::strlen(e.unit)];
+      EXPECT_TRUE(next == ' ' || next == '\n') << block;
+    } else {
+      EXPECT_EQ(block.find("units:unit"), std::string::npos) << block;
+    }
+    EXPECT_EQ(block.find("pprops:logarithmic") != std::string::npos, e.logarithmic) << block;
+    EXPECT_EQ(block.find("pprops:expensive , pprops:causesArtifacts") != std::string::npos,
+              e.reallocates)
+        << block;
+    EXPECT_EQ(block.find("pg:group <urn:sparvelune:lv2:group:") != std::string::npos, e.grouped)
+        << block;
   }
-  for (const char* symbol : {"pan_low", "correlation", "mix", "max_grains"}) {
-    const size_t at = turtle.find("\"" + std::string(symbol) + "\"");
-    const size_t end = turtle.find(']', at);
-    EXPECT_EQ(turtle.substr(at, end - at).find("units:unit"), std::string::npos) << symbol;
+  EXPECT_NE(PortBlock(turtle, "out_left").find("lv2:designation pg:left"), std::string::npos);
+  EXPECT_NE(PortBlock(turtle, "out_right").find("lv2:designation pg:right"), std::string::npos);
+  EXPECT_NE(PortBlock(turtle, "input_left").find("lv2:designation pg:left"), std::string::npos);
+  EXPECT_NE(PortBlock(turtle, "input_right").find("lv2:designation pg:right"), std::string::npos);
+  for (const char* group : {"in", "out", "gain", "delay", "duration", "attack_release"}) {
+    EXPECT_NE(turtle.find(std::string("<urn:sparvelune:lv2:group:") + group + ">\n    a pg:"),
+              std::string::npos)
+        << group;
   }
+  size_t plugins = 0;
+  for (size_t at = turtle.find("doap:maintainer"); at != std::string::npos;
+       at = turtle.find("doap:maintainer", at + 1)) {
+    ++plugins;
+  }
+  EXPECT_EQ(plugins, 2u);
+  EXPECT_NE(turtle.find("doap:license <"), std::string::npos);
+  EXPECT_NE(turtle.find("foaf:name \"Sparvelune maintainers\""), std::string::npos);
 }
 
 }  // namespace

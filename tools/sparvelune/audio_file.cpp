@@ -85,6 +85,13 @@ int FormatOf(const ExtensionFormat& type, const std::string& what, const std::st
   info.samplerate = sampleRate;
   info.channels = 2;
   info.format = type.major | subtype;
+  // libsndfile's check passes Opus at any rate; its encoder takes only these.
+  const bool opusRate = sampleRate == 8000 || sampleRate == 12000 || sampleRate == 16000 ||
+                        sampleRate == 24000 || sampleRate == 48000;
+  if (subtype == SF_FORMAT_OPUS && !opusRate) {
+    throw UsageError(what + " holds 8000, 12000, 16000, 24000 or 48000 Hz only, not " +
+                     std::to_string(sampleRate) + " Hz");
+  }
   if (!sf_format_check(&info)) {
     const std::string held = bits.empty() ? "stereo at this sampling rate"
                              : (bits == "float" || bits == "double") ? bits + " samples"

@@ -161,15 +161,19 @@ void CheckPictureName(const std::string& option, const std::string& path) {
   }
 }
 
-int FormatFor(const std::string& output, const RenderArguments& arguments,
-              const std::string& bits) {
-  if (!arguments.type.empty()) return OutputFormatOfType(arguments.type, bits, 48000);
-  if (output == "-") return OutputFormatOfType(kStreamType, bits, 48000);
-  return OutputFormat(output, bits, 48000);
+// The output's libsndfile format, checked at the rate asked for (any rate the type takes when
+// the input's rate will decide).
+int FormatFor(const std::string& output, const RenderArguments& arguments, const std::string& bits,
+              std::optional<int32_t> rate) {
+  const int32_t checked = rate.value_or(48000);
+  if (!arguments.type.empty()) return OutputFormatOfType(arguments.type, bits, checked);
+  if (output == "-") return OutputFormatOfType(kStreamType, bits, checked);
+  return OutputFormat(output, bits, checked);
 }
 
 std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
-                                const std::optional<RenderRecord>& record) {
+                                const std::optional<RenderRecord>& record,
+                                std::optional<int32_t> rate) {
   if (!arguments.output.empty() && !arguments.outputDir.empty()) {
     throw UsageError("-o and --output-dir exclude each other: give one output or one folder");
   }
@@ -193,6 +197,10 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
     }
     return arguments.spectrogram;
   };
+  if (std::count(arguments.inputs.begin(), arguments.inputs.end(), "-") == 1 &&
+      isatty(STDIN_FILENO) == 1) {
+    throw UsageError("-: standard input is a terminal; pipe audio into it, or name a file");
+  }
   std::vector<RenderJob> jobs;
   if (arguments.inputs.empty()) {
     RenderJob demo;
@@ -217,8 +225,9 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
     jobs.push_back(job);
   }
   for (RenderJob& job : jobs) {
-    job.outputFormat = FormatFor(
-        job.output, arguments, !arguments.bits.empty() || !record ? arguments.bits : record->bits);
+    job.outputFormat =
+        FormatFor(job.output, arguments,
+                  !arguments.bits.empty() || !record ? arguments.bits : record->bits, rate);
     if (job.output == "-") {
       if (isatty(STDOUT_FILENO) == 1) {
         throw UsageError("-o -: standard output is a terminal; send it to a pipe or a file");
@@ -399,54 +408,46 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
 }  // namespace
 
 int RunRender(const RenderArguments& arguments) {
-  try {
-    const ParameterCatalog catalog = ParameterCatalog::Discover();
-    const std::optional<RenderRecord> record = LoadRecord(arguments.from);
-    const RenderOptions options = MakeOptions(arguments, catalog, record);
-    const std::vector<RenderJob> jobs = PlanJobs(arguments, record);
-    CheckOutputs(jobs, arguments);
-    const bool toStdout = std::any_of(jobs.begin(), jobs.end(),
-                                      [](const RenderJob& job) { return job.output == "-"; });
-    std::FILE* reports = toStdout ? stderr : stdout;
-    int code = ExitOk;
-    const std::vector<Outcome> outcomes =
-        RunJobs(jobs, options, catalog,
-                static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs")),
-                arguments.quiet);
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-      const Outcome& outcome = outcomes[i];
-      if (!outcome.error.empty()) {
-        std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
-        code = ExitFailure;
-        continue;
-      }
-      const RenderResult& result = outcome.result;
-      if (!arguments.quiet) {
-        for (const std::string& note : result.notes) {
-          std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
-        }
-      }
-      if (!arguments.quiet || arguments.strict) {
-        for (const std::string& warning : result.warnings) {
-          std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
-        }
-      }
-      if (!result.written) {
-        std::fprintf(stderr, "sparvelune: %s: not written: --strict makes the warnings failures\n",
-                     jobs[i].output == "-" ? "standard output" : jobs[i].output.c_str());
-        if (code == ExitOk) code = ExitStrict;
-      } else if (!arguments.quiet) {
-        std::fputs(result.report.c_str(), reports);
+  const ParameterCatalog catalog = ParameterCatalog::Discover();
+  const std::optional<RenderRecord> record = LoadRecord(arguments.from);
+  const RenderOptions options = MakeOptions(arguments, catalog, record);
+  const std::vector<RenderJob> jobs = PlanJobs(arguments, record, options.outputRate);
+  CheckOutputs(jobs, arguments);
+  const bool toStdout =
+      std::any_of(jobs.begin(), jobs.end(), [](const RenderJob& job) { return job.output == "-"; });
+  std::FILE* reports = toStdout ? stderr : stdout;
+  int code = ExitOk;
+  const std::vector<Outcome> outcomes =
+      RunJobs(jobs, options, catalog,
+              static_cast<int32_t>(WholeOption("-j", arguments.jobs, 1, 256, "a number of jobs")),
+              arguments.quiet);
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    const Outcome& outcome = outcomes[i];
+    if (!outcome.error.empty()) {
+      std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
+      code = ExitFailure;
+      continue;
+    }
+    const RenderResult& result = outcome.result;
+    if (!arguments.quiet) {
+      for (const std::string& note : result.notes) {
+        std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
       }
     }
-    return code;
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", error.what());
-    return ExitUsage;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", error.what());
-    return ExitFailure;
+    if (!arguments.quiet || arguments.strict) {
+      for (const std::string& warning : result.warnings) {
+        std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
+      }
+    }
+    if (!result.written) {
+      std::fprintf(stderr, "sparvelune: %s: not written: --strict makes the warnings failures\n",
+                   jobs[i].output == "-" ? "standard output" : jobs[i].output.c_str());
+      if (code == ExitOk) code = ExitStrict;
+    } else if (!arguments.quiet) {
+      std::fputs(result.report.c_str(), reports);
+    }
   }
+  return code;
 }
 
 }  // namespace sparvelune::tools

@@ -40,7 +40,8 @@ struct RenderArguments {
 };
 
 // Returns the exit code; prints reports on stdout (stderr when the audio goes to stdout),
-// warnings and errors on stderr.
+// warnings and the errors of single renders on stderr. Throws UsageError or Failure when the
+// command line or a file stops every render before it starts.
 int RunRender(const RenderArguments& arguments);
 
 }  // namespace sparvelune::tools
