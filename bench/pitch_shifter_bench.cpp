@@ -45,7 +45,7 @@ void BM_ProcessHop(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ProcessHop)->Arg(0)->Arg(7)->Arg(-12);
+BENCHMARK(BM_ProcessHop)->Arg(0)->Arg(7)->Arg(-4)->Arg(-12);
 
 void BM_TransformPair(benchmark::State& state) {
   RealFftSpec* plan = nullptr;
@@ -110,6 +110,7 @@ BENCHMARK(BM_SinCosArray);
 const bool kRatios = [] {
   bench::AddRatio("ProcessHop(r=1)/pair", "BM_ProcessHop/0", "BM_TransformPair");
   bench::AddRatio("ProcessHop(r=1.5)/pair", "BM_ProcessHop/7", "BM_TransformPair");
+  bench::AddRatio("ProcessHop(r=0.79)/pair", "BM_ProcessHop/-4", "BM_TransformPair");
   bench::AddRatio("ProcessHop(r=0.5)/pair", "BM_ProcessHop/-12", "BM_TransformPair");
   bench::AddRatio("ComplexPhaseFast/ComplexPhase", "BM_ComplexPhaseFast", "BM_ComplexPhase");
   bench::AddRatio("SinCosArray/std sin+cos", "BM_SinCosArray", "BM_StdSinCos");

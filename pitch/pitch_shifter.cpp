@@ -1,7 +1,7 @@
-// PitchShifter: construction, ClearState and the steps of a hop. Every step computes each
-// element with the operations and in the order written here, one rounding per operation (the
-// file is compiled without contraction of a multiply and an add), so that the output bits do
-// not depend on the build.
+// PitchShifter: construction, ClearState and a hop in four passes over the bins (magnitude
+// with phase; phase difference, wrap and frequency; the move to target bins, phase advance,
+// sine and cosine and the spectrum rebuild; window, scale and overlap-add), each of which
+// gives every element the operations of the plain step-by-step definition in the same order.
 #include "pitch/pitch_shifter.h"
 
 #include <cmath>
@@ -12,18 +12,18 @@
 #include "dsp/real_fft.h"
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
+#include "pitch/vocoder_passes.h"
 #include "pitch/vocoder_steps.h"
 
 namespace sparvelune {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kOneOverFrameLength = 0.0009765625;  // bin spacing in Hz = rate / 1024
 
 constexpr int kLastBin = PitchShifter::kBinCount - 1;                               // 512
 constexpr int kKeptLength = PitchShifter::kFrameLength - PitchShifter::kHopLength;  // 768
+constexpr int kRingMask = PitchShifter::kFrameLength - 1;
 
 bool IsPositiveFinite(double value) { return std::isfinite(value) && value > 0.0; }
 
@@ -37,11 +37,11 @@ PitchShifter::PitchShifter()
     : window(SampleBuffer::Zeroed(kFrameLength)),
       binNumber(SampleBuffer::Zeroed(kBinCount)),
       frame(SampleBuffer::Zeroed(kFrameLength)),
-      magnitude(SampleBuffer::Zeroed(kBinCount)),
+      magnitude(SampleBuffer::Zeroed(kBinCount + 1)),
       phase(SampleBuffer::Zeroed(kBinCount)),
-      frequency(SampleBuffer::Zeroed(kBinCount)),
-      targetMagnitude(SampleBuffer::Zeroed(kBinCount)),
-      targetFrequency(SampleBuffer::Zeroed(kBinCount)) {
+      frequency(SampleBuffer::Zeroed(kBinCount + 1)),
+      targets(kBinCount),
+      passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
   VecSqrtInPlace(window.data(), kFrameLength);
@@ -77,22 +77,29 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
     VecZero(hopOut, kHopLength);
     return;
   }
+  targets.Use(pitchRatio);
   AnalyseFrame(voice, hopIn);
   MeasureBins();
-  EstimateFrequencies(voice, binSpacing);
-  MoveBinsToTargets(pitchRatio);
-  AdvanceSynthesisPhases(voice, binSpacing);
-  RebuildSpectrum(voice);
-  ResynthesiseFrame(voice, pitchRatio * outputGain * 0.25);
-  EmitHop(voice, hopOut);
+  // The advance of each bin's phase since the previous hop, less the advance k pi / 2 of a
+  // sinusoid at the bin's centre, wrapped into [-pi, pi], is the bin's deviation from its
+  // centre; the true frequency in Hz is (k + deviation 2 / pi) times the bin spacing.
+  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
+                              binSpacing, pitchRatio, frequency.data(), kBinCount);
+  RebuildSpectrum(voice, binSpacing);
+  ResynthesiseFrame(voice, pitchRatio * outputGain * 0.25, hopOut);
+  voice.start = (voice.start + kHopLength) & kRingMask;
 }
 
-// The hop joins the last three in the input history; the windowed 1024 samples go through
-// the forward transform, which leaves the packed spectrum in frame.
+// The hop takes the place of the oldest one in the history; the 1024 samples from the next
+// oldest on, windowed, go through the forward transform, which leaves the packed spectrum in
+// frame.
 void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexcept {
-  double* const history = voice.inputFrame.data();
-  std::memcpy(history + kKeptLength, hopIn, sizeof(double) * kHopLength);
-  for (int n = 0; n < kFrameLength; ++n) frame[n] = window[n] * history[n];
+  double* const history = voice.history.data();
+  const int start = voice.start;
+  std::memcpy(history + ((start + kKeptLength) & kRingMask), hopIn, sizeof(double) * kHopLength);
+  const int toEnd = kFrameLength - start;
+  VecMul(window.data(), history + start, frame.data(), toEnd);
+  if (start != 0) VecMul(window.data() + toEnd, history, frame.data() + toEnd, start);
   RealFftForwardInPlace(frame.data(), fftSpec.get(), fftWork.data());
 }
 
@@ -100,99 +107,57 @@ void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexce
 // 512; bins 0 and 512 are real, so their phase is 0 or -pi by sign and they are not doubled.
 void PitchShifter::MeasureBins() noexcept {
   magnitude[0] = std::fabs(frame[0]);
-  for (int k = 1; k < kLastBin; ++k) {
-    const double re = frame[2 * k - 1];
-    const double im = frame[2 * k];
-    magnitude[k] = std::sqrt(re * re + im * im) * 2.0;
-  }
+  passes->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
   magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
   phase[0] = RealBinPhase(frame[0]);
   ComplexPhaseFast(frame.data() + 1, phase.data() + 1, kBinCount - 2);
   phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
 }
 
-// The advance of each bin's phase since the previous hop, less the advance k pi / 2 of a
-// sinusoid at the bin's centre, wrapped into [-pi, pi], is the bin's deviation from its
-// centre; the true frequency in Hz is (k + deviation 2 / pi) times the bin spacing.
-void PitchShifter::EstimateFrequencies(VocoderVoice& voice, double binSpacing) noexcept {
-  double* const previousPhase = voice.previousPhase.data();
-  for (int k = 0; k < kBinCount; ++k) {
-    const double advance = phase[k] - previousPhase[k];
-    previousPhase[k] = phase[k];
-    const double deviation = WrapPhase(binNumber[k] * -kHalfPi + advance);
-    frequency[k] = binNumber[k] * binSpacing + deviation * kTwoOverPi * binSpacing;
-  }
-}
-
-// Every bin k moves to bin floor(k r + 0.5) and takes its frequency times r with it.
-void PitchShifter::MoveBinsToTargets(double pitchRatio) noexcept {
-  VecZero(targetMagnitude.data(), kBinCount);
-  VecZero(targetFrequency.data(), kBinCount);
-  RemapBins(magnitude.data(), frequency.data(), pitchRatio, targetMagnitude.data(),
-            targetFrequency.data(), kBinCount);
-}
-
-// Each target's frequency becomes its phase advance over one hop: the part away from the bin's
-// centre scaled by 2 pi / (4 b), plus the centre's own t pi / 2. The output phase accumulates
-// it and is never wrapped.
-void PitchShifter::AdvanceSynthesisPhases(VocoderVoice& voice, double binSpacing) noexcept {
-  const double radiansPerHz = kTwoPi / (binSpacing * 4.0);
-  const double negativeSpacing = -binSpacing;
-  double* const synthesisPhase = voice.synthesisPhase.data();
-  for (int t = 0; t < kBinCount; ++t) {
-    const double offCentre = binNumber[t] * negativeSpacing + targetFrequency[t];
-    const double advance = binNumber[t] * kHalfPi + offCentre * radiansPerHz;
-    synthesisPhase[t] = advance + synthesisPhase[t];
-  }
-}
-
-// The packed spectrum from the target magnitudes and the output phases. Cosine and sine come
-// a block of bins at a time from one vectorised evaluation.
-void PitchShifter::RebuildSpectrum(const VocoderVoice& voice) noexcept {
+// A block of target bins at a time: each takes the magnitudes and the frequency of its
+// sources; its frequency becomes its phase advance over one hop (the part away from the bin's
+// centre scaled by 2 pi / (4 b), plus the centre's own t pi / 2), which the never-wrapped
+// output phase accumulates; cosine and sine of that phase times the magnitude give the packed
+// spectrum.
+void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept {
   constexpr int kBlock = 128;
+  double targetMagnitude[kBlock];
+  double targetFrequency[kBlock];
   double cosines[kBlock];
   double sines[kBlock];
-  const double* const synthesisPhase = voice.synthesisPhase.data();
+  const double radiansPerHz = kTwoPi / (binSpacing * 4.0);
+  double* const synthesisPhase = voice.synthesisPhase.data();
   for (int first = 0; first < kBinCount; first += kBlock) {
     const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
+    targets.Gather(magnitude.data(), frequency.data(), targetMagnitude, targetFrequency, first,
+                   count);
+    passes->advancePhases(targetFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
+                          synthesisPhase + first, count);
     SinCosArray(synthesisPhase + first, sines, cosines, count);
-    for (int t = first; t < first + count; ++t) {
-      const double re = cosines[t - first] * targetMagnitude[t];
-      if (t == 0) {
-        frame[0] = re;
-      } else if (t == kLastBin) {
-        frame[kFrameLength - 1] = re;
-      } else {
-        frame[2 * t - 1] = re;
-        frame[2 * t] = sines[t - first] * targetMagnitude[t];
-      }
+    // Bins 0 and 512 are real: their cosine parts sit at the two ends of the packed spectrum.
+    const int from = first == 0 ? 1 : first;
+    const int to = first + count == kBinCount ? kLastBin : first + count;
+    if (first == 0) frame[0] = cosines[0] * targetMagnitude[0];
+    passes->interleaveSpectrum(cosines + (from - first), sines + (from - first),
+                               targetMagnitude + (from - first), frame.data() + 2 * from - 1,
+                               to - from);
+    if (first + count == kBinCount) {
+      frame[kFrameLength - 1] = cosines[kLastBin - first] * targetMagnitude[kLastBin - first];
     }
   }
 }
 
 // Back to the time domain (the inverse transform includes the factor 1/1024), through the
-// synthesis window and the output scale into the overlap-add sums. A scale of exactly 1
-// multiplies nothing; a scale of exactly 0 adds +0.0, whatever the frame holds.
-void PitchShifter::ResynthesiseFrame(VocoderVoice& voice, double scale) noexcept {
+// synthesis window and the output scale into the overlap-add sums, a hop at a time. The first
+// hop of the sums is then complete: it goes out and its place becomes the zero last hop.
+void PitchShifter::ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept {
   RealFftInverseInPlace(frame.data(), fftSpec.get(), fftWork.data());
-  double* const sums = voice.outputAccumulator.data();
-  if (scale == 0.0) {
-    for (int n = 0; n < kFrameLength; ++n) sums[n] = 0.0 + sums[n];
-  } else if (scale == 1.0) {
-    for (int n = 0; n < kFrameLength; ++n) sums[n] = window[n] * frame[n] + sums[n];
-  } else {
-    for (int n = 0; n < kFrameLength; ++n) sums[n] = window[n] * frame[n] * scale + sums[n];
+  double* const sums = voice.sums.data();
+  for (int at = 0; at < kFrameLength; at += kHopLength) {
+    passes->addToSums(window.data() + at, frame.data() + at, scale,
+                      sums + ((voice.start + at) & kRingMask), at == 0 ? hopOut : nullptr,
+                      kHopLength);
   }
-}
-
-// The first hop of the sums is complete and goes out; sums and input history move one hop on.
-void PitchShifter::EmitHop(VocoderVoice& voice, double* hopOut) noexcept {
-  double* const sums = voice.outputAccumulator.data();
-  double* const history = voice.inputFrame.data();
-  std::memcpy(hopOut, sums, sizeof(double) * kHopLength);
-  std::memmove(sums, sums + kHopLength, sizeof(double) * kKeptLength);
-  std::memset(sums + kKeptLength, 0, sizeof(double) * kHopLength);
-  std::memmove(history, history + kHopLength, sizeof(double) * kKeptLength);
 }
 
 }  // namespace sparvelune

@@ -14,11 +14,15 @@
 #include <memory>
 
 #include "dsp/owned_array.h"
+#include "pitch/target_bins.h"
 #include "pitch/vocoder_voice.h"
 
 namespace sparvelune {
 
 struct RealFftSpec;
+namespace vocoder {
+struct VocoderPasses;
+}
 
 class PitchShifter {
  public:
@@ -51,23 +55,19 @@ class PitchShifter {
 
   void AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexcept;
   void MeasureBins() noexcept;
-  void EstimateFrequencies(VocoderVoice& voice, double binSpacing) noexcept;
-  void MoveBinsToTargets(double pitchRatio) noexcept;
-  void AdvanceSynthesisPhases(VocoderVoice& voice, double binSpacing) noexcept;
-  void RebuildSpectrum(const VocoderVoice& voice) noexcept;
-  void ResynthesiseFrame(VocoderVoice& voice, double scale) noexcept;
-  static void EmitHop(VocoderVoice& voice, double* hopOut) noexcept;
+  void RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept;
+  void ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept;
 
   // Constant after construction.
   SampleBuffer window;     // square root of the 1024-point Hann window, analysis and synthesis
   SampleBuffer binNumber;  // element k holds k
   // Rewritten by every hop before it is read.
   SampleBuffer frame;      // windowed input, its spectrum, the rebuilt spectrum, the output frame
-  SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled)
+  SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled), then a 0
   SampleBuffer phase;      // analysis phase of each bin
-  SampleBuffer frequency;  // true frequency of each bin in Hz, from its phase advance
-  SampleBuffer targetMagnitude;  // magnitudes after the move to target bins
-  SampleBuffer targetFrequency;  // frequencies after the move to target bins
+  SampleBuffer frequency;  // true frequency of each bin times the ratio, in Hz, then a 0
+  TargetBins targets;      // the sources of each target bin at the ratio of the last hop
+  const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;
   std::unique_ptr<RealFftSpec, ReleaseTransform> fftSpec;

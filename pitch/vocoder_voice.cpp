@@ -6,15 +6,16 @@
 namespace sparvelune {
 
 VocoderVoice::VocoderVoice()
-    : inputFrame(SampleBuffer::Zeroed(kVocoderFrameLength)),
-      outputAccumulator(SampleBuffer::Zeroed(kVocoderFrameLength)),
+    : history(SampleBuffer::Zeroed(kVocoderFrameLength)),
+      sums(SampleBuffer::Zeroed(kVocoderFrameLength)),
       previousPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
       synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)) {}
 
 void VocoderVoice::Clear() noexcept {
-  for (SampleBuffer* state : {&inputFrame, &outputAccumulator, &previousPhase, &synthesisPhase}) {
+  for (SampleBuffer* state : {&history, &sums, &previousPhase, &synthesisPhase}) {
     std::fill(state->begin(), state->end(), 0.0);
   }
+  start = 0;
 }
 
 }  // namespace sparvelune

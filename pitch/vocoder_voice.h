@@ -1,8 +1,8 @@
 // VocoderVoice: the running state of one signal passing through the phase vocoder: the input
-// history, the overlap-add accumulator, the analysis phases of the previous hop and the
-// accumulated synthesis phases. A PitchShifter holds everything else (transform, window,
-// per-bin temporaries), so one shifter can serve any number of voices, one hop at a time, and
-// each voice comes out exactly as if it had a shifter of its own.
+// history, the overlap-add sums, the analysis phases of the previous hop and the accumulated
+// synthesis phases. A PitchShifter holds everything else (transform, window, per-bin
+// temporaries), so one shifter can serve any number of voices, one hop at a time, and each
+// voice comes out exactly as if it had a shifter of its own.
 //
 // Construction allocates (and may throw std::bad_alloc); Clear and everything the shifter does
 // with a voice allocate nothing.
@@ -32,14 +32,15 @@ class VocoderVoice {
   friend class PitchShifter;
   friend class PitchShifterProbe;
 
-  // The last 1024 input samples in time order while a hop runs (the newest hop last); between
-  // hops the first 768 hold the last three hops.
-  SampleBuffer inputFrame;
-  // Overlap-add sums aligned with inputFrame: the first hop is complete and is the next output,
-  // the last hop is zero between hops.
-  SampleBuffer outputAccumulator;
+  // history and sums are rings of one frame, both in time order from element start on (start
+  // is a multiple of the hop), so that a hop moves nothing: it advances start by one hop.
+  // history: the last three hops, then room for the next one. sums: the overlap-add sums of the
+  // frame, whose first hop is complete and is the next output and whose last hop is zero.
+  SampleBuffer history;
+  SampleBuffer sums;
   SampleBuffer previousPhase;   // analysis phase of every bin in the previous hop
   SampleBuffer synthesisPhase;  // output phase of every bin, accumulated and never wrapped
+  int32_t start = 0;
 };
 
 }  // namespace sparvelune

@@ -14,8 +14,6 @@ class PitchShifterProbe {
   const double* magnitude() const { return p.magnitude.data(); }
   const double* previousPhase() const { return p.ownVoice.previousPhase.data(); }
   const double* synthesisPhase() const { return p.ownVoice.synthesisPhase.data(); }
-  const double* inputFrame() const { return p.ownVoice.inputFrame.data(); }
-  const double* outputAccumulator() const { return p.ownVoice.outputAccumulator.data(); }
 
  private:
   const PitchShifter& p;

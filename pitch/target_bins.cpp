@@ -1,0 +1,98 @@
+// TargetBins: the table of sources per target bin and the gather of magnitudes and
+// frequencies through it.
+#include "pitch/target_bins.h"
+
+#include <algorithm>
+
+namespace sparvelune {
+namespace {
+
+// The sums of targets with at most kSources sources, from their rows of listed sources. The
+// definition starts each sum at +0.0; a magnitude is never -0.0, and adding +0.0 to one that
+// is not leaves its bits as they are, so the sum may start at the first source, and a missing
+// source may read the zero past the last bin. Every target thus runs the same kSources - 1
+// additions, without a branch, and with one source at most there is nothing to add.
+template <int32_t kSources>
+void GatherListed(const int32_t* sources, int32_t stride, const int32_t* lastSource,
+                  const double* magnitude, const double* frequency, double* targetMagnitude,
+                  double* targetFrequency, int32_t first, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t t = first + i;
+    double sum = magnitude[sources[t]];
+    for (int32_t j = 1; j < kSources; ++j) sum = magnitude[sources[j * stride + t]] + sum;
+    targetMagnitude[i] = sum;
+    targetFrequency[i] = frequency[lastSource[t]];
+  }
+}
+
+}  // namespace
+
+TargetBins::TargetBins(int32_t bins)
+    : binCount(bins),
+      sources(OwnedArray<int32_t>::Zeroed(kListedSources * bins)),
+      lastSource(OwnedArray<int32_t>::Zeroed(bins)),
+      sourceBegin(OwnedArray<int32_t>::Zeroed(bins)) {}
+
+void TargetBins::Use(double pitchRatio) noexcept {
+  if (pitchRatio == ratio) return;
+  ratio = pitchRatio;
+  std::fill(sources.begin(), sources.end(), binCount);
+  std::fill(lastSource.begin(), lastSource.end(), binCount);
+  std::fill(sourceBegin.begin(), sourceBegin.end(), binCount);
+  mostSources = 0;
+  highestTarget = -1;
+  const double limit = binCount;
+  double bin = 0.0;  // k as a double, counted rather than converted
+  for (int32_t k = 0; k < binCount; ++k, bin += 1.0) {
+    // Not negative for a positive ratio, so truncation is the floor.
+    const double position = bin * pitchRatio + 0.5;
+    if (!(position < limit)) break;  // the targets only grow from here
+    const auto t = static_cast<int32_t>(position);
+    if (lastSource[t] == binCount) sourceBegin[t] = k;
+    lastSource[t] = k;
+    highestTarget = t;
+    const int32_t listed = k - sourceBegin[t];
+    if (listed < kListedSources) sources[listed * binCount + t] = k;
+    mostSources = std::max(mostSources, listed + 1);
+  }
+}
+
+void TargetBins::Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
+                        double* targetFrequency, int32_t first, int32_t count) const noexcept {
+  // Targets above the highest one reached receive nothing (ratios below 1 leave the upper
+  // part of the spectrum empty).
+  const int32_t reached = std::clamp(highestTarget + 1 - first, 0, count);
+  std::fill(targetMagnitude + reached, targetMagnitude + count, 0.0);
+  std::fill(targetFrequency + reached, targetFrequency + count, 0.0);
+  count = reached;
+  const int32_t* const listed = sources.data();
+  const int32_t* const last = lastSource.data();
+  switch (mostSources) {
+    case 0:
+    case 1:
+      return GatherListed<1>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    case 2:
+      return GatherListed<2>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    case 3:
+      return GatherListed<3>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    case 4:
+      return GatherListed<4>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+                             targetFrequency, first, count);
+    default:
+      break;
+  }
+  // Many sources per target (a ratio below about a quarter): each sum in its own loop.
+  for (int32_t i = 0; i < count; ++i) {
+    double sum = 0.0;
+    for (int32_t k = sourceBegin[first + i]; k <= last[first + i] && k < binCount; ++k) {
+      sum = magnitude[k] + sum;
+    }
+    targetMagnitude[i] = sum;
+    targetFrequency[i] = frequency[last[first + i]];
+  }
+}
+
+}  // namespace sparvelune

@@ -1,0 +1,42 @@
+// TargetBins: where the magnitude and frequency of every target bin come from at one pitch
+// ratio. Source bin k moves to target floor(k r + 0.5) (dropped beyond the last bin); the
+// targets never decrease with k, so the sources of one target are consecutive bins. The table
+// is rebuilt only when the ratio changes. Allocated in setup; Use and Gather allocate nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/owned_array.h"
+
+namespace sparvelune {
+
+class TargetBins {
+ public:
+  explicit TargetBins(int32_t binCount);
+
+  // Makes the table describe pitchRatio (positive and finite).
+  void Use(double pitchRatio) noexcept;
+
+  // For the targets first ... first + count - 1: the sum of the magnitudes of its sources, in
+  // ascending order from +0.0, and the frequency of its highest source; 0 and 0 for a target
+  // that receives nothing. Writes element i of the outputs for target first + i. Both source
+  // arrays hold binCount + 1 elements, the last of them zero: the stand-in for a missing
+  // source.
+  void Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
+              double* targetFrequency, int32_t first, int32_t count) const noexcept;
+
+ private:
+  // Up to this many sources per target, each target lists its sources in rows of a table.
+  static constexpr int32_t kListedSources = 4;
+
+  int32_t binCount;
+  // Row j, column t: source j of target t, or binCount where the target has fewer sources.
+  OwnedArray<int32_t> sources;
+  OwnedArray<int32_t> lastSource;   // the highest source of each target, or binCount for none
+  OwnedArray<int32_t> sourceBegin;  // the first source of each target (binCount for none)
+  double ratio = 0.0;               // the ratio described; 0 before the first Use
+  int32_t mostSources = 0;          // the largest number of sources of one target
+  int32_t highestTarget = -1;       // the highest target with a source
+};
+
+}  // namespace sparvelune
