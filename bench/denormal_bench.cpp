@@ -36,14 +36,14 @@ constexpr int64_t kTimedFrames = 200;  // 2.3 s of audio
 // Long grains (100 to 200 ms) taken 200 to 400 ms back, transposed, fed back in full at
 // -10 dB, so that the line decays by some 3.5 decades a second.
 void ApplyDecaySettings(VXEffect* effect) {
-  SetRange(effect, kDelayRange, 200.0, 400.0);
-  SetRange(effect, kDurationRange, 100.0, 200.0);
-  SetInteger(effect, kMaxGrains, 4);
-  SetDouble(effect, kGrainsPerSecond, 20.0);
-  SetRange(effect, kPitchRange, -5.0, 5.0);
-  SetRange(effect, kGainRange, -10.0, -10.0);
-  SetDouble(effect, kFeedback, 1.0);
-  SetDouble(effect, kMix, 0.0);
+  SetRange(effect, ParamInputDelayRange, 200.0, 400.0);
+  SetRange(effect, ParamGrainDuration, 100.0, 200.0);
+  SetInteger(effect, ParamMaxGrains, 4);
+  SetDouble(effect, ParamGrainsPerSecond, 20.0);
+  SetRange(effect, ParamPitchRange, -5.0, 5.0);
+  SetRange(effect, ParamGainRange, -10.0, -10.0);
+  SetDouble(effect, ParamFeedback, 1.0);
+  SetDouble(effect, ParamMix, 0.0);
 }
 
 double LineLog10(VXEffect* effect) {

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune {
@@ -37,12 +38,8 @@ void ApplyHeavySettings(VXEffect* effect) {
   effect->SetParameter(ParamMaxGrains, &grains, 0);
   double rate = 4000.0;
   effect->SetParameter(ParamGrainsPerSecond, &rate, 0);
-  for (int32_t k = 0; k < 2; ++k) {  // twice: a low bound rises only to the old high bound
-    double duration[2] = {25.0, 25.0};
-    effect->SetParameter(ParamGrainDuration, duration, 0);
-    double pitch[2] = {-12.0, 12.0};
-    effect->SetParameter(ParamPitchRange, pitch, 0);
-  }
+  host::RequestValue(*effect, ParamGrainDuration, {25.0, 25.0});
+  host::RequestValue(*effect, ParamPitchRange, {-12.0, 12.0});
 }
 
 void ApplyLongGrains(VXEffect* effect) {

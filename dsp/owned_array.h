@@ -40,7 +40,6 @@ class OwnedArray {
   }
 
   int32_t size() const noexcept { return count; }
-  bool empty() const noexcept { return count == 0; }
   T* data() noexcept { return items.get(); }
   const T* data() const noexcept { return items.get(); }
   T& operator[](int32_t i) noexcept { return items[static_cast<size_t>(i)]; }

@@ -1,7 +1,7 @@
-#include "effect/exports.h"
+#include "sdk/exports.h"
 
-#include "effect/effect_name.h"
 #include "engine/plug_in.h"
+#include "sdk/effect_name.h"
 #include "sdk/layout_checks.h"
 
 #if defined(_WIN32) && defined(__i386__)
@@ -14,16 +14,35 @@ static_assert(
     std::is_same_v<decltype(&UnLoadEffect), int32_t(__attribute__((cdecl)) *)(VXEffect*)>);
 #endif
 
+namespace {
+
+// The numbers the properties export hands the host. The effect gives them no meaning of its
+// own beyond the pin counts; the host reads them before it creates any instance.
+constexpr int32_t kPropertiesValue = 75;  // written to the export's value argument
+// The five elements of the properties record. Element 2 belongs to the caller: never written.
+enum PropertiesElement : size_t {
+  kInputPinsElement = 0,   // the number of input pins
+  kOutputPinsElement = 1,  // the number of output pins
+  kWord3Element = 3,       // a fixed word for the host
+  kWord4Element = 4,       // a fixed word for the host
+};
+constexpr int32_t kInputPins = 1;   // "Input"
+constexpr int32_t kOutputPins = 2;  // "Out Left", "Out Right"
+constexpr int32_t kWord3 = 7;       // the value of element 3
+constexpr int32_t kWord4 = 1;       // the value of element 4
+
+}  // namespace
+
 extern "C" {
 
 void VXZOLKDefProps(char* name, int32_t* value, int32_t* properties) {
   sparvelune::WriteEffectName(name);
-  *value = 75;
+  *value = kPropertiesValue;
   if (properties != nullptr) {
-    properties[0] = 1;  // input pins
-    properties[1] = 2;  // output pins
-    properties[4] = 1;
-    properties[3] = 7;
+    properties[kInputPinsElement] = kInputPins;
+    properties[kOutputPinsElement] = kOutputPins;
+    properties[kWord4Element] = kWord4;
+    properties[kWord3Element] = kWord3;
   }
 }
 

@@ -7,16 +7,14 @@
 // on to the host) leaves the old value with the old buffers.
 #include <algorithm>
 
-#include "effect/parameter_table.h"
 #include "effect/parameter_value.h"
 #include "effect/range_rule.h"
 #include "engine/plug_in.h"
 #include "engine/sizes.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune {
 namespace {
-
-const ParameterEntry& Entry(int32_t index) { return kParameters[static_cast<size_t>(index)]; }
 
 // The caller's pair receives each bound the setter stored.
 void WriteBackLow(void* pair, double low) { WriteValue(pair, low, 0); }
@@ -35,14 +33,14 @@ void PlugIn::SetSwitch(int32_t index, int32_t requested) {
 void PlugIn::SetScalar(int32_t index, double requested) {
   double* stored = ScalarOf(index);
   if (!IsChange(requested, *stored)) return;
-  *stored = ClampScalar(requested, Entry(index).lower, Entry(index).upper);
+  *stored = ClampScalar(requested, Parameter(index).lower, Parameter(index).upper);
   Notify(index);
 }
 
 // 1 .. 100 slots; a new count replaces every slot, dropping the sounding grains.
 void PlugIn::SetMaxGrains(int32_t requested) {
   if (requested == maxGrains) return;
-  const auto& entry = Entry(ParamMaxGrains);
+  const auto& entry = Parameter(ParamMaxGrains);
   const int32_t count =
       std::clamp(requested, static_cast<int32_t>(entry.lower), static_cast<int32_t>(entry.upper));
   AllocateGrainSlots(count);  // stores maxGrains
@@ -54,7 +52,7 @@ void PlugIn::SetRange(int32_t index, void* pair) {
   const RangeFields stored = RangeOf(index);
   const RangeUpdate update =
       StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
-                Entry(index).lower, Entry(index).upper);
+                Parameter(index).lower, Parameter(index).upper);
   if (update.lowChanged) {
     *stored.low = update.low;
     WriteBackLow(pair, update.low);
@@ -69,7 +67,7 @@ void PlugIn::SetRange(int32_t index, void* pair) {
 // A new low bound pulls the grain duration down with it (reported first, as index 9); a new
 // high bound sizes the delay line's history, for the frame length the host reports now.
 void PlugIn::SetInputDelay(void* pair) {
-  const auto& entry = Entry(ParamInputDelayRange);
+  const auto& entry = Parameter(ParamInputDelayRange);
   const RangeUpdate update = StepRange(delayMinMs, delayMaxMs, ReadValue<double>(pair, 0),
                                        ReadValue<double>(pair, 1), entry.lower, entry.upper);
   if (update.lowChanged) {
@@ -101,7 +99,7 @@ void PlugIn::FitGrainDurationToDelay() {
 // high bound. The values are kept as the rule gives them; the grain engine limits a grain to
 // grainCapacity samples and to the delay line, so such a pair stays safe to play.
 void PlugIn::SetGrainDuration(void* pair) {
-  const auto& entry = Entry(ParamGrainDuration);
+  const auto& entry = Parameter(ParamGrainDuration);
   const double ceiling = std::min(entry.upper, delayMinMs);
   const RangeUpdate update = StepRange(durationMinMs, durationMaxMs, ReadValue<double>(pair, 0),
                                        ReadValue<double>(pair, 1), entry.lower, ceiling);

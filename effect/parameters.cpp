@@ -3,21 +3,20 @@
 //
 // Setup operations: they may allocate (the setters of the buffer sizes) and call the host
 // (ParameterChanged, GetStreamFormat); none of them is meant for the audio thread.
+#include "sdk/parameters.h"
+
 #include <cmath>
 
-#include "effect/parameter_table.h"
 #include "effect/parameter_value.h"
 #include "engine/plug_in.h"
 
 namespace sparvelune {
 
-static_assert(kParameterCount == PlugIn::kParameterCount);
-
 // value points to the kind's value (see kParameters). Index 0 is the pin type, whose set path
 // lives with the pins; an index outside the table, or no value at all, is ignored.
 void PlugIn::SetParameter(int32_t index, void* value, int32_t) {
   if (!IsParameterIndex(index) || value == nullptr) return;
-  switch (kParameters[static_cast<size_t>(index)].kind) {
+  switch (Parameter(index).kind) {
     case KindPinType:
       SetPinType(static_cast<const StreamFormat*>(value));
       return;
@@ -46,7 +45,7 @@ void PlugIn::SetParameter(int32_t index, void* value, int32_t) {
 // nothing and returns 0.
 int32_t PlugIn::GetParameter(int32_t index, void* value) {
   if (!IsParameterIndex(index) || value == nullptr) return 0;
-  switch (kParameters[static_cast<size_t>(index)].kind) {
+  switch (Parameter(index).kind) {
     case KindPinType:
       return GetPinType(value);
     case KindSwitch:

@@ -1,8 +1,8 @@
 // Construction and destruction of an instance, its name and its two forwarded host codes.
 #include "engine/plug_in.h"
 
-#include "effect/effect_name.h"
 #include "engine/sizes.h"
+#include "sdk/effect_name.h"
 
 namespace sparvelune {
 
@@ -11,11 +11,12 @@ PlugIn::PlugIn(HostCallback callback, int32_t valueA, int32_t valueB)
     : VXEffect(callback, valueA, valueB),
       frameSize(hostCallback(this, GetHostProperty, HostPropertyFrameSize, 1)),
       sampleRate(hostCallback(this, GetHostProperty, HostPropertySampleRate, 1)) {
-  // The parameters hold their defaults (member initialisers). The smoothing memory, full scale
-  // and generator get the values Start would give them, so a frame before Start is defined.
+  // The parameters hold the table's defaults (member initialisers). The smoothing memory, full
+  // scale and generator get the values Start would give them, so a frame before Start is
+  // defined. The buffers are sized for the default input delay and grain duration.
   ResetSmoothingMemory();
   AllocateDelayLine(BufferSizeForMs(delayMaxMs, sampleRate));
-  AllocateGrainBuffers(BufferSize(static_cast<double>(sampleRate) * 0.05));
+  AllocateGrainBuffers(BufferSizeForMs(durationMaxMs, sampleRate));
   AllocateGrainSlots(maxGrains);
 }
 

@@ -3,13 +3,29 @@
 // The descriptor and its detail records live on the stack for the duration of the calls; the
 // host copies what it needs before each call returns, so one descriptor is zeroed and filled
 // again for each parameter. Every byte not named below is zero.
+#include <array>
 #include <cstring>
 
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune {
 namespace {
+
+// The order of the RegisterParameter calls; the pin type comes last.
+constexpr std::array<int32_t, kParameterCount> kRegistrationOrder = {11, 15, 10, 9,  8,  7, 6, 14,
+                                                                     5,  4,  3,  12, 13, 2, 1, 0};
+
+// Every parameter is registered once.
+constexpr bool OrderNamesEachParameterOnce() {
+  std::array<bool, kParameterCount> seen{};
+  for (int32_t index : kRegistrationOrder) {
+    if (!IsParameterIndex(index) || seen[static_cast<size_t>(index)]) return false;
+    seen[static_cast<size_t>(index)] = true;
+  }
+  return true;
+}
+static_assert(OrderNamesEachParameterOnce());
 
 // Shared by every range. A range's limits are not sent; the setters apply them.
 void FillRangeStyle(RangeStyleRecord& record) {
@@ -38,12 +54,12 @@ void FillLabels(LabelListRecord& record) {
 }
 
 void FillDescriptor(ParameterDescriptor& descriptor, int32_t index, const void* detail) {
-  const ParameterEntry& entry = kParameters[static_cast<size_t>(index)];
+  const ParameterEntry& entry = Parameter(index);
   std::memset(&descriptor, 0, sizeof descriptor);
   FormatParameterName(entry.nameFormat, descriptor.name);
   descriptor.flag = 1;
   descriptor.kind = entry.kind;
-  descriptor.valueSize = ValueSize(entry.kind);
+  descriptor.valueSize = entry.valueSize;
   descriptor.index = index;
   descriptor.detail = detail;
 }
@@ -85,7 +101,7 @@ void PlugIn::RegisterParameters() {
   DetailRecords details;
   ParameterDescriptor descriptor;
   for (const int32_t index : kRegistrationOrder) {
-    const ParameterEntry& entry = kParameters[static_cast<size_t>(index)];
+    const ParameterEntry& entry = Parameter(index);
     FillDescriptor(descriptor, index, details.FillFor(entry));
     const int32_t a = entry.kind == KindPinType ? 0 : 1;
     hostCallback(this, RegisterParameter, a, reinterpret_cast<intptr_t>(&descriptor));

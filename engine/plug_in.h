@@ -23,6 +23,7 @@
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
 #include "engine/random_generator.h"
+#include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 
 namespace sparvelune {
@@ -32,8 +33,6 @@ struct PinSamples;
 
 class PlugIn : public VXEffect {
  public:
-  static constexpr int32_t kParameterCount = 16;
-
   // Asks the host for its frame size, sampling rate and stream format (in that order),
   // sets every parameter to its default and allocates the engine's buffers.
   PlugIn(HostCallback callback, int32_t valueA, int32_t valueB);
@@ -130,22 +129,27 @@ class PlugIn : public VXEffect {
   int32_t frameSize;
   int32_t sampleRate;
 
-  // Parameters, written only by the setters.
-  int32_t bypass = 0;
-  int32_t mute = 0;
-  int32_t freeze = 0;
-  int32_t maxGrains = 10;
-  double gainMinDb = -12.0, gainMaxDb = 0.0;
-  double panMin = -100.0, panMax = 100.0;
-  double pitchMinSemitones = 0.0, pitchMaxSemitones = 0.0;
-  double sustainMinPct = 50.0, sustainMaxPct = 50.0;
-  double attackReleaseMinPct = 50.0, attackReleaseMaxPct = 50.0;
-  double durationMinMs = 20.0, durationMaxMs = 50.0;
-  double delayMinMs = 500.0, delayMaxMs = 2000.0;
-  double correlation = 0.0;
-  double feedback = 0.0;
-  double mix = 0.0;
-  double grainsPerSecond = 100.0;
+  // Parameters, written only by the setters; construction gives them the table's defaults.
+  int32_t bypass = DefaultInteger(ParamBypass);
+  int32_t mute = DefaultInteger(ParamMute);
+  int32_t freeze = DefaultInteger(ParamFreeze);
+  int32_t maxGrains = DefaultInteger(ParamMaxGrains);
+  double gainMinDb = DefaultLow(ParamGainRange), gainMaxDb = DefaultHigh(ParamGainRange);
+  double panMin = DefaultLow(ParamPanRange), panMax = DefaultHigh(ParamPanRange);
+  double pitchMinSemitones = DefaultLow(ParamPitchRange);
+  double pitchMaxSemitones = DefaultHigh(ParamPitchRange);
+  double sustainMinPct = DefaultLow(ParamSustainRange);
+  double sustainMaxPct = DefaultHigh(ParamSustainRange);
+  double attackReleaseMinPct = DefaultLow(ParamAttackReleaseRange);
+  double attackReleaseMaxPct = DefaultHigh(ParamAttackReleaseRange);
+  double durationMinMs = DefaultLow(ParamGrainDuration);
+  double durationMaxMs = DefaultHigh(ParamGrainDuration);
+  double delayMinMs = DefaultLow(ParamInputDelayRange);
+  double delayMaxMs = DefaultHigh(ParamInputDelayRange);
+  double correlation = DefaultLow(ParamCorrelation);
+  double feedback = DefaultLow(ParamFeedback);
+  double mix = DefaultLow(ParamMix);
+  double grainsPerSecond = DefaultLow(ParamGrainsPerSecond);
 
   // Engine state.
   double feedbackSample = 0.0;

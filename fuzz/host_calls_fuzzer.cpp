@@ -12,9 +12,9 @@
 #include <limits>
 #include <memory>
 
-#include "effect/exports.h"
 #include "fuzz/fuzz_input.h"
 #include "host/host.h"
+#include "sdk/exports.h"
 #include "sdk/records.h"
 #include "tests/support/plug_in_probe.h"  // the line's sizes, for the run's cost budget only
 

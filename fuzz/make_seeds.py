@@ -4,19 +4,60 @@ readable session in the byte language the target reads. Run again after changing
 that fuzzing found worth keeping (short_room_long_frames) sit beside these and are not
 written here."""
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
 
-# Indices into the tables of host_calls_fuzzer.cpp.
-D = {'nan': 0, 'inf': 2, '-inf': 3, '0': 4, '1': 6, '0.5': 8, '5': 9, '20': 10, '24': 11,
-     '-24': 12, '100': 13, '-100': 14, '500': 15, '1000': 16, '4000': 17, '10000': 18,
-     '12': 19, '-12': 20, '95': 21, 'huge': 22, 'subnormal': 24, '0.1': 27, '3': 31}
-I = {0: 0, 1: 1, -1: 2, 2: 3, 3: 4, 5: 5, 10: 6, 99: 7, 100: 8, 101: 9, 500: 10}
-FLAGS = {0x02: 0, 0x40: 1, 0x41: 2, 0x20: 3, 0x21: 4, 0x04: 5, 0x05: 6, 0x08: 7, 0x09: 8,
-         0x140: 9, 0x120: 10, 0x104: 11, 0x108: 12, 0x01: 13, 0x100: 14, 0: 16, 0x6e: 17}
-RATES = {8000: 0, 22050: 2, 44100: 3, 48000: 4, 96000: 6, 192000: 7, 384000: 8, 0: 9, 1: 10}
-FRAMES = {0: 0, 1: 1, 64: 3, 256: 4, 512: 6, 1024: 8, 2048: 9, 4096: 10}
+
+def read(path):
+    with open(os.path.join(ROOT, path), encoding='utf-8') as f:
+        return f.read()
+
+
+def array(source, name):
+    """The elements of the C++ array `name` in source, as written."""
+    body = re.search(r'\b' + name + r'\[\] = \{(.*?)\};', source, re.S).group(1)
+    return [item.strip() for item in body.split(',') if item.strip()]
+
+
+def positions(items, parse):
+    """Each value's first position in the array, for the elements parse understands."""
+    table = {}
+    for position, item in enumerate(items):
+        try:
+            value = parse(item)
+        except ValueError:
+            continue
+        table.setdefault(value, position)
+    return table
+
+
+# The fuzzer picks values by their position in its tables (host_calls_fuzzer.cpp); the seeds
+# name values and look the positions up there.
+FUZZER = read('fuzz/host_calls_fuzzer.cpp')
+DOUBLES = array(FUZZER, 'kDoubles')
+D = {str(value if value != int(value) else int(value)): position
+     for value, position in positions(DOUBLES, float).items()}
+D.update({'nan': DOUBLES.index('kNaN'), 'inf': DOUBLES.index('kInf'),
+          '-inf': DOUBLES.index('-kInf'), 'huge': DOUBLES.index('1e300'),
+          'subnormal': DOUBLES.index('4e-320')})
+I = positions(array(FUZZER, 'kInts'), int)
+FLAGS = positions(array(FUZZER, 'kFlags'), lambda item: int(item, 0))
+RATES = positions(array(FUZZER, 'kRates'), int)
+FRAMES = positions(array(FUZZER, 'kFrameLengths'), int)
+
+# Parameter indices, from the effect's parameter table.
+PARAM = {name: int(index) for name, index in
+         re.findall(r'\b(Param\w+) = (\d+),', read('sdk/parameters.h'))}
+GAIN, DELAY, PITCH, DURATION = (PARAM['ParamGainRange'], PARAM['ParamInputDelayRange'],
+                                PARAM['ParamPitchRange'], PARAM['ParamGrainDuration'])
+BYPASS, MUTE, FREEZE, MAX_GRAINS = (PARAM['ParamBypass'], PARAM['ParamMute'],
+                                    PARAM['ParamFreeze'], PARAM['ParamMaxGrains'])
+CORRELATION, FEEDBACK, MIX, RATE = (PARAM['ParamCorrelation'], PARAM['ParamFeedback'],
+                                    PARAM['ParamMix'], PARAM['ParamGrainsPerSecond'])
+PIN_TYPE = PARAM['ParamPinType']
 
 
 def dbl(name):
@@ -46,7 +87,7 @@ def set_int(index, value):
 
 
 def set_pin_type(flags):
-    return bytes([0, 0, FLAGS[flags]]) + integer(0) + bytes(8) + integer(0)
+    return bytes([0, PIN_TYPE, FLAGS[flags]]) + integer(0) + bytes(8) + integer(0)
 
 
 def start():
@@ -81,10 +122,11 @@ def process(n, in_flags=0x40, out_flags=0x40, data=True, fill='noise', level=30)
 
 
 def heavy():
-    return (set_range(5, '500', '10000') + set_range(5, '500', '10000') +
-            set_range(9, '100', '500') + set_range(9, '100', '500') + set_int(10, 100) +
-            set_scalar(15, '4000') + set_range(6, '-12', '12') + set_range(6, '-12', '12') +
-            set_scalar(11, '0.5') + set_scalar(12, '1') + set_scalar(13, '0.5'))
+    return (set_range(DELAY, '500', '10000') + set_range(DELAY, '500', '10000') +
+            set_range(DURATION, '100', '500') + set_range(DURATION, '100', '500') +
+            set_int(MAX_GRAINS, 100) + set_scalar(RATE, '4000') + set_range(PITCH, '-12', '12') +
+            set_range(PITCH, '-12', '12') + set_scalar(CORRELATION, '0.5') +
+            set_scalar(FEEDBACK, '1') + set_scalar(MIX, '0.5'))
 
 
 HOST_CALLS = {
@@ -102,20 +144,22 @@ HOST_CALLS = {
     'rates': header(rate=8000) + start() + process(512) + rate_changed(384000) + process(2048) +
     rate_changed(0) + process(512) + rate_changed(1) + process(100) + rate_changed(96000) +
     start() + process(512),
-    'switches_and_freeze': header() + start() + set_int(1, 5) + process(512) + set_int(1, 0) +
-    set_int(2, 1) + process(512) + set_int(2, 0) + set_int(14, 1) + set_scalar(12, '1') +
-    process(512) + process(512) + set_int(14, 0) + process(512),
-    'special_values': header() + start() + set_range(3, 'nan', 'inf') + set_scalar(12, 'nan') +
-    set_range(9, '-inf', 'huge') + process(256) + set_range(3, '-24', '24') +
-    set_scalar(12, '0.5') + set_range(9, '5', '500') + start() + process(256),
-    'short_delays': header() + start() + set_range(5, '3', '3') + set_range(5, '0', '20') +
-    set_range(9, '5', '20') + set_scalar(15, '4000') + set_scalar(11, '1') + process(512) +
-    set_range(5, '0', '0') + process(512),
+    'switches_and_freeze': header() + start() + set_int(BYPASS, 5) + process(512) +
+    set_int(BYPASS, 0) + set_int(MUTE, 1) + process(512) + set_int(MUTE, 0) +
+    set_int(FREEZE, 1) + set_scalar(FEEDBACK, '1') + process(512) + process(512) +
+    set_int(FREEZE, 0) + process(512),
+    'special_values': header() + start() + set_range(GAIN, 'nan', 'inf') +
+    set_scalar(FEEDBACK, 'nan') + set_range(DURATION, '-inf', 'huge') + process(256) +
+    set_range(GAIN, '-24', '24') + set_scalar(FEEDBACK, '0.5') + set_range(DURATION, '5', '500') +
+    start() + process(256),
+    'short_delays': header() + start() + set_range(DELAY, '3', '3') + set_range(DELAY, '0', '20') +
+    set_range(DURATION, '5', '20') + set_scalar(RATE, '4000') + set_scalar(CORRELATION, '1') +
+    process(512) + set_range(DELAY, '0', '0') + process(512),
     'host_queries': header() + bytes([8]) + bytes([2, 0]) + bytes([2, 9]) + bytes([3, 1, 2, 0, 1,
                                                                                     11, 6]) +
     bytes([9]) + integer(7) + bytes([1, 1]) + integer(0) * 4 + frame_size_changed(1024) +
     frame_size_changed(1024),
-    'decay_to_silence': header() + heavy() + set_range(3, '0', '0') + start() + process(4096) +
+    'decay_to_silence': header() + heavy() + set_range(GAIN, '0', '0') + start() + process(4096) +
     b''.join(process(4096, fill='silence') for _ in range(6)),
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/parameter_request.h"
+
 namespace sparvelune::host {
 namespace {
 
@@ -10,18 +12,6 @@ ValuePair StoredRange(VXEffect& effect, int32_t index) {
   double pair[2] = {0.0, 0.0};
   effect.GetParameter(index, pair);
   return {pair[0], pair[1]};
-}
-
-// A range's request as a host should make it: sent, read back, and sent once more when the
-// stored value differs (a low bound held at the old high bound takes the second request).
-void RequestRange(VXEffect& effect, int32_t index, ValuePair value) {
-  double pair[2] = {value.low, value.high};
-  effect.SetParameter(index, pair, 0);
-  if (!(StoredRange(effect, index) == value)) {
-    pair[0] = value.low;
-    pair[1] = value.high;
-    effect.SetParameter(index, pair, 0);
-  }
 }
 
 // The range's target when it differs from what the effect stores.
@@ -71,7 +61,7 @@ int RestoreHeldBackValues(VXEffect& effect, const RequestedValues& requested) {
   for (int32_t index = 1; index < kParameterCount; ++index) {
     if (kParameters[static_cast<size_t>(index)].kind != KindRange) continue;
     if (const auto target = HeldBack(effect, index, requested[static_cast<size_t>(index)])) {
-      RequestRange(effect, index, *target);
+      RequestValue(effect, index, {target->low, target->high});
       ++count;
     }
   }

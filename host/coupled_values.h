@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "effect/parameter_table.h"
+#include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 
 namespace sparvelune::host {

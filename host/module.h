@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "effect/exports.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::host {
 

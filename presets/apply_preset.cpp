@@ -3,49 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/parameter_request.h"
+
 namespace sparvelune::presets {
-namespace {
-
-void SetRange(VXEffect& effect, int32_t index, double low, double high) {
-  double pair[2] = {low, high};
-  effect.SetParameter(index, pair, 0);
-  double stored[2] = {0.0, 0.0};
-  effect.GetParameter(index, stored);
-  if (stored[0] != low || stored[1] != high) {
-    pair[0] = low;
-    pair[1] = high;
-    effect.SetParameter(index, pair, 0);
-  }
-}
-
-}  // namespace
 
 void SetValue(VXEffect& effect, int32_t index, double low, double high) {
-  if (index <= 0 || index >= kParameterCount) return;
-  switch (kParameters[static_cast<size_t>(index)].kind) {
+  if (index <= ParamPinType || index >= kParameterCount) return;
+  host::ParameterValue value;
+  switch (Parameter(index).kind) {
     case KindRange:
-      SetRange(effect, index, low, high);
+      value.low = low;
+      value.high = high;
       break;
-    case KindDouble: {
-      double value = low;
-      effect.SetParameter(index, &value, 0);
+    case KindDouble:
+      value.low = low;
       break;
-    }
-    case KindSwitch: {
-      int32_t value = low != 0.0 ? 1 : 0;
-      effect.SetParameter(index, &value, 0);
+    case KindSwitch:
+      value.integer = low != 0.0 ? 1 : 0;
       break;
-    }
     case KindInteger: {
       // Rounded within int32 (a NaN counts as 0).
       const double bounded = std::isnan(low) ? 0.0 : std::clamp(low, -2147483648.0, 2147483647.0);
-      int32_t value = static_cast<int32_t>(std::lround(bounded));
-      effect.SetParameter(index, &value, 0);
+      value.integer = static_cast<int32_t>(std::lround(bounded));
       break;
     }
     case KindPinType:
-      break;
+      return;
   }
+  host::RequestValue(effect, index, value);
 }
 
 void ApplyPreset(VXEffect& effect, const Preset& preset) {

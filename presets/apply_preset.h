@@ -8,11 +8,9 @@
 
 namespace sparvelune::presets {
 
-// Sets one parameter (index 1 to 15) to a value: a range to (low, high), any other kind to
-// low (a switch on when nonzero, an integer rounded). A range that the effect stores other
-// than requested is requested once more: its low bound is held at the stored high bound, so
-// a range that moves up past that bound arrives with the second request; a clamped request
-// stays clamped. Lets std::bad_alloc from the setters pass.
+// Sets one parameter (index 1 to 15) to a value with host::RequestValue: a range to
+// (low, high), any other kind to low (a switch on when nonzero, an integer rounded). Lets
+// std::bad_alloc from the setters pass.
 void SetValue(VXEffect& effect, int32_t index, double low, double high);
 
 // Sets every parameter (indices 1 to 15) to the preset's value with SetValue, in index order,

@@ -1,10 +1,12 @@
 // Reading the preset text format (presets/README.md).
 #include "presets/preset.h"
 
-#include <charconv>
 #include <cmath>
+#include <optional>
 
+#include "presets/setting_text.h"
 #include "presets/trim.h"
+#include "presets/value_text.h"
 
 namespace sparvelune::presets {
 namespace {
@@ -21,22 +23,17 @@ bool IsKey(std::string_view key) {
   return true;
 }
 
-double ParseNumber(std::string_view word, int line) {
-  word = Trim(word);
-  double value = 0.0;
-  const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || error != std::errc() || rest != word.data() + word.size() ||
-      !std::isfinite(value)) {
-    Fail(line, "not a number: \"" + std::string(word) + "\"");
-  }
-  return value;
+double NumberAt(std::string_view word, int line) {
+  const std::optional<double> value = ParseNumber(word);
+  if (!value) Fail(line, "not a number: \"" + std::string(Trim(word)) + "\"");
+  return *value;
 }
 
 // A setting's value: one number, or low:high for a range.
 std::vector<double> ParseNumbers(std::string_view text, int line) {
   const size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return {ParseNumber(text, line)};
-  return {ParseNumber(text.substr(0, colon), line), ParseNumber(text.substr(colon + 1), line)};
+  if (colon == std::string_view::npos) return {NumberAt(text, line)};
+  return {NumberAt(text.substr(0, colon), line), NumberAt(text.substr(colon + 1), line)};
 }
 
 // Checks a setting against its parameter's kind and limits and stores it in preset.
@@ -45,8 +42,8 @@ void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numb
   const auto i = static_cast<size_t>(index);
   const size_t expected = entry.kind == KindRange ? 2 : 1;
   if (numbers.size() != expected) {
-    Fail(line, std::string(kParameterKeys[i]) +
-                   (expected == 1 ? " takes one number" : " takes low:high"));
+    Fail(line,
+         std::string(entry.shortName) + (expected == 1 ? " takes one number" : " takes low:high"));
   }
   const double low = numbers[0];
   const double high = expected == 2 ? numbers[1] : numbers[0];
@@ -64,8 +61,8 @@ void StoreSetting(Preset& preset, int32_t index, const std::vector<double>& numb
 }  // namespace
 
 int32_t ParameterIndexOfKey(std::string_view key) {
-  for (size_t i = 0; i < kParameterKeys.size(); ++i) {
-    if (kParameterKeys[i] != nullptr && key == kParameterKeys[i]) return static_cast<int32_t>(i);
+  for (const ParameterEntry& entry : kParameters) {
+    if (entry.index != ParamPinType && key == entry.shortName) return entry.index;
   }
   return -1;
 }
@@ -96,15 +93,7 @@ Preset Preset::Defaults() {
 
 std::vector<Preset> ParsePresets(std::string_view text) {
   std::vector<Preset> presets;
-  int line = 0;
-  while (!text.empty()) {
-    ++line;
-    const size_t end = std::min(text.find('\n'), text.size());
-    std::string_view content = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    content = Trim(content);
-    if (content.empty() || content.front() == '#') continue;
-
+  ForEachItemLine(text, [&presets](int line, std::string_view content) {
     if (content.front() == '[') {
       if (content.back() != ']') Fail(line, "a preset starts with [name]");
       const std::string_view key = Trim(content.substr(1, content.size() - 2));
@@ -114,25 +103,24 @@ std::vector<Preset> ParsePresets(std::string_view text) {
       }
       presets.push_back(Preset::Defaults());
       presets.back().key = key;
-      continue;
+      return;
     }
 
-    const size_t equals = content.find('=');
-    if (equals == std::string_view::npos) Fail(line, "expected NAME = VALUE");
+    const std::optional<SettingText> setting = SplitSetting(content);
+    if (!setting) Fail(line, "expected NAME = VALUE");
     if (presets.empty()) Fail(line, "a setting before the first [name]");
-    const std::string_view name = Trim(content.substr(0, equals));
-    const std::string_view value = Trim(content.substr(equals + 1));
+    const auto [name, value] = *setting;
     Preset& preset = presets.back();
     if (name == "description") {
       if (value.empty() || !preset.description.empty()) Fail(line, "one description per preset");
       preset.description = value;
-      continue;
+      return;
     }
     const int32_t index = ParameterIndexOfKey(name);
     if (index < 0) Fail(line, "unknown parameter " + std::string(name));
     StoreSetting(preset, index, ParseNumbers(value, line), line);
     preset.text += std::string(name) + " = " + std::string(value) + "\n";
-  }
+  });
   return presets;
 }
 

@@ -9,18 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "effect/parameter_table.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune::presets {
 
-// The name of each parameter in preset files, as the renderer's --set takes it, indexed by
-// parameter index. The pin type has none.
-inline constexpr std::array<const char*, kParameterCount> kParameterKeys = {
-    nullptr,   "bypass",           "mute",     "gain",       "pan",         "delay",    "pitch",
-    "sustain", "attack-release",   "duration", "max-grains", "correlation", "feedback", "mix",
-    "freeze",  "grains-per-second"};
-
-// The parameter index of a name, or -1.
+// The parameter index of a name in preset files (the parameter's short name), or -1. The pin
+// type is the host's and has no name here.
 int32_t ParameterIndexOfKey(std::string_view key);
 
 struct Preset {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "effect/exports.h"
+#include "sdk/exports.h"
 #include "host/host.h"
 #include "host/instance_seed.h"
 #include "host/module.h"
@@ -13,9 +13,9 @@
 namespace sparvelune::clap {
 namespace {
 
+// The input delay, the grain duration and the maximum number of grains.
 bool Reallocates(int32_t parameter) {
-  return parameter == ParamInputDelayRange || parameter == ParamGrainDuration ||
-         parameter == ParamMaxGrains;
+  return kParameters[static_cast<size_t>(parameter)].reallocates;
 }
 
 bool IsRange(int32_t parameter) {

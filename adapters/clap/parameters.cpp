@@ -26,30 +26,13 @@ std::string WithoutUnit(std::string name) {
   return name;
 }
 
-struct TextStyle {
-  const char* unit;  // after the number, with a space; empty for none
-  int decimals;
-};
-
-TextStyle StyleOf(int32_t parameter) {
-  switch (parameter) {
-    case ParamGainRange:
-      return {"dB", 1};
-    case ParamInputDelayRange:
-    case ParamGrainDuration:
-      return {"ms", 1};
-    case ParamPitchRange:
-      return {"semitones", 2};
-    case ParamSustainRange:
-    case ParamAttackReleaseRange:
-      return {"%", 1};
-    case ParamMaxGrains:
-      return {"grains", 0};
-    case ParamGrainsPerSecond:
-      return {"grains/s", 1};
-    default:
-      return {"", 3};  // the factors 0 .. 1: correlation, feedback, mix
-  }
+// Decimals shown for a value: by its unit in the parameter table (none: the factors 0 .. 1).
+int DecimalsOf(const ParameterEntry& entry) {
+  if (entry.kind == KindInteger) return 0;
+  const std::string_view unit = entry.unit;
+  if (unit == "semitones") return 2;
+  if (unit.empty()) return 3;
+  return 1;
 }
 
 std::string Number(double value, int decimals) {
@@ -153,9 +136,9 @@ std::string ValueToText(const Parameter& parameter, double value) {
     if (std::fabs(value) < 0.5) return "C";
     return (value < 0.0 ? "L " : "R ") + Number(std::fabs(value), 0);
   }
-  const TextStyle style = StyleOf(parameter.parameter);
-  std::string text = Number(value, style.decimals);
-  if (style.unit[0] != '\0') text = text + " " + style.unit;
+  const ParameterEntry& entry = Entry(parameter.parameter);
+  std::string text = Number(value, DecimalsOf(entry));
+  if (entry.unit[0] != '\0') text = text + " " + entry.unit;
   return text;
 }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "effect/parameter_table.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune::clap {
 

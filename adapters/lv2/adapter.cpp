@@ -7,9 +7,9 @@
 #include <limits>
 #include <thread>
 
-#include "effect/exports.h"
 #include "host/instance_seed.h"
 #include "presets/apply_preset.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::lv2 {
 namespace {
@@ -320,7 +320,8 @@ void Adapter::WriteWithoutEffect(uint32_t sampleCount) noexcept {
   auto* right = static_cast<float*>(ports[layout.right()]);
   const bool bypass = SentValue(ParamBypass) != 0.0;
   const bool mute = SentValue(ParamMute) != 0.0;
-  const double mix = std::clamp(SentValue(ParamMix), 0.0, 1.0);
+  const double mix =
+      std::clamp(SentValue(ParamMix), Parameter(ParamMix).lower, Parameter(ParamMix).upper);
   for (uint32_t offset = 0; offset < sampleCount;) {
     const uint32_t n = std::min(sampleCount - offset, static_cast<uint32_t>(blockLimit));
     // The input is read (copied) before the outputs are written: in-place safe.

@@ -11,6 +11,7 @@
 #include "adapters/lv2/port_text.h"
 #include "adapters/lv2/ports.h"
 #include "presets/builtin_presets.h"
+#include "sdk/effect_name.h"
 
 namespace sparvelune::lv2 {
 namespace {

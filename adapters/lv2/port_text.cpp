@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "presets/preset.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune::lv2 {
 namespace {
@@ -13,35 +13,8 @@ namespace {
 // The parameter's name as the host receives it ("%%" becomes "%").
 std::string ParameterName(int32_t parameter) {
   char name[kNameCapacity];
-  FormatParameterName(kParameters[static_cast<size_t>(parameter)].nameFormat, name);
+  FormatParameterName(Parameter(parameter).nameFormat, name);
   return name;
-}
-
-// Until the parameter table carries them: the parameter's unit and one-line description.
-std::string Unit(int32_t parameter) {
-  static const char* const units[] = {"",  "",   "", "dB", "%", "ms", "semitones", "%",
-                                      "%", "ms", "", "",   "",  "",   "",          "Hz"};
-  return units[parameter];
-}
-std::string Description(int32_t parameter) {
-  static const char* const descriptions[] = {
-      "the sample format on the pins, kept by the host; a change sizes the delay line again",
-      "copies the input to both outputs unchanged",
-      "silences both outputs",
-      "the range each grain's gain is drawn from",
-      "the range each grain's stereo position is drawn from, -100 left to 100 right",
-      "how far back in the input a grain starts; the high bound sizes the delay line",
-      "the range each grain's transposition is drawn from",
-      "the share of a grain held at full gain",
-      "the share of the rest of a grain that fades in; the remainder fades out",
-      "the range each grain's length is drawn from, at most the input delay's low bound",
-      "how many grains can sound at once",
-      "how strongly each grain's draws are pulled towards the previous grain's",
-      "how much of the grains' output is fed back into the delay line",
-      "the level of the dry input mixed with the grains",
-      "stops feeding the input into the delay line, so grains replay what it holds",
-      "the mean rate at which grains are spawned"};
-  return descriptions[parameter];
 }
 
 std::string_view BoundSuffix(Bound bound, std::string_view low, std::string_view high) {
@@ -59,7 +32,7 @@ std::string_view BoundSuffix(Bound bound, std::string_view low, std::string_view
 }  // namespace
 
 std::string PortSymbol(const ControlPort& port) {
-  std::string symbol = presets::kParameterKeys[static_cast<size_t>(port.parameter)];
+  std::string symbol = Parameter(port.parameter).shortName;
   std::replace(symbol.begin(), symbol.end(), '-', '_');
   return symbol + std::string(BoundSuffix(port.bound, "_low", "_high"));
 }
@@ -72,20 +45,20 @@ std::string PortName(const ControlPort& port) {
 }
 
 std::string PortUnit(const ControlPort& port) {
-  const std::string unit = Unit(port.parameter);
+  const std::string unit = Parameter(port.parameter).unit;
   if (unit == "dB") return "units:db";
   if (unit == "ms") return "units:ms";
   if (unit == "semitones") return "units:semitone12TET";
   if (unit == "%") return "units:pc";
   if (unit == "Hz") return "units:hz";
   // The values from 0 to 1 are factors.
-  const ParameterEntry& entry = kParameters[static_cast<size_t>(port.parameter)];
+  const ParameterEntry& entry = Parameter(port.parameter);
   if (entry.kind == KindDouble && entry.lower == 0.0 && entry.upper == 1.0) return "units:coef";
   return {};
 }
 
 std::string PortComment(const ControlPort& port) {
-  std::string text = Description(port.parameter);
+  std::string text = Parameter(port.parameter).description;
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   text += ".";
   text += BoundSuffix(port.bound, " This port is the low bound.", " This port is the high bound.");
@@ -114,7 +87,7 @@ bool IsLogarithmic(const ControlPort& port) {
 }
 
 std::string GroupSymbol(const ControlPort& port) {
-  std::string symbol = presets::kParameterKeys[static_cast<size_t>(port.parameter)];
+  std::string symbol = Parameter(port.parameter).shortName;
   std::replace(symbol.begin(), symbol.end(), '-', '_');
   return symbol;
 }

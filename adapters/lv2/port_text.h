@@ -1,5 +1,5 @@
 // The texts of a control port that only the bundle generator needs: symbol, name and unit, all
-// made from the parameter table and the preset keys, so that they follow the parameters.
+// made from the parameter table, so that they follow the parameters.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace sparvelune::lv2 {
 
-// The preset name with _ for -, and _low or _high for a range bound: "gain_low",
+// The parameter's short name with _ for -, and _low or _high for a range bound: "gain_low",
 // "max_grains".
 std::string PortSymbol(const ControlPort& port);
 // The parameter's name without its bracketed unit, with " Low" or " High" for a range bound:

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "effect/effect_name.h"
-#include "effect/parameter_table.h"
+#include "sdk/effect_name.h"
+#include "sdk/parameters.h"
 
 namespace sparvelune::lv2 {
 
@@ -47,16 +47,15 @@ struct ControlPort {
   Bound bound;        // which value of the parameter the port carries
 };
 
-// The values whose change makes the effect build buffers again (and lose what they held): the
-// input delay's high bound (the delay line), the grain duration's high bound (the grain
-// buffers) and the maximum number of grains (the slots). The plug-in applies a change of one
+// The values whose change makes the effect build buffers again (and lose what they held), the
+// high bounds of the table's reallocating ranges and the maximum number of grains: the input
+// delay's high bound (the delay line), the grain duration's high bound (the grain buffers)
+// and the maximum number of grains (the slots). The plug-in applies a change of one
 // of them only once its port has kept one value for kSettleSeconds, not on every block of a
 // sweep.
 inline constexpr double kSettleSeconds = 0.08;
 inline constexpr bool Settles(const ControlPort& port) {
-  return (port.parameter == ParamInputDelayRange || port.parameter == ParamGrainDuration ||
-          port.parameter == ParamMaxGrains) &&
-         port.bound != Bound::Low;
+  return Parameter(port.parameter).reallocates && port.bound != Bound::Low;
 }
 
 namespace detail {

@@ -5,9 +5,8 @@
  * It assumes nothing of any C++ ABI beyond that. The records are declared here again from
  * their byte layouts.
  *
- * Usage: c_host MODULE_PATH [--skip SUBJECT]... Prints every failed check and a summary; exit
- * status 0 when every check passed. A skipped subject (pins, parameters, process, grains) is
- * one the module does not have yet. */
+ * Usage: c_host MODULE_PATH. Prints every failed check and a summary; exit status 0 when every
+ * check passed. */
 #include <math.h>
 #include <stdbool.h>
 #include <stddef.h>
@@ -711,16 +710,14 @@ static void CheckPinType(Effect* effect) {
 }
 
 /* A new frame size is announced as a change of the pin type and reported by GetPinInfo. */
-static void CheckHostChanges(Effect* effect, bool pins) {
+static void CheckHostChanges(Effect* effect) {
   ClearLog();
   OP(VoidTwoOp, effect, kFrameSizeChanged)(effect, 128, 1);
   CHECK(OneChange(effect, 0));
-  if (pins) {
-    PinInfo info;
-    memset(&info, 0, sizeof info);
-    OP(PinInfoOp, effect, kGetPinInfo)(effect, 0, 1, &info);
-    CHECK(ReadInt32(info.bytes, 12) == 128 && ReadInt32(info.bytes, 16) == 128);
-  }
+  PinInfo info;
+  memset(&info, 0, sizeof info);
+  OP(PinInfoOp, effect, kGetPinInfo)(effect, 0, 1, &info);
+  CHECK(ReadInt32(info.bytes, 12) == 128 && ReadInt32(info.bytes, 16) == 128);
   OP(VoidTwoOp, effect, kFrameSizeChanged)(effect, kFrameSize, 1);
 
   ClearLog();
@@ -795,7 +792,7 @@ static int32_t CallProcess(Effect* effect, HostBuffer** inputs, HostBuffer** out
 /* Frame 0 after Start, with mix 1: grains can read only the cleared history, so each output is
  * exactly half the dry input, in the buffer's own format. Later frames, with mix 0, carry grains
  * only: with grains checked, they must sound, no louder than all slots at the input's level. */
-static void CheckProcessFormat(Effect* effect, const Format* format, bool grains) {
+static void CheckProcessFormat(Effect* effect, const Format* format) {
   double input[kLength], left[kLength], right[kLength], half[kLength];
   HostBuffer in = {input, format->flags, 0, kLength};
   HostBuffer outLeft = {left, format->flags, 0, kLength};
@@ -839,22 +836,21 @@ static void CheckProcessFormat(Effect* effect, const Format* format, bool grains
   }
   if (!CHECK(allProcessed && hostCalls == 0)) printf("  format %s\n", format->name);
   if (!CHECK(halfDry)) printf("  format %s: the first frame is not half the input\n", format->name);
-  if (!grains) return;
   if (!CHECK(finite && sounding > kLength && peak > format->amplitude * 0.01 &&
              peak < format->amplitude * kDenseSlots * 2.0)) {
     printf("  format %s: %d sounding samples, peak %g\n", format->name, sounding, peak);
   }
 }
 
-static void CheckProcess(Effect* effect, bool grains) {
+static void CheckProcess(Effect* effect) {
   SetUpDenseGrains(effect);
   for (size_t i = 0; i < sizeof kFormats / sizeof kFormats[0]; ++i) {
-    CheckProcessFormat(effect, &kFormats[i], grains);
+    CheckProcessFormat(effect, &kFormats[i]);
   }
   /* 32-bit integer samples at the host's full 32-bit scale. */
   sampleWidthAnswer = 2;
   const Format wide = {kSampleInt32, "int32 (32-bit width)", 1.0e8};
-  CheckProcessFormat(effect, &wide, grains);
+  CheckProcessFormat(effect, &wide);
   sampleWidthAnswer = 1;
 }
 
@@ -965,35 +961,10 @@ static void CheckDestruction(const Module* module, Effect* effect) {
 #endif
 }
 
-/* Subjects that can be left out with --skip SUBJECT, for a module that does not have them yet. */
-static const char* const kSubjects[] = {"pins", "parameters", "process", "grains"};
-static bool skipped[4];
-
-static bool Wanted(const char* subject) {
-  for (size_t i = 0; i < sizeof kSubjects / sizeof kSubjects[0]; ++i) {
-    if (strcmp(kSubjects[i], subject) == 0) return !skipped[i];
-  }
-  return true;
-}
-
-static bool ParseSkips(int argc, char** argv) {
-  for (int i = 2; i < argc; i += 2) {
-    bool known = false;
-    for (size_t s = 0; i + 1 < argc && s < sizeof kSubjects / sizeof kSubjects[0]; ++s) {
-      if (strcmp(argv[i], "--skip") == 0 && strcmp(argv[i + 1], kSubjects[s]) == 0) {
-        skipped[s] = known = true;
-        printf("c_host: not checked: %s\n", kSubjects[s]);
-      }
-    }
-    if (!known) return false;
-  }
-  return true;
-}
-
 int main(int argc, char** argv) {
   setvbuf(stdout, NULL, _IONBF, 0);
-  if (argc < 2 || !ParseSkips(argc, argv)) {
-    fprintf(stderr, "usage: c_host MODULE_PATH [--skip pins|parameters|process|grains]...\n");
+  if (argc != 2) {
+    fprintf(stderr, "usage: c_host MODULE_PATH\n");
     return 2;
   }
   Module module;
@@ -1006,14 +977,12 @@ int main(int argc, char** argv) {
   if (effect != NULL) {
     CheckName(effect);
     CheckDefaults(effect);
-    if (Wanted("pins")) CheckPins(effect);
-    if (Wanted("parameters")) {
-      CheckRegistration(effect);
-      CheckParameterValues(effect);
-      CheckPinType(effect);
-    }
-    CheckHostChanges(effect, Wanted("pins"));
-    if (Wanted("parameters") && Wanted("process")) CheckProcess(effect, Wanted("grains"));
+    CheckPins(effect);
+    CheckRegistration(effect);
+    CheckParameterValues(effect);
+    CheckPinType(effect);
+    CheckHostChanges(effect);
+    CheckProcess(effect);
 #if CHECK_STACK
     CheckStackDiscipline(effect);
 #endif

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "adapters/lv2/ports.h"
-#include "allocation_counter.h"
 #include "host/coupled_values.h"
 #include "lilv_host.h"
 #include "presets/builtin_presets.h"
+#include "support/counting_allocator.h"
 
 namespace sparvelune::testing {
 namespace {
@@ -68,12 +68,9 @@ void RunBlocks(Lv2TestHost& host, uint32_t blocks) {
 
 // Runs one block inside an allocation scope; returns the allocations it made.
 uint64_t CountedRun(Lv2TestHost& host, uint32_t n) {
-  const uint64_t before = CountedAllocations();
-  {
-    AllocationScope scope;
-    host.Run(n);
-  }
-  return CountedAllocations() - before;
+  const CountAllocations scope(CountedThreads::ThisThread);
+  host.Run(n);
+  return scope.count();
 }
 
 TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks) {
@@ -401,7 +398,7 @@ TEST(Lv2Plugin, PresetsMatchTheBuiltinPresetsAndApplyWithoutAllocation) {
     ASSERT_NE(it, found.end());
     ASSERT_EQ(it->second.size(), 22u);
     for (int32_t index = 1; index < kParameterCount; ++index) {
-      std::string symbol = presets::kParameterKeys[size_t(index)];
+      std::string symbol = Parameter(index).shortName;
       for (char& c : symbol) c = c == '-' ? '_' : c;
       const auto i = size_t(index);
       if (kParameters[i].kind == KindRange) {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "effect/exports.h"
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
 #include "presets/apply_preset.h"
 #include "presets/preset.h"
+#include "sdk/exports.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune::testing {
@@ -189,7 +189,7 @@ std::string FormatNumber(double value) {
 std::string Lv2applyControls(const presets::Preset& preset) {
   std::string options;
   for (int32_t index = 1; index < kParameterCount; ++index) {
-    std::string symbol = presets::kParameterKeys[size_t(index)];
+    std::string symbol = Parameter(index).shortName;
     for (char& c : symbol) c = c == '-' ? '_' : c;
     const auto i = size_t(index);
     if (kParameters[i].kind == KindRange) {
@@ -208,7 +208,7 @@ std::string Lv2applyControls(const presets::Preset& preset) {
   for (int32_t index = 1; index < kParameterCount; ++index) {
     const auto i = size_t(index);
     options +=
-        std::string(" --set ") + presets::kParameterKeys[i] + "=" + FormatNumber(preset.low[i]);
+        std::string(" --set ") + kParameters[i].shortName + "=" + FormatNumber(preset.low[i]);
     if (kParameters[i].kind == KindRange) options += ":" + FormatNumber(preset.high[i]);
   }
   return options;

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "presets/builtin_presets.h"
+#include "sdk/parameters.h"
 
 namespace {
 

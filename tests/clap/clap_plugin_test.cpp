@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "clap_host.h"
-#include "effect/parameter_table.h"
+#include "sdk/parameters.h"
 #include "support/counting_allocator.h"
 
 namespace sparvelune::testing {
@@ -203,8 +203,8 @@ TEST(ClapParameters, ValuesAsTextWithUnitsAndBack) {
       {40, -100.0, "L 100"},
       {41, 0.0, "C"},
       {41, 35.0, "R 35"},
-      {kMaxGrains, 10.0, "10 grains"},
-      {kGrainsPerSecond, 0.1, "0.1 grains/s"},
+      {kMaxGrains, 10.0, "10"},
+      {kGrainsPerSecond, 0.1, "0.1 Hz"},
       {kMix, 0.25, "0.250"},
       {kBypass, 1.0, "on"},
       {kMute, 0.0, "off"},

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 #include "support/recording_callback.h"
 
@@ -43,8 +44,8 @@ TEST_F(BaseDefaults, AnswersAndWritesNothing) {
   EXPECT_EQ(1, effect.Process(inputs, outputs, 0));
   effect.Reserved1();
   EXPECT_FALSE(effect.GetPinName(0, 0, text));
-  effect.SetParameter(3, buffer.data(), 0);
-  EXPECT_EQ(0, effect.GetParameter(3, buffer.data()));
+  effect.SetParameter(ParamGainRange, buffer.data(), 0);
+  EXPECT_EQ(0, effect.GetParameter(ParamGainRange, buffer.data()));
   EXPECT_EQ(0, effect.GetPinInfo(0, 1, reinterpret_cast<PinInfo*>(buffer.data())));
   EXPECT_EQ(0, effect.Reserved2());
   EXPECT_EQ(0, effect.Reserved3(1));
@@ -57,7 +58,7 @@ TEST_F(BaseDefaults, AnswersAndWritesNothing) {
   effect.Reserved8(1, 2, 3);
   EXPECT_EQ(0, effect.Reserved9(1, 2, 3));
   EXPECT_EQ(0, effect.Reserved10(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
-  EXPECT_EQ(0, effect.NudgeParameter(2, 1, 12, &nudge));
+  EXPECT_EQ(0, effect.NudgeParameter(2, 1, ParamFeedback, &nudge));
   effect.RegisterParameters();
 
   EXPECT_TRUE(Untouched());

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "effect/exports.h"
 #include "host/host.h"
+#include "sdk/exports.h"
 #include "support/linked_module.h"
 
 namespace sparvelune {

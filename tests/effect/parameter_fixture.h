@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,32 @@ TEST_F(GetNudgeTest, DefaultsAsTheKindsValue) {
   EXPECT_TRUE(host.calls().empty());
 }
 
+// Construction takes every default from the parameter table, and sizes the buffers from the
+// default input delay and grain duration: a default changed in the table reaches the instance.
+TEST_F(GetNudgeTest, AfterConstructionEveryValueIsTheTablesDefault) {
+  for (const ParameterEntry& entry : kParameters) {
+    SCOPED_TRACE(entry.shortName);
+    switch (entry.kind) {
+      case KindSwitch:
+      case KindInteger:
+        EXPECT_EQ(GetInt(entry.index), static_cast<int32_t>(entry.defaultValue));
+        break;
+      case KindDouble:
+        EXPECT_EQ(GetDouble(entry.index), entry.defaultValue);
+        break;
+      case KindRange:
+        EXPECT_EQ(GetRange(entry.index), (Pair{entry.defaultValue, entry.defaultHigh}));
+        break;
+      case KindPinType:
+        break;  // the host's
+    }
+  }
+  const double rate = testing::ParameterHostConfig().sampleRate;
+  EXPECT_EQ(probe().grainCapacity(), std::ceil(DefaultHigh(ParamGrainDuration) / 1000 * rate));
+  EXPECT_EQ(probe().delayHistory(), std::ceil(DefaultHigh(ParamInputDelayRange) / 1000 * rate));
+  EXPECT_EQ(probe().grainSlots().size(), DefaultInteger(ParamMaxGrains));
+}
+
 TEST_F(GetNudgeTest, IndicesOutsideTheTableAnswerZeroAndWriteNothing) {
   for (int32_t index : {16, -1, 17, 1000, INT32_MIN, INT32_MAX}) {
     SCOPED_TRACE(index);
@@ -89,16 +116,16 @@ TEST_F(GetNudgeTest, IndicesOutsideTheTableAnswerZeroAndWriteNothing) {
 }
 
 TEST_F(GetNudgeTest, GrainDurationReadsBackWhatWasStored) {
-  SetRange(9, 12.5, 40);
+  SetRange(ParamGrainDuration, 12.5, 40);
   EXPECT_EQ(Get(9), WithValue<double>({12.5, 40}));
 }
 
 TEST_F(GetNudgeTest, UnalignedValuesAreReadAndWrittenBack) {
   Bytes bytes = WithValue<double>({-30, 30});
-  instance->SetParameter(3, bytes.data() + 1, 0);
+  instance->SetParameter(ParamGainRange, bytes.data() + 1, 0);
   EXPECT_EQ(bytes, WithValue<double>({-24, 24}));
   bytes = WithValue<int32_t>({42});
-  instance->SetParameter(10, bytes.data() + 1, 0);
+  instance->SetParameter(ParamMaxGrains, bytes.data() + 1, 0);
   EXPECT_EQ(Get(10), WithValue<int32_t>({42}));
 }
 
@@ -108,7 +135,7 @@ TEST_F(GetNudgeTest, IndexZeroIsThePinType) {
   }
   std::array<uint8_t, 64> value;
   value.fill(kUntouched);
-  EXPECT_EQ(instance->GetParameter(0, value.data()), 1);
+  EXPECT_EQ(instance->GetParameter(ParamPinType, value.data()), 1);
   for (size_t i = 0; i < 60; ++i) EXPECT_EQ(value[i], uint8_t(i * 3 + 1)) << i;
   for (size_t i = 60; i < value.size(); ++i) EXPECT_EQ(value[i], kUntouched) << i;
   EXPECT_EQ(Calls(), (CallList{{GetPinFormat, 0}}));
@@ -116,51 +143,51 @@ TEST_F(GetNudgeTest, IndexZeroIsThePinType) {
   host.ClearCalls();
   StreamFormat format{};
   format.formatFlags = SampleFloat32 | FormatQualifierA;
-  instance->SetParameter(0, &format, 0);
+  instance->SetParameter(ParamPinType, &format, 0);
   EXPECT_EQ(Calls(), (CallList{{SetPinFormat, 0},
                                {SetPinFormat, 1},
                                {SetStreamFormat, 0},
                                {GetStreamFormat, 0},
-                               Changed(0)}));
+                               Changed(ParamPinType)}));
 }
 
 TEST_F(GetNudgeTest, NudgeProposesAStepAndStoresNothing) {
-  SetDouble(12, 0.3);
+  SetDouble(ParamFeedback, 0.3);
   host.ClearCalls();
   double value = 1;
-  EXPECT_EQ(instance->NudgeParameter(2, 1, 12, &value), 1);
+  EXPECT_EQ(instance->NudgeParameter(2, 1, ParamFeedback, &value), 1);
   EXPECT_EQ(value, 0.3 + 0.01);
-  EXPECT_EQ(GetDouble(12), 0.3);
+  EXPECT_EQ(GetDouble(ParamFeedback), 0.3);
 
   value = -2.5;
-  EXPECT_EQ(instance->NudgeParameter(2, 1, 12, &value), 1);
+  EXPECT_EQ(instance->NudgeParameter(2, 1, ParamFeedback, &value), 1);
   EXPECT_EQ(value, 0.3 - 0.01);
 
   value = 0;  // no direction: the double stays 0
-  EXPECT_EQ(instance->NudgeParameter(2, 1, 13, &value), 1);
+  EXPECT_EQ(instance->NudgeParameter(2, 1, ParamMix, &value), 1);
   EXPECT_EQ(value, 0);
   EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(GetNudgeTest, NudgeSnapsATinyStoredValueToZero) {
-  SetDouble(11, 0.0000005);
+  SetDouble(ParamCorrelation, 0.0000005);
   host.ClearCalls();
   double value = -1;
-  EXPECT_EQ(instance->NudgeParameter(2, 1, 11, &value), 1);
+  EXPECT_EQ(instance->NudgeParameter(2, 1, ParamCorrelation, &value), 1);
   EXPECT_EQ(value, 0.0000005 - 0.01);
-  EXPECT_EQ(GetDouble(11), 0.0);
+  EXPECT_EQ(GetDouble(ParamCorrelation), 0.0);
   // Quietly: the host applies the proposal with SetParameter, which reports.
   EXPECT_TRUE(host.calls().empty());
 
-  SetDouble(13, 0.000001);  // not below a millionth: kept
+  SetDouble(ParamMix, 0.000001);  // not below a millionth: kept
   value = 1;
-  instance->NudgeParameter(2, 1, 13, &value);
-  EXPECT_EQ(GetDouble(13), 0.000001);
+  instance->NudgeParameter(2, 1, ParamMix, &value);
+  EXPECT_EQ(GetDouble(ParamMix), 0.000001);
 }
 
 TEST_F(GetNudgeTest, NudgeActsOnlyOnItsOwnArgumentsAndIndices) {
-  SetDouble(11, 0.5);
-  SetDouble(15, 200);
+  SetDouble(ParamCorrelation, 0.5);
+  SetDouble(ParamGrainsPerSecond, 200);
   struct Case {
     int32_t a, b, index;
   };
@@ -172,9 +199,9 @@ TEST_F(GetNudgeTest, NudgeActsOnlyOnItsOwnArgumentsAndIndices) {
     EXPECT_EQ(instance->NudgeParameter(c.a, c.b, c.index, &value), 0);
     EXPECT_EQ(value, 1);
   }
-  EXPECT_EQ(instance->NudgeParameter(2, 1, 11, nullptr), 0);
-  EXPECT_EQ(GetDouble(11), 0.5);
-  EXPECT_EQ(GetDouble(15), 200);
+  EXPECT_EQ(instance->NudgeParameter(2, 1, ParamCorrelation, nullptr), 0);
+  EXPECT_EQ(GetDouble(ParamCorrelation), 0.5);
+  EXPECT_EQ(GetDouble(ParamGrainsPerSecond), 200);
 }
 
 }  // namespace

@@ -34,14 +34,14 @@ class SetterTest : public testing::ParameterTest {
 };
 
 TEST_F(SetterTest, GainRangeClampsWritesBackAndReportsOnce) {
-  EXPECT_EQ(SetRange(3, -30, 30), (Pair{-24, 24}));
-  EXPECT_EQ(GetRange(3), (Pair{-24, 24}));
-  EXPECT_EQ(Calls(), CallList{Changed(3)});
+  EXPECT_EQ(SetRange(ParamGainRange, -30, 30), (Pair{-24, 24}));
+  EXPECT_EQ(GetRange(ParamGainRange), (Pair{-24, 24}));
+  EXPECT_EQ(Calls(), CallList{Changed(ParamGainRange)});
 
   // Differs from the stored pair, so it counts, although the clamp gives the same values.
   host.ClearCalls();
-  EXPECT_EQ(SetRange(3, -30, 30), (Pair{-24, 24}));
-  EXPECT_EQ(Calls(), CallList{Changed(3)});
+  EXPECT_EQ(SetRange(ParamGainRange, -30, 30), (Pair{-24, 24}));
+  EXPECT_EQ(Calls(), CallList{Changed(ParamGainRange)});
 }
 
 TEST_F(SetterTest, StoredValuesAgainReportNothing) {
@@ -53,17 +53,17 @@ TEST_F(SetterTest, StoredValuesAgainReportNothing) {
   }
   for (int32_t index : {1, 2, 10, 14}) SetInt(index, GetInt(index));
   for (int32_t index : {11, 12, 13, 15}) SetDouble(index, GetDouble(index));
-  SetDouble(13, -0.0);  // equal to the stored 0
+  SetDouble(ParamMix, -0.0);  // equal to the stored 0
   EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(SetterTest, LowBoundIsLimitedByTheOldHighBound) {
   // Pitch (0, 0) to (5, 7): the low bound may not pass the stored high bound 0.
-  EXPECT_EQ(SetRange(6, 5, 7), (Pair{0, 7}));
-  EXPECT_EQ(GetRange(6), (Pair{0, 7}));
-  EXPECT_EQ(SetRange(6, 5, 7), (Pair{5, 7}));
-  EXPECT_EQ(GetRange(6), (Pair{5, 7}));
-  EXPECT_EQ(Calls(), (CallList{Changed(6), Changed(6)}));
+  EXPECT_EQ(SetRange(ParamPitchRange, 5, 7), (Pair{0, 7}));
+  EXPECT_EQ(GetRange(ParamPitchRange), (Pair{0, 7}));
+  EXPECT_EQ(SetRange(ParamPitchRange, 5, 7), (Pair{5, 7}));
+  EXPECT_EQ(GetRange(ParamPitchRange), (Pair{5, 7}));
+  EXPECT_EQ(Calls(), (CallList{Changed(ParamPitchRange), Changed(ParamPitchRange)}));
 }
 
 TEST_F(SetterTest, RangeRuleCases) {
@@ -95,23 +95,23 @@ TEST_F(SetterTest, RangeRuleCases) {
 
 TEST_F(SetterTest, GrainDurationHighBoundStaysWithin500AndTheDelayLowBound) {
   // delayMinMs 500: the ceiling is 500 ms, 24000 samples at 48 kHz.
-  EXPECT_EQ(SetRange(9, 20, 800), (Pair{20, 500}));
+  EXPECT_EQ(SetRange(ParamGrainDuration, 20, 800), (Pair{20, 500}));
   ExpectGrainBuffersOf(24000);
-  EXPECT_EQ(Calls(), CallList{Changed(9)});
+  EXPECT_EQ(Calls(), CallList{Changed(ParamGrainDuration)});
 
   // delayMinMs 300, set while the duration is still (20, 50): the ceiling is 300 ms.
   testing::ParameterEffect effect;
-  effect.SetRange(5, 300, 2000);
-  EXPECT_EQ(effect.GetRange(9), (Pair{20, 50}));
-  EXPECT_EQ(effect.SetRange(9, 20, 800), (Pair{20, 300}));
+  effect.SetRange(ParamInputDelayRange, 300, 2000);
+  EXPECT_EQ(effect.GetRange(ParamGrainDuration), (Pair{20, 50}));
+  EXPECT_EQ(effect.SetRange(ParamGrainDuration, 20, 800), (Pair{20, 300}));
   EXPECT_EQ(PlugInProbe(effect.instance.get()).grainCapacity(), 14400);
 }
 
 TEST_F(SetterTest, LowBoundAloneAllocatesNothing) {
   const double* scratch = probe().grainSlots()[0].buffer.data();
-  EXPECT_EQ(SetRange(9, 30, 50), (Pair{30, 50}));
+  EXPECT_EQ(SetRange(ParamGrainDuration, 30, 50), (Pair{30, 50}));
   EXPECT_EQ(probe().grainSlots()[0].buffer.data(), scratch);
-  EXPECT_EQ(Calls(), CallList{Changed(9)});
+  EXPECT_EQ(Calls(), CallList{Changed(ParamGrainDuration)});
 }
 
 TEST_F(SetterTest, InputDelayLowBoundPullsTheGrainDurationDown) {
@@ -130,45 +130,48 @@ TEST_F(SetterTest, InputDelayLowBoundPullsTheGrainDurationDown) {
     testing::ParameterEffect effect;
     PlugInProbe p(effect.instance.get());
     const double* scratch = p.grainSlots()[0].buffer.data();
-    EXPECT_EQ(effect.SetRange(5, c.delayLow, 2000), (Pair{c.delayLow, 2000}));
-    EXPECT_EQ(effect.GetRange(5), (Pair{c.delayLow, 2000}));
-    EXPECT_EQ(effect.GetRange(9), c.duration);
+    EXPECT_EQ(effect.SetRange(ParamInputDelayRange, c.delayLow, 2000), (Pair{c.delayLow, 2000}));
+    EXPECT_EQ(effect.GetRange(ParamInputDelayRange), (Pair{c.delayLow, 2000}));
+    EXPECT_EQ(effect.GetRange(ParamGrainDuration), c.duration);
     EXPECT_EQ(p.grainCapacity(), c.capacity);
     for (const GrainSlot& slot : p.grainSlots()) EXPECT_EQ(slot.buffer.size(), c.capacity);
     if (c.duration[1] != 50) {
       EXPECT_NE(p.grainSlots()[0].buffer.data(), scratch);
       // The duration is reported before the delay, and the delay line is not touched.
-      EXPECT_EQ(effect.Calls(), (CallList{Changed(9), Changed(5)}));
+      EXPECT_EQ(effect.Calls(),
+                (CallList{Changed(ParamGrainDuration), Changed(ParamInputDelayRange)}));
     } else {
-      EXPECT_EQ(effect.Calls(), CallList{Changed(5)});
+      EXPECT_EQ(effect.Calls(), CallList{Changed(ParamInputDelayRange)});
     }
   }
 }
 
 TEST_F(SetterTest, InputDelayHighBoundSizesTheDelayLineForTheFrameTheHostReportsNow) {
   host.config().streamFrameLength = 256;
-  EXPECT_EQ(SetRange(5, 500, 20000), (Pair{500, 10000}));
-  EXPECT_EQ(GetRange(5), (Pair{500, 10000}));
+  EXPECT_EQ(SetRange(ParamInputDelayRange, 500, 20000), (Pair{500, 10000}));
+  EXPECT_EQ(GetRange(ParamInputDelayRange), (Pair{500, 10000}));
   EXPECT_EQ(probe().delayHistory(), 480000);
   EXPECT_EQ(probe().delayLine().size(), 480000 + 256);
   for (double x : probe().delayLine()) ASSERT_EQ(x, 0.0);
-  EXPECT_EQ(Calls(), (CallList{{GetStreamFormat, 0}, Changed(5)}));
+  EXPECT_EQ(Calls(), (CallList{{GetStreamFormat, 0}, Changed(ParamInputDelayRange)}));
   // The query carries a zeroed record of the effect's own.
   EXPECT_EQ(host.calls()[0].record, std::vector<uint8_t>(sizeof(StreamFormat), 0));
 
   // 20000 again differs from the stored 10000: the line is built again and reported.
   host.ClearCalls();
   host.config().streamFrameLength = 128;
-  EXPECT_EQ(SetRange(5, 500, 20000), (Pair{500, 10000}));
+  EXPECT_EQ(SetRange(ParamInputDelayRange, 500, 20000), (Pair{500, 10000}));
   EXPECT_EQ(probe().delayLine().size(), 480000 + 128);
-  EXPECT_EQ(Calls(), (CallList{{GetStreamFormat, 0}, Changed(5)}));
+  EXPECT_EQ(Calls(), (CallList{{GetStreamFormat, 0}, Changed(ParamInputDelayRange)}));
 }
 
 TEST_F(SetterTest, InputDelayBothBoundsReportOnceAfterTheDelayLine) {
-  EXPECT_EQ(SetRange(5, 40, 1000), (Pair{40, 1000}));
-  EXPECT_EQ(GetRange(9), (Pair{20, 40}));
+  EXPECT_EQ(SetRange(ParamInputDelayRange, 40, 1000), (Pair{40, 1000}));
+  EXPECT_EQ(GetRange(ParamGrainDuration), (Pair{20, 40}));
   EXPECT_EQ(probe().delayHistory(), 48000);
-  EXPECT_EQ(Calls(), (CallList{Changed(9), {GetStreamFormat, 0}, Changed(5)}));
+  EXPECT_EQ(
+      Calls(),
+      (CallList{Changed(ParamGrainDuration), {GetStreamFormat, 0}, Changed(ParamInputDelayRange)}));
 }
 
 TEST_F(SetterTest, MaxGrainsClampsAndReplacesTheSlots) {
@@ -183,8 +186,8 @@ TEST_F(SetterTest, MaxGrainsClampsAndReplacesTheSlots) {
     SCOPED_TRACE(step.request);
     host.ClearCalls();
     const GrainSlot* slots = probe().grainSlots().data();
-    SetInt(10, step.request);
-    EXPECT_EQ(GetInt(10), step.stored);
+    SetInt(ParamMaxGrains, step.request);
+    EXPECT_EQ(GetInt(ParamMaxGrains), step.stored);
     EXPECT_EQ(probe().grainSlots().size(), step.stored);
     for (const GrainSlot& slot : probe().grainSlots()) {
       EXPECT_EQ(slot.buffer.size(), probe().grainCapacity());
@@ -192,7 +195,7 @@ TEST_F(SetterTest, MaxGrainsClampsAndReplacesTheSlots) {
     }
     // A reported change has replaced the slot array, also when the count stayed.
     EXPECT_EQ(probe().grainSlots().data() != slots, step.reported);
-    EXPECT_EQ(Calls(), step.reported ? CallList{Changed(10)} : CallList{});
+    EXPECT_EQ(Calls(), step.reported ? CallList{Changed(ParamMaxGrains)} : CallList{});
   }
 }
 
@@ -228,7 +231,7 @@ TEST_F(SetterTest, SwitchesStoreAnyValue) {
     }
   }
   // Stored unchanged: the sample loop treats any nonzero value as on.
-  SetInt(1, 5);
+  SetInt(ParamBypass, 5);
   EXPECT_EQ(probe().bypass(), 5);
 }
 
@@ -250,31 +253,34 @@ TEST_F(SetterTest, NaNRequestsAreIgnored) {
   EXPECT_TRUE(host.calls().empty());
 
   // A NaN bound is ignored; the other bound of the same request still counts.
-  const Pair high = SetRange(3, kNaN, 10);
+  const Pair high = SetRange(ParamGainRange, kNaN, 10);
   EXPECT_TRUE(std::isnan(high[0]));
   EXPECT_EQ(high[1], 10);
-  EXPECT_EQ(GetRange(3), (Pair{-12, 10}));
-  const Pair low = SetRange(3, -5, kNaN);
+  EXPECT_EQ(GetRange(ParamGainRange), (Pair{-12, 10}));
+  const Pair low = SetRange(ParamGainRange, -5, kNaN);
   EXPECT_EQ(low[0], -5);
   EXPECT_TRUE(std::isnan(low[1]));
-  EXPECT_EQ(GetRange(3), (Pair{-5, 10}));
-  EXPECT_EQ(Calls(), (CallList{Changed(3), Changed(3)}));
+  EXPECT_EQ(GetRange(ParamGainRange), (Pair{-5, 10}));
+  EXPECT_EQ(Calls(), (CallList{Changed(ParamGainRange), Changed(ParamGainRange)}));
 
   // No NaN reaches a derived size.
   host.ClearCalls();
-  SetRange(9, kNaN, 40);
+  SetRange(ParamGrainDuration, kNaN, 40);
   EXPECT_EQ(probe().grainCapacity(), 1920);
-  SetRange(5, kNaN, 1000);
+  SetRange(ParamInputDelayRange, kNaN, 1000);
   EXPECT_EQ(probe().delayHistory(), 48000);
-  EXPECT_EQ(Calls(), (CallList{Changed(9), {GetStreamFormat, 0}, Changed(5)}));
+  EXPECT_EQ(
+      Calls(),
+      (CallList{Changed(ParamGrainDuration), {GetStreamFormat, 0}, Changed(ParamInputDelayRange)}));
 }
 
 TEST_F(SetterTest, InfiniteBoundsClampLikeOtherValues) {
-  EXPECT_EQ(SetRange(3, -kInf, kInf), (Pair{-24, 24}));
-  EXPECT_EQ(SetRange(4, kInf, -kInf), (Pair{100, 100}));
-  EXPECT_EQ(SetRange(5, -kInf, kInf), (Pair{0, 10000}));
+  EXPECT_EQ(SetRange(ParamGainRange, -kInf, kInf), (Pair{-24, 24}));
+  EXPECT_EQ(SetRange(ParamPanRange, kInf, -kInf), (Pair{100, 100}));
+  EXPECT_EQ(SetRange(ParamInputDelayRange, -kInf, kInf), (Pair{0, 10000}));
   EXPECT_EQ(probe().delayHistory(), 480000);
-  EXPECT_EQ(SetRange(9, -kInf, kInf), (Pair{0, 0}));  // capped by the delay low bound 0
+  EXPECT_EQ(SetRange(ParamGrainDuration, -kInf, kInf),
+            (Pair{0, 0}));  // capped by the delay low bound 0
 }
 
 // The input delay's low bound below the grain duration's 5 ms floor leaves the stored
@@ -291,15 +297,16 @@ TEST_F(SetterTest, DelayLowBoundBelowTheDurationFloorLeavesAnInvertedDuration) {
     SCOPED_TRACE(c.delayLow);
     testing::ParameterEffect effect;
     PlugInProbe p(effect.instance.get());
-    effect.SetRange(5, c.delayLow, 2000);
-    EXPECT_EQ(effect.GetRange(9), c.duration);
+    effect.SetRange(ParamInputDelayRange, c.delayLow, 2000);
+    EXPECT_EQ(effect.GetRange(ParamGrainDuration), c.duration);
     EXPECT_EQ(p.grainCapacity(), c.capacity);
     EXPECT_EQ(p.grainSlots()[0].buffer.size(), c.capacity);
-    EXPECT_EQ(effect.Calls(), (CallList{Changed(9), Changed(5)}));
+    EXPECT_EQ(effect.Calls(),
+              (CallList{Changed(ParamGrainDuration), Changed(ParamInputDelayRange)}));
 
     // A later request cannot lift the high bound above the delay low bound; its low bound
     // stops at that old high bound.
-    EXPECT_EQ(effect.SetRange(9, 20, 50), (Pair{c.delayLow, c.delayLow}));
+    EXPECT_EQ(effect.SetRange(ParamGrainDuration, 20, 50), (Pair{c.delayLow, c.delayLow}));
   }
 }
 
@@ -317,8 +324,8 @@ TEST_F(SetterTest, ReportsComeAfterTheValueAndItsBuffers) {
           << p.grainSlots().size();
     seen.push_back(state.str());
   });
-  SetRange(5, 30, 3000);
-  SetInt(10, 4);
+  SetRange(ParamInputDelayRange, 30, 3000);
+  SetInt(ParamMaxGrains, 4);
   host.SetObserver(nullptr);
   const std::vector<std::string> expected = {
       "9: duration 20..30 capacity 1440/1440, delay 30..2000 history 96000/96512, grains 10/10",
@@ -334,10 +341,10 @@ TEST_F(SetterTest, InvertedDurationPlaysSafely) {
   for (const double delayLow : {2.0, 0.0}) {
     SCOPED_TRACE(delayLow);
     testing::ParameterEffect effect;
-    effect.SetRange(5, delayLow, 20);
-    effect.SetDouble(15, 4000);
-    effect.SetInt(10, 100);
-    effect.SetDouble(12, 0.5);
+    effect.SetRange(ParamInputDelayRange, delayLow, 20);
+    effect.SetDouble(ParamGrainsPerSecond, 4000);
+    effect.SetInt(ParamMaxGrains, 100);
+    effect.SetDouble(ParamFeedback, 0.5);
     effect.instance->Start();
     host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
     for (int32_t i = 0; i < 512; ++i) frame.input.Set(i, (i % 32) * 1000.0 - 16000.0);

@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"
 
@@ -109,21 +110,21 @@ TEST_F(PinParameterTest, PinTypeFlagTest) {
     SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
     host.ClearCalls();
     StreamFormat format = FormatWithFlags(flags);
-    instance->SetParameter(0, &format, 0);
+    instance->SetParameter(ParamPinType, &format, 0);
     EXPECT_EQ(host.calls().size(), 5u);
   }
   for (const uint32_t flags : rejected) {
     SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << flags);
     host.ClearCalls();
     StreamFormat format = FormatWithFlags(flags);
-    instance->SetParameter(0, &format, 0);
+    instance->SetParameter(ParamPinType, &format, 0);
     EXPECT_TRUE(host.calls().empty());
   }
 }
 
 TEST_F(PinParameterTest, AcceptedPinTypeMakesFiveCallsInOrderAndPassesTheRecordOn) {
   StreamFormat format = FormatWithFlags(0x21, 4096);
-  instance->SetParameter(0, &format, 0);
+  instance->SetParameter(ParamPinType, &format, 0);
   const auto& calls = host.calls();
   ASSERT_EQ(calls.size(), 5u);
   const intptr_t address = reinterpret_cast<intptr_t>(&format);
@@ -163,7 +164,7 @@ TEST_F(PinParameterTest, AcceptedPinTypeSizesTheDelayLineForTheReportedFrameLeng
     SCOPED_TRACE(reported);
     host.config().streamFrameLength = reported;
     StreamFormat format = FormatWithFlags(SampleNative, 99999);
-    instance->SetParameter(0, &format, 0);
+    instance->SetParameter(ParamPinType, &format, 0);
     const int32_t history = probe().delayHistory();
     EXPECT_EQ(probe().delayLine().size(), history + reported);
     EXPECT_EQ(probe().delayFrameRoom(), reported);
@@ -175,8 +176,8 @@ TEST_F(PinParameterTest, RejectedPinTypeKeepsTheDelayLine) {
   host.config().streamFrameLength = 64;
   StreamFormat format = FormatWithFlags(SampleFloat32);
   const int32_t before = probe().delayLine().size();
-  instance->SetParameter(0, &format, 0);
-  instance->SetParameter(0, nullptr, 0);
+  instance->SetParameter(ParamPinType, &format, 0);
+  instance->SetParameter(ParamPinType, nullptr, 0);
   EXPECT_EQ(probe().delayLine().size(), before);
   EXPECT_TRUE(host.calls().empty());
 }
@@ -187,7 +188,7 @@ TEST_F(PinParameterTest, PinTypeGetCopiesSixtyBytesFromTheHost) {
   }
   std::array<uint8_t, 64> value;
   value.fill(0x5A);
-  EXPECT_EQ(instance->GetParameter(0, value.data()), 1);
+  EXPECT_EQ(instance->GetParameter(ParamPinType, value.data()), 1);
   for (size_t i = 0; i < 60; ++i) EXPECT_EQ(value[i], uint8_t(0xF0 ^ i)) << i;
   for (size_t i = 60; i < value.size(); ++i) EXPECT_EQ(value[i], 0x5A) << i;
   ASSERT_EQ(host.calls().size(), 1u);

@@ -151,11 +151,11 @@ TEST_F(RegistrationTest, SixteenDescriptorsInOrderByteForByte) {
 
 TEST_F(RegistrationTest, RepeatedRegistrationSendsTheSameAndCarriesNoCurrentValue) {
   // Changed values and limits in force do not show in the descriptors.
-  SetRange(3, -30, 30);
+  SetRange(ParamGainRange, -30, 30);
   double rate = 3000;
-  instance->SetParameter(15, &rate, 0);
+  instance->SetParameter(ParamGrainsPerSecond, &rate, 0);
   int32_t grains = 3;
-  instance->SetParameter(10, &grains, 0);
+  instance->SetParameter(ParamMaxGrains, &grains, 0);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     host.ClearCalls();

@@ -1,39 +1,16 @@
 // An allocation that fails part-way through an operation leaves the instance consistent:
 // sizes match the buffers, and later calls neither read nor write freed memory (the sanitizer
-// build checks the latter). Every allocation of this program goes through the counting
-// operator new below, which can be told to fail the n-th allocation from now.
+// build checks the latter). The test allocator fails the n-th operator new from a point on.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <new>
 
 #include "engine/sizes.h"
 #include "host/host.h"
+#include "support/counting_allocator.h"
 #include "support/linked_module.h"
 #include "support/plug_in_probe.h"
-
-namespace {
-
-std::atomic<long> allocationsUntilFailure{-1};  // negative: never fail
-
-void* Allocate(std::size_t size) {
-  if (allocationsUntilFailure.load() >= 0 && allocationsUntilFailure.fetch_sub(1) == 0) {
-    throw std::bad_alloc();
-  }
-  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace sparvelune {
 namespace {
@@ -57,14 +34,13 @@ void FailEachAllocationOf(const std::function<void(VXEffect*)>& operation) {
     SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
     host::Host host(module);
     host::Instance effect(host);
-    allocationsUntilFailure = n;
     bool failed = false;
     try {
+      const testing::FailNthAllocation failure(n);
       operation(effect.get());
     } catch (const std::bad_alloc&) {
       failed = true;
     }
-    allocationsUntilFailure = -1;
     ExpectConsistent(effect.get());
     effect->Start();
     ExpectConsistent(effect.get());
@@ -95,9 +71,10 @@ TEST(AllocationFailure, ParameterSettersLeaveTheInstanceConsistent) {
     double value[2];
   };
   const Request requests[] = {
-      {5, {500, 4000}},  // delay line
-      {9, {20, 400}},    // grain buffers
-      {5, {30, 3000}},   // grain buffers through the duration, then the delay line
+      {ParamInputDelayRange, {500, 4000}},  // delay line
+      {ParamGrainDuration, {20, 400}},      // grain buffers
+      {ParamInputDelayRange,
+       {30, 3000}},  // grain buffers through the duration, then the delay line
   };
   for (const Request& request : requests) {
     SCOPED_TRACE(request.index);
@@ -114,7 +91,7 @@ TEST(AllocationFailure, ParameterSettersLeaveTheInstanceConsistent) {
   }
   FailEachAllocationOf([](VXEffect* effect) {
     int32_t count = 60;
-    effect->SetParameter(10, &count, 0);
+    effect->SetParameter(ParamMaxGrains, &count, 0);
   });
 }
 
@@ -122,13 +99,12 @@ TEST(AllocationFailure, FailedConstructionReleasesEverything) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   for (long n = 0;; ++n) {
-    allocationsUntilFailure = n;
     VXEffect* effect = nullptr;
     try {
+      const testing::FailNthAllocation failure(n);
       effect = host.Load();
     } catch (const std::bad_alloc&) {
     }
-    allocationsUntilFailure = -1;
     if (effect != nullptr) {
       host.Unload(effect);
       break;

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"
 
@@ -89,10 +90,8 @@ TEST_F(FrameRoomTest, ALongFrameSoundsAsTheFramesThatFit) {
 
 TEST_F(FrameRoomTest, ChangingFrameLengthsKeepTheHistoryContinuous) {
   PlugInProbe probe(whole.get());
-  for (int32_t k = 0; k < 2; ++k) {  // a history of 45 samples: the line's ring wraps often
-    double delay[2] = {0.0, 1.0};
-    whole->SetParameter(ParamInputDelayRange, delay, 0);
-  }
+  // A history of 45 samples: the line's ring wraps often.
+  host::RequestValue(*whole.get(), ParamInputDelayRange, {0.0, 1.0});
   ASSERT_EQ(probe.delayHistory(), 45);
   probe.DisableSpawning();
   double feedback = 0.0;

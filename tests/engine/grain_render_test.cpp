@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "engine/grain_envelope.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"
 
@@ -31,12 +32,8 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance instance(host);
-  for (int32_t k = 0; k < 2; ++k) {
-    double delay[2] = {GetParam().first, GetParam().second};
-    instance->SetParameter(ParamInputDelayRange, delay, 0);
-    double duration[2] = {5.0, std::min(50.0, GetParam().first)};
-    instance->SetParameter(ParamGrainDuration, duration, 0);
-  }
+  host::RequestValue(*instance.get(), ParamInputDelayRange, {GetParam().first, GetParam().second});
+  host::RequestValue(*instance.get(), ParamGrainDuration, {5.0, std::min(50.0, GetParam().first)});
   instance->Start();
   auto* plugIn = static_cast<PlugIn*>(instance.get());
   plugIn->SetRandomState(606);
@@ -103,14 +100,9 @@ TEST(GrainRenderPitch, AnOctaveUpDoublesTheFrequency) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance instance(host);
-  for (int32_t k = 0; k < 2; ++k) {
-    double pitch[2] = {12.0, 12.0};
-    instance->SetParameter(ParamPitchRange, pitch, 0);
-    double sustain[2] = {100.0, 100.0};
-    instance->SetParameter(ParamSustainRange, sustain, 0);
-    double duration[2] = {50.0, 50.0};
-    instance->SetParameter(ParamGrainDuration, duration, 0);
-  }
+  host::RequestValue(*instance.get(), ParamPitchRange, {12.0, 12.0});
+  host::RequestValue(*instance.get(), ParamSustainRange, {100.0, 100.0});
+  host::RequestValue(*instance.get(), ParamGrainDuration, {50.0, 50.0});
   instance->Start();
   static_cast<PlugIn*>(instance.get())->SetRandomState(11);
   PlugInProbe probe(instance.get());

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"

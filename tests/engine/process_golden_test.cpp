@@ -8,10 +8,11 @@
 #include <cstring>
 #include <numbers>
 
-#include "effect/parameter_table.h"
 #include "engine/plug_in.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/golden_build.h"
 #include "tests/support/linked_module.h"
 
@@ -41,10 +42,7 @@ uint64_t HashOfRun(bool transposed) {
   host::Host host(module);
   host::Instance instance(host);
   if (transposed) {
-    for (int32_t k = 0; k < 2; ++k) {  // twice: each call may clamp against the other bound
-      double pitch[2] = {-12.0, 12.0};
-      instance->SetParameter(ParamPitchRange, pitch, 0);
-    }
+    host::RequestValue(*instance.get(), ParamPitchRange, {-12.0, 12.0});
     double rate = 200.0;
     instance->SetParameter(ParamGrainsPerSecond, &rate, 0);
   }

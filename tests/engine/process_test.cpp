@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"
 

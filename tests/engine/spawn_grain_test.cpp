@@ -7,10 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "engine/random_generator.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 #include "tests/support/plug_in_probe.h"
 
@@ -32,12 +33,8 @@ class SpawnGrainTest : public ::testing::Test {
 
   void SetInt(int32_t index, int32_t value) { instance->SetParameter(index, &value, 0); }
   void SetDouble(int32_t index, double value) { instance->SetParameter(index, &value, 0); }
-  // Set twice: the range rule lets a new low bound rise only to the old high bound.
   void SetRange(int32_t index, double low, double high) {
-    for (int32_t k = 0; k < 2; ++k) {
-      double range[2] = {low, high};
-      instance->SetParameter(index, range, 0);
-    }
+    host::RequestValue(*instance.get(), index, {low, high});
   }
 
   // One frame of n samples of a steady input.

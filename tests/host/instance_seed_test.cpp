@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "effect/parameter_table.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
+#include "sdk/parameters.h"
 #include "support/linked_module.h"
 
 namespace sparvelune::host {

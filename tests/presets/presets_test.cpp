@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "presets/apply_preset.h"
 #include "presets/builtin_presets.h"
+#include "presets/value_text.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune::presets {
@@ -116,24 +117,44 @@ TEST(Presets, BuiltinPresetsAreFoundByName) {
   EXPECT_NE(BuiltinPresetText().find("[murmuration]"), std::string_view::npos);
 }
 
-#if defined(SPARVELUNE_RENDERER)
-// Until the renderer reads presets/builtin.txt itself, its built-in presets must say exactly
-// what the file says ("# name: description", then the setting lines, for each).
-TEST(Presets, TheRendererListsTheSamePresets) {
-  std::string listed;
-  FILE* pipe = popen(SPARVELUNE_RENDERER " presets", "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) listed.append(buffer, n);
-  ASSERT_EQ(pclose(pipe), 0);
-  std::string expected;
-  for (const Preset& preset : BuiltinPresets()) {
-    expected += "# " + preset.key + ": " + preset.description + "\n" + preset.text + "\n";
+// The one reader of parameter values as text, shared by preset files and the renderer's --set.
+TEST(ValueText, ReadsEachKindAndNamesTheFault) {
+  struct Case {
+    ParameterKind kind;
+    const char* text;
+    host::ParameterValue value;
+    const char* fault;  // null when the text is read
+  };
+  const Case cases[] = {
+      {KindRange, " -5 : +7 ", {-5.0, 7.0}, nullptr},
+      {KindRange, "5", {}, "is not a range LOW:HIGH"},
+      {KindRange, "1:2:3", {}, "is not a range LOW:HIGH"},
+      {KindRange, ":3", {}, "needs both bounds, LOW:HIGH"},
+      {KindRange, "1:x", {}, "is not a number"},
+      {KindDouble, "0.25", {0.25}, nullptr},
+      {KindDouble, "inf", {}, "is not a number"},
+      {KindDouble, "0.5x", {}, "is not a number"},
+      {KindSwitch, "On", {0.0, 0.0, 1}, nullptr},
+      {KindSwitch, "no", {0.0, 0.0, 0}, nullptr},
+      {KindSwitch, "2", {}, "is not on or off"},
+      {KindInteger, "+12", {0.0, 0.0, 12}, nullptr},
+      {KindInteger, "2.5", {}, "is not a whole number"},
+      {KindInteger, "3000000000", {}, "is out of the 32-bit range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      EXPECT_EQ(ParseValue(c.kind, "P", c.text), c.value);
+      EXPECT_EQ(c.fault, nullptr);
+    } catch (const ValueError& error) {
+      ASSERT_NE(c.fault, nullptr) << error.what();
+      EXPECT_EQ(std::string(error.what()),
+                std::string("parameter \"P\": \"") + c.text + "\" " + c.fault);
+    }
   }
-  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(FormatValue(KindRange, {-12.0, 0.1}), "-12:0.1");
+  EXPECT_EQ(FormatValue(KindSwitch, {0.0, 0.0, 5}), "on");
 }
-#endif
 
 }  // namespace
 }  // namespace sparvelune::presets

@@ -137,7 +137,7 @@ TEST_F(AudioThreadSafety, EveryFormatLengthAndSwitchWithoutAllocating) {
     }
   }
   host::Frame frame(SampleFormat::Int16, SampleFormat::Int16, kCapacity);
-  for (int32_t index : {testing::kBypass, testing::kMute, testing::kFreeze}) {
+  for (int32_t index : {ParamBypass, ParamMute, ParamFreeze}) {
     SCOPED_TRACE(index);
     testing::SetSwitch(effect.get(), index, 1);
     for (int32_t n : {64, 512, 2048}) ProcessCounted(frame, n);
@@ -175,48 +175,49 @@ std::vector<HostChange> HostChanges() {
        }},
       {"bypass on and off",
        [](VXEffect* e, host::Host&) {
-         SetSwitch(e, kBypass, 3);
-         SetSwitch(e, kBypass, 0);
+         SetSwitch(e, ParamBypass, 3);
+         SetSwitch(e, ParamBypass, 0);
        }},
-      {"freeze", [](VXEffect* e, host::Host&) { SetSwitch(e, kFreeze, 1); }},
-      {"unfreeze", [](VXEffect* e, host::Host&) { SetSwitch(e, kFreeze, 0); }},
-      {"gain range", [](VXEffect* e, host::Host&) { SetRange(e, kGainRange, -24.0, 24.0); }},
-      {"pan range", [](VXEffect* e, host::Host&) { SetRange(e, kPanRange, 100.0, -100.0); }},
+      {"freeze", [](VXEffect* e, host::Host&) { SetSwitch(e, ParamFreeze, 1); }},
+      {"unfreeze", [](VXEffect* e, host::Host&) { SetSwitch(e, ParamFreeze, 0); }},
+      {"gain range", [](VXEffect* e, host::Host&) { SetRange(e, ParamGainRange, -24.0, 24.0); }},
+      {"pan range", [](VXEffect* e, host::Host&) { SetRange(e, ParamPanRange, 100.0, -100.0); }},
       {"delay range up",
-       [](VXEffect* e, host::Host&) { SetRange(e, kDelayRange, 2000.0, 9000.0); }},
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamInputDelayRange, 2000.0, 9000.0); }},
       {"delay range down below the durations",
-       [](VXEffect* e, host::Host&) { SetRange(e, kDelayRange, 3.0, 50.0); }},
-      {"delay range 0", [](VXEffect* e, host::Host&) { SetRange(e, kDelayRange, 0.0, 0.0); }},
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamInputDelayRange, 3.0, 50.0); }},
+      {"delay range 0",
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamInputDelayRange, 0.0, 0.0); }},
       {"delay range back",
-       [](VXEffect* e, host::Host&) { SetRange(e, kDelayRange, 500.0, 10000.0); }},
-      {"pitch range", [](VXEffect* e, host::Host&) { SetRange(e, kPitchRange, -12.0, 12.0); }},
-      {"sustain range", [](VXEffect* e, host::Host&) { SetRange(e, kSustainRange, 5.0, 5.0); }},
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamInputDelayRange, 500.0, 10000.0); }},
+      {"pitch range", [](VXEffect* e, host::Host&) { SetRange(e, ParamPitchRange, -12.0, 12.0); }},
+      {"sustain range", [](VXEffect* e, host::Host&) { SetRange(e, ParamSustainRange, 5.0, 5.0); }},
       {"attack/release range",
-       [](VXEffect* e, host::Host&) { SetRange(e, kAttackReleaseRange, 95.0, 95.0); }},
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamAttackReleaseRange, 95.0, 95.0); }},
       {"duration range shorter",
-       [](VXEffect* e, host::Host&) { SetRange(e, kDurationRange, 5.0, 10.0); }},
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamGrainDuration, 5.0, 10.0); }},
       {"duration range longest",
-       [](VXEffect* e, host::Host&) { SetRange(e, kDurationRange, 400.0, 500.0); }},
-      {"max grains 1", [](VXEffect* e, host::Host&) { SetInteger(e, kMaxGrains, 1); }},
-      {"max grains 100", [](VXEffect* e, host::Host&) { SetInteger(e, kMaxGrains, 100); }},
-      {"correlation 1", [](VXEffect* e, host::Host&) { SetDouble(e, kCorrelation, 1.0); }},
-      {"correlation 0", [](VXEffect* e, host::Host&) { SetDouble(e, kCorrelation, 0.0); }},
-      {"feedback 0", [](VXEffect* e, host::Host&) { SetDouble(e, kFeedback, 0.0); }},
-      {"feedback 1", [](VXEffect* e, host::Host&) { SetDouble(e, kFeedback, 1.0); }},
-      {"mix 0", [](VXEffect* e, host::Host&) { SetDouble(e, kMix, 0.0); }},
-      {"mix 1", [](VXEffect* e, host::Host&) { SetDouble(e, kMix, 1.0); }},
+       [](VXEffect* e, host::Host&) { SetRange(e, ParamGrainDuration, 400.0, 500.0); }},
+      {"max grains 1", [](VXEffect* e, host::Host&) { SetInteger(e, ParamMaxGrains, 1); }},
+      {"max grains 100", [](VXEffect* e, host::Host&) { SetInteger(e, ParamMaxGrains, 100); }},
+      {"correlation 1", [](VXEffect* e, host::Host&) { SetDouble(e, ParamCorrelation, 1.0); }},
+      {"correlation 0", [](VXEffect* e, host::Host&) { SetDouble(e, ParamCorrelation, 0.0); }},
+      {"feedback 0", [](VXEffect* e, host::Host&) { SetDouble(e, ParamFeedback, 0.0); }},
+      {"feedback 1", [](VXEffect* e, host::Host&) { SetDouble(e, ParamFeedback, 1.0); }},
+      {"mix 0", [](VXEffect* e, host::Host&) { SetDouble(e, ParamMix, 0.0); }},
+      {"mix 1", [](VXEffect* e, host::Host&) { SetDouble(e, ParamMix, 1.0); }},
       {"grains per second 0.1",
-       [](VXEffect* e, host::Host&) { SetDouble(e, kGrainsPerSecond, 0.1); }},
+       [](VXEffect* e, host::Host&) { SetDouble(e, ParamGrainsPerSecond, 0.1); }},
       {"grains per second 4000",
-       [](VXEffect* e, host::Host&) { SetDouble(e, kGrainsPerSecond, 4000.0); }},
+       [](VXEffect* e, host::Host&) { SetDouble(e, ParamGrainsPerSecond, 4000.0); }},
       {"mute on and off",
        [](VXEffect* e, host::Host&) {
-         SetSwitch(e, kMute, 1);
-         SetSwitch(e, kMute, 0);
+         SetSwitch(e, ParamMute, 1);
+         SetSwitch(e, ParamMute, 0);
        }},
       {"nudges",
        [](VXEffect* e, host::Host&) {
-         for (int32_t index : {kCorrelation, kFeedback, kMix}) {
+         for (int32_t index : {ParamCorrelation, ParamFeedback, ParamMix}) {
            double direction = 1.0;
            e->NudgeParameter(2, 1, index, &direction);
          }

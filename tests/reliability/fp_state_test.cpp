@@ -40,8 +40,8 @@ TEST(DenormalGuard, ProcessLeavesTheCallersStateAsItWas) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance effect(host);
-  testing::SetDouble(effect.get(), testing::kGrainsPerSecond, 2000.0);
-  testing::SetDouble(effect.get(), testing::kFeedback, 1.0);
+  testing::SetDouble(effect.get(), ParamGrainsPerSecond, 2000.0);
+  testing::SetDouble(effect.get(), ParamFeedback, 1.0);
   effect->Start();
   host::Frame frame(host::SampleFormat::Float32, host::SampleFormat::Float32, 512);
   frame.input.Fill(0.25);
@@ -68,8 +68,8 @@ TEST(DenormalGuard, SubnormalInputCountsAsSilence) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance effect(host);
-  testing::SetDouble(effect.get(), testing::kMix, 1.0);
-  testing::SetDouble(effect.get(), testing::kGrainsPerSecond, 0.1);
+  testing::SetDouble(effect.get(), ParamMix, 1.0);
+  testing::SetDouble(effect.get(), ParamGrainsPerSecond, 0.1);
   effect->Start();
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 2);
   frame.input.Set(0, 1e-310);

@@ -22,21 +22,22 @@ constexpr SampleFormat kFormats[] = {SampleFormat::Int16, SampleFormat::Int32,
 
 void SetEveryParameter(VXEffect* effect) {
   SetPinType(effect, FormatQualifierA | SampleFloat64);
-  SetSwitch(effect, kBypass, 0);
-  SetSwitch(effect, kMute, 0);
-  SetRange(effect, kGainRange, -12.0, 6.0);
-  SetRange(effect, kPanRange, -80.0, 80.0);
-  SetRange(effect, kDelayRange, 30.0, 120.0);  // short, so that grains carry the input soon
-  SetRange(effect, kPitchRange, -7.0, 7.0);
-  SetRange(effect, kSustainRange, 20.0, 80.0);
-  SetRange(effect, kAttackReleaseRange, 10.0, 90.0);
-  SetRange(effect, kDurationRange, 5.0, 25.0);
-  SetInteger(effect, kMaxGrains, 20);
-  SetDouble(effect, kCorrelation, 0.4);
-  SetDouble(effect, kFeedback, 0.7);
-  SetDouble(effect, kMix, 0.5);
-  SetSwitch(effect, kFreeze, 0);
-  SetDouble(effect, kGrainsPerSecond, 400.0);
+  SetSwitch(effect, ParamBypass, 0);
+  SetSwitch(effect, ParamMute, 0);
+  SetRange(effect, ParamGainRange, -12.0, 6.0);
+  SetRange(effect, ParamPanRange, -80.0, 80.0);
+  SetRange(effect, ParamInputDelayRange, 30.0,
+           120.0);  // short, so that grains carry the input soon
+  SetRange(effect, ParamPitchRange, -7.0, 7.0);
+  SetRange(effect, ParamSustainRange, 20.0, 80.0);
+  SetRange(effect, ParamAttackReleaseRange, 10.0, 90.0);
+  SetRange(effect, ParamGrainDuration, 5.0, 25.0);
+  SetInteger(effect, ParamMaxGrains, 20);
+  SetDouble(effect, ParamCorrelation, 0.4);
+  SetDouble(effect, ParamFeedback, 0.7);
+  SetDouble(effect, ParamMix, 0.5);
+  SetSwitch(effect, ParamFreeze, 0);
+  SetDouble(effect, ParamGrainsPerSecond, 400.0);
 }
 
 TEST(Session, LoadRegisterSetStartProcessEveryFormatDestroy) {

@@ -101,12 +101,12 @@ class Soak : public ::testing::Test {
   // The settings to which the soak returns from time to time; the heap must then hold
   // exactly what it held the first time.
   void ApplyHomeSettings() {
-    SetSwitch(effect.get(), kBypass, 0);
-    SetSwitch(effect.get(), kMute, 0);
-    SetSwitch(effect.get(), kFreeze, 0);
+    SetSwitch(effect.get(), ParamBypass, 0);
+    SetSwitch(effect.get(), ParamMute, 0);
+    SetSwitch(effect.get(), ParamFreeze, 0);
     ApplyHeavySettings(effect.get());
-    SetRange(effect.get(), kPanRange, -100.0, 100.0);
-    SetDouble(effect.get(), kGrainsPerSecond, 1000.0);
+    SetRange(effect.get(), ParamPanRange, -100.0, 100.0);
+    SetDouble(effect.get(), ParamGrainsPerSecond, 1000.0);
     effect->SampleRateChanged(44100, 1);
     host.config().streamFrameLength = 512;
     SetPinType(effect.get(), SampleNative);
@@ -139,53 +139,54 @@ class Soak : public ::testing::Test {
         Start();
         break;
       case 3:
-        SetSwitch(e, kBypass, random() % 4 == 0 ? 1 : 0);
+        SetSwitch(e, ParamBypass, random() % 4 == 0 ? 1 : 0);
         break;
       case 4:
-        SetSwitch(e, kMute, random() % 4 == 0 ? 1 : 0);
+        SetSwitch(e, ParamMute, random() % 4 == 0 ? 1 : 0);
         break;
       case 5:
-        SetSwitch(e, kFreeze, random() % 3 == 0 ? 1 : 0);
+        SetSwitch(e, ParamFreeze, random() % 3 == 0 ? 1 : 0);
         break;
       case 6:
-        SetRange(e, kGainRange, pick(-30.0, 0.0), pick(-10.0, 30.0));
+        SetRange(e, ParamGainRange, pick(-30.0, 0.0), pick(-10.0, 30.0));
         break;
       case 7:
-        SetRange(e, kPanRange, pick(-120.0, 100.0), pick(-100.0, 120.0));
+        SetRange(e, ParamPanRange, pick(-120.0, 100.0), pick(-100.0, 120.0));
         break;
       case 8:  // the low bound stays at least 5 ms, so that no grain is shorter than 5 ms
-        SetRange(e, kDelayRange, pick(5.0, 2000.0), pick(100.0, random() % 8 ? 4000.0 : 12000.0));
+        SetRange(e, ParamInputDelayRange, pick(5.0, 2000.0),
+                 pick(100.0, random() % 8 ? 4000.0 : 12000.0));
         break;
       case 9:
-        SetRange(e, kPitchRange, pick(-14.0, 12.0), pick(-12.0, 14.0));
+        SetRange(e, ParamPitchRange, pick(-14.0, 12.0), pick(-12.0, 14.0));
         break;
       case 10:
-        SetRange(e, kSustainRange, pick(0.0, 100.0), pick(0.0, 110.0));
+        SetRange(e, ParamSustainRange, pick(0.0, 100.0), pick(0.0, 110.0));
         break;
       case 11:
-        SetRange(e, kAttackReleaseRange, pick(0.0, 95.0), pick(0.0, 100.0));
+        SetRange(e, ParamAttackReleaseRange, pick(0.0, 95.0), pick(0.0, 100.0));
         break;
       case 12:
-        SetRange(e, kDurationRange, pick(5.0, 500.0), pick(5.0, 600.0));
+        SetRange(e, ParamGrainDuration, pick(5.0, 500.0), pick(5.0, 600.0));
         break;
       case 13:
-        SetInteger(e, kMaxGrains, std::uniform_int_distribution<int32_t>(0, 110)(random));
+        SetInteger(e, ParamMaxGrains, std::uniform_int_distribution<int32_t>(0, 110)(random));
         break;
       case 14:
-        SetDouble(e, kCorrelation, pick(-0.1, 1.1));
+        SetDouble(e, ParamCorrelation, pick(-0.1, 1.1));
         break;
       case 15:
-        SetDouble(e, kFeedback, pick(0.0, 1.2));
+        SetDouble(e, ParamFeedback, pick(0.0, 1.2));
         break;
       case 16:
-        SetDouble(e, kMix, pick(-0.1, 1.1));
+        SetDouble(e, ParamMix, pick(-0.1, 1.1));
         break;
       case 17:
-        SetDouble(e, kGrainsPerSecond, std::exp(pick(std::log(0.05), std::log(5000.0))));
+        SetDouble(e, ParamGrainsPerSecond, std::exp(pick(std::log(0.05), std::log(5000.0))));
         break;
       case 18: {
         double direction = unit(random) - 0.5;
-        const int32_t index = kCorrelation + static_cast<int32_t>(random() % 3);
+        const int32_t index = ParamCorrelation + static_cast<int32_t>(random() % 3);
         if (e->NudgeParameter(2, 1, index, &direction) == 1) SetDouble(e, index, direction);
         break;
       }

@@ -41,16 +41,22 @@ void __libc_free(void* block);
 
 namespace {
 
-std::atomic<bool> counting{false};
+std::atomic<bool> counting{false};       // a scope counts every thread
+thread_local bool countingHere = false;  // a scope counts this thread
 std::atomic<uint64_t> allocations{0};
 std::atomic<int64_t> liveBytes{0};
 std::atomic<int64_t> liveBlocks{0};
+std::atomic<int64_t> liveNewBlocks{0};
+std::atomic<long> newsUntilFailure{-1};  // negative: none fails
 
 void NoteAllocation() {
-  if (counting.load(std::memory_order_relaxed)) {
+  if (counting.load(std::memory_order_relaxed) || countingHere) {
     allocations.fetch_add(1, std::memory_order_relaxed);
   }
 }
+
+// Whether this operator new is the one a FailNthAllocation scope fails.
+bool FailsNow() { return newsUntilFailure.load() >= 0 && newsUntilFailure.fetch_sub(1) == 0; }
 
 #if defined(SPARVELUNE_COUNT_BY_SANITIZER)
 constexpr bool kMallocCounted = true;
@@ -81,26 +87,38 @@ void Untrack(void* block) {
 constexpr bool kMallocCounted = false;
 #endif
 
+void* Held(void* block) {
+  if (block == nullptr) throw std::bad_alloc();
+  liveNewBlocks.fetch_add(1, std::memory_order_relaxed);
+  return block;
+}
+
 void* NewBlock(std::size_t size) {
+  if (FailsNow()) throw std::bad_alloc();
   if (!kMallocCounted) NoteAllocation();
-  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-  throw std::bad_alloc();
+  return Held(std::malloc(size != 0 ? size : 1));
 }
 
 void* NewAlignedBlock(std::size_t size, std::align_val_t alignment) {
+  if (FailsNow()) throw std::bad_alloc();
   if (!kMallocCounted) NoteAllocation();
   const std::size_t align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = (size + align - 1) / align * align;
 #if defined(_WIN32)
   // The Windows C runtime has no aligned_alloc; its aligned blocks need _aligned_free.
-  if (void* block = _aligned_malloc(rounded != 0 ? rounded : align, align)) return block;
+  return Held(_aligned_malloc(rounded != 0 ? rounded : align, align));
 #else
-  if (void* block = std::aligned_alloc(align, rounded != 0 ? rounded : align)) return block;
+  return Held(std::aligned_alloc(align, rounded != 0 ? rounded : align));
 #endif
-  throw std::bad_alloc();
+}
+
+void FreeBlock(void* block) {
+  if (block != nullptr) liveNewBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(block);
 }
 
 void FreeAlignedBlock(void* block) {
+  if (block != nullptr) liveNewBlocks.fetch_sub(1, std::memory_order_relaxed);
 #if defined(_WIN32)
   _aligned_free(block);
 #else
@@ -150,10 +168,10 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return NewAlignedBlock(size, alignment);
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { FreeBlock(block); }
+void operator delete[](void* block) noexcept { FreeBlock(block); }
+void operator delete(void* block, std::size_t) noexcept { FreeBlock(block); }
+void operator delete[](void* block, std::size_t) noexcept { FreeBlock(block); }
 void operator delete(void* block, std::align_val_t) noexcept { FreeAlignedBlock(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { FreeAlignedBlock(block); }
 void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
@@ -177,10 +195,28 @@ int64_t LiveHeapBytes() {
 
 int64_t LiveHeapBlocks() { return liveBlocks.load(); }
 
+int64_t LiveNewBlocks() { return liveNewBlocks.load(); }
+
 bool CountsMalloc() { return kMallocCounted; }
 
-CountAllocations::CountAllocations() : start(allocations.load()) { counting = true; }
-CountAllocations::~CountAllocations() { counting = false; }
+CountAllocations::CountAllocations(CountedThreads threads)
+    : start(allocations.load()), counted(threads) {
+  if (counted == CountedThreads::All) {
+    counting = true;
+  } else {
+    countingHere = true;
+  }
+}
+CountAllocations::~CountAllocations() {
+  if (counted == CountedThreads::All) {
+    counting = false;
+  } else {
+    countingHere = false;
+  }
+}
 uint64_t CountAllocations::count() const { return allocations.load() - start; }
+
+FailNthAllocation::FailNthAllocation(long n) { newsUntilFailure = n; }
+FailNthAllocation::~FailNthAllocation() { newsUntilFailure = -1; }
 
 }  // namespace sparvelune::testing

@@ -1,7 +1,9 @@
-// Counts the heap allocations of a test program and the bytes it holds: every operator new
-// and, where the C library lets a program replace them, every malloc-family call. Link
+// The test allocator: counts the heap allocations of a test program and the bytes it holds
+// (every operator new and, where the C library lets a program replace them, every
+// malloc-family call), and can make the n-th operator new fail. Link
 // support/counting_allocator.cpp into a program of its own (it replaces the global allocation
-// functions of the whole program).
+// functions of the whole program; a program that loads a plug-in exports them to it with
+// ENABLE_EXPORTS).
 //
 // Under AddressSanitizer the sanitizer owns malloc; the counts then come from its allocation
 // hooks and its own tally of the bytes in use, which see the same calls.
@@ -12,7 +14,7 @@
 
 namespace sparvelune::testing {
 
-// Allocations made on any thread while a CountAllocations scope is open.
+// Allocations counted while a CountAllocations scope is open.
 uint64_t AllocationCount();
 // Bytes currently allocated by the whole program: the requested sizes under the sanitizer,
 // else the usable sizes of the live blocks, which depend a little on the allocator's state
@@ -20,13 +22,18 @@ uint64_t AllocationCount();
 int64_t LiveHeapBytes();
 // Blocks currently allocated by the whole program (malloc-family calls counted only).
 int64_t LiveHeapBlocks();
+// Blocks currently held from operator new (every build, whatever the C library).
+int64_t LiveNewBlocks();
 // True when malloc-family calls are counted too, not only operator new.
 bool CountsMalloc();
+
+// Which threads' allocations a CountAllocations scope counts.
+enum class CountedThreads { All, ThisThread };
 
 // Counts from construction to destruction; scopes do not nest.
 class CountAllocations {
  public:
-  CountAllocations();
+  explicit CountAllocations(CountedThreads threads = CountedThreads::All);
   ~CountAllocations();
   CountAllocations(const CountAllocations&) = delete;
   CountAllocations& operator=(const CountAllocations&) = delete;
@@ -36,6 +43,17 @@ class CountAllocations {
 
  private:
   uint64_t start;
+  CountedThreads counted;
+};
+
+// While it lives, the n-th operator new from its construction on (counting from 0) throws
+// std::bad_alloc, and every other one succeeds; malloc-family calls never fail.
+class FailNthAllocation {
+ public:
+  explicit FailNthAllocation(long n);
+  ~FailNthAllocation();
+  FailNthAllocation(const FailNthAllocation&) = delete;
+  FailNthAllocation& operator=(const FailNthAllocation&) = delete;
 };
 
 }  // namespace sparvelune::testing

@@ -1,8 +1,8 @@
 // The effect linked into the test program, as a host Module.
 #pragma once
 
-#include "effect/exports.h"
 #include "host/module.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::testing {
 

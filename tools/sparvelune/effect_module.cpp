@@ -1,8 +1,8 @@
 // The linked effect and the seeding of its random generator.
 #include "tools/sparvelune/effect_module.h"
 
-#include "effect/exports.h"
-#include "engine/plug_in.h"
+#include "host/instance_seed.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::tools {
 
@@ -12,9 +12,6 @@ const host::Module& EffectModule() {
   return module;
 }
 
-// Every instance comes from LoadEffect, so it is a PlugIn.
-void SeedEffect(VXEffect* effect, uint32_t seed) {
-  static_cast<PlugIn*>(effect)->SetRandomState(seed);
-}
+void SeedEffect(VXEffect* effect, uint32_t seed) { host::SeedInstance(*effect, seed); }
 
 }  // namespace sparvelune::tools

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/parameter_request.h"
 #include "sdk/records.h"
 #include "tools/sparvelune/effect_module.h"
 #include "tools/sparvelune/errors.h"
@@ -75,13 +76,9 @@ void EffectSession::SetPinType() {
   instance->SetParameter(0, &format, 0);
 }
 
-// A range's low bound is held below the stored high bound, so a range that moves up past it
-// needs a second request to arrive; a request the effect clamps is not repeated further.
+// As a host applies a request (host::RequestValue): a range held back is sent once more.
 void EffectSession::ApplyOne(const RequestedValue& request) {
-  WriteValue(instance.get(), *request.info, request.value);
-  if (!(ReadValue(instance.get(), *request.info) == request.value)) {
-    WriteValue(instance.get(), *request.info, request.value);
-  }
+  host::RequestValue(*instance.get(), request.info->index, request.value);
 }
 
 ParameterValue EffectSession::Apply(const RequestedValue& request) {
@@ -115,6 +112,13 @@ void EffectSession::ProcessFrame(const double* input, double* left, double* righ
   for (int32_t i = 0; i < n; ++i) {
     left[i] = frame.left.Get(i) * inverse;
     right[i] = frame.right.Get(i) * inverse;
+  }
+  if (settings.pinFormat == host::SampleFormat::Int32) {
+    for (int32_t i = 0; i < n; ++i) {
+      for (double sample : {frame.left.Get(i), frame.right.Get(i)}) {
+        if (sample >= 2147483647.0 || sample <= -2147483648.0) ++saturatedSamples;
+      }
+    }
   }
   if (twin) {
     twin->ProcessFrame(input, twinLeft.data(), twinRight.data(), n);

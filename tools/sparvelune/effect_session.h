@@ -47,6 +47,8 @@ class EffectSession {
   // sum above full scale comes out with the opposite sign. Counted against a twin instance
   // with 64-bit float pins, the same seed and the same values.
   int64_t wrapped() const { return wrappedSamples; }
+  // Samples held at the limits of 32-bit integer pins, which saturate: clipped at the pins.
+  int64_t saturated() const { return saturatedSamples; }
 
   // Processes count samples (any count; split into host frames) at full scale 1.0: input in,
   // left and right out.
@@ -67,6 +69,7 @@ class EffectSession {
   std::unique_ptr<EffectSession> twin;  // 16-bit pins only
   std::vector<double> twinLeft, twinRight;
   int64_t wrappedSamples = 0;
+  int64_t saturatedSamples = 0;
 };
 
 // The sample value of full scale on pins of format: 32768 for 16-bit, 2^31 for 32-bit

@@ -2,25 +2,19 @@
 #include "tools/sparvelune/parameter_catalog.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
-#include "sdk/records.h"
+#include "sdk/parameters.h"
 #include "tools/sparvelune/effect_module.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
 namespace {
 
-// Short names for the command line, by parameter index: what users type, shorter than the
-// registered names and without their units.
-constexpr std::array<const char*, 16> kShortNames = {
-    "pin-type", "bypass",           "mute",     "gain",       "pan",         "delay",    "pitch",
-    "sustain",  "attack-release",   "duration", "max-grains", "correlation", "feedback", "mix",
-    "freeze",   "grains-per-second"};
-
+// Short names for the command line: what users type, shorter than the registered names and
+// without their units. The table's for the effect's parameters.
 std::string ShortName(int32_t index, const std::string& name) {
-  if (index >= 0 && static_cast<size_t>(index) < kShortNames.size()) return kShortNames[index];
+  if (IsParameterIndex(index)) return Parameter(index).shortName;
   std::string kebab;
   for (char c : name) {
     if (std::isalnum(static_cast<unsigned char>(c))) {
@@ -111,7 +105,7 @@ ParameterCatalog ParameterCatalog::Discover() {
     }
     info.defaultValue = ReadValue(instance.get(), info);
     // The input delay, the grain duration and the maximum number of grains size buffers.
-    info.reallocates = info.index == 5 || info.index == 9 || info.index == 10;
+    info.reallocates = IsParameterIndex(info.index) && Parameter(info.index).reallocates;
     catalog.entries.push_back(std::move(info));
   }
   std::sort(catalog.entries.begin(), catalog.entries.end(),
@@ -132,13 +126,6 @@ const ParameterInfo& ParameterCatalog::Find(const std::string& name) const {
     valid += "\n  " + info.shortName + "  (\"" + info.name + "\")";
   }
   throw UsageError("unknown parameter \"" + name + "\"; valid names are:" + valid);
-}
-
-const ParameterInfo* ParameterCatalog::FindIndex(int32_t index) const {
-  for (const ParameterInfo& info : entries) {
-    if (info.index == index) return &info;
-  }
-  return nullptr;
 }
 
 }  // namespace sparvelune::tools

@@ -37,7 +37,6 @@ class ParameterCatalog {
   // ("grain-duration", "Grain Duration [ms]", "grain_duration"). Throws UsageError listing
   // every valid name when nothing matches.
   const ParameterInfo& Find(const std::string& name) const;
-  const ParameterInfo* FindIndex(int32_t index) const;
 
  private:
   std::vector<ParameterInfo> entries;  // by index

@@ -1,23 +1,21 @@
 // A parameter value as the command handles it: parsed from text, written to an instance with
-// SetParameter, read back with GetParameter and printed.
+// SetParameter, read back with GetParameter and printed. The text forms are the presets'
+// (presets/value_text.h) and the transfer is the host library's (host/parameter_request.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "host/parameter_request.h"
+#include "presets/value_text.h"
 #include "sdk/vx_effect.h"
 
 namespace sparvelune::tools {
 
 struct ParameterInfo;
 
-struct ParameterValue {
-  double low = 0.0;     // the double of KindDouble, the low bound of KindRange
-  double high = 0.0;    // the high bound of KindRange
-  int32_t integer = 0;  // KindInteger and KindSwitch
-
-  bool operator==(const ParameterValue&) const = default;
-};
+using host::ParameterValue;
+using presets::FormatNumber;
 
 // Parses text for the parameter's kind: "LOW:HIGH" for a range, "on"/"off" (or 1/0, true/false,
 // yes/no) for a switch, a whole number for an integer, a number otherwise. Throws UsageError
@@ -29,8 +27,5 @@ std::string FormatValue(const ParameterInfo& info, const ParameterValue& value);
 
 void WriteValue(VXEffect* effect, const ParameterInfo& info, const ParameterValue& value);
 ParameterValue ReadValue(VXEffect* effect, const ParameterInfo& info);
-
-// A number as short as it can be without losing its value.
-std::string FormatNumber(double value);
 
 }  // namespace sparvelune::tools

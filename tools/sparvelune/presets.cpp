@@ -1,29 +1,23 @@
 // The built-in presets and the preset file reader.
 #include "tools/sparvelune/presets.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "presets/builtin_presets.h"
-#include "presets/trim.h"
+#include "presets/setting_text.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
 namespace {
 
-std::string Trim(const std::string& text) { return std::string(presets::Trim(text)); }
-
 std::vector<Setting> ParseText(const std::string& text, const std::string& origin) {
   std::vector<Setting> settings;
-  std::istringstream lines(text);
-  std::string line;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    const std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] == '#') continue;
-    settings.push_back(ParseSetting(trimmed, origin + ":" + std::to_string(number)));
-  }
+  presets::ForEachItemLine(text, [&](int line, std::string_view content) {
+    settings.push_back(ParseSetting(std::string(content), origin + ":" + std::to_string(line)));
+  });
   return settings;
 }
 
@@ -42,11 +36,11 @@ const std::vector<BuiltinPreset>& BuiltinPresets() {
 }
 
 Setting ParseSetting(const std::string& text, const std::string& origin) {
-  const size_t equals = text.find('=');
-  if (equals == std::string::npos || Trim(text.substr(0, equals)).empty()) {
+  const std::optional<presets::SettingText> setting = presets::SplitSetting(text);
+  if (!setting || setting->name.empty()) {
     throw UsageError(origin + ": \"" + text + "\" is not NAME=VALUE");
   }
-  return {Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)), origin};
+  return {std::string(setting->name), std::string(setting->value), origin};
 }
 
 std::vector<Setting> LoadPreset(const std::string& nameOrFile) {

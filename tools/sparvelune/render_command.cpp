@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "sdk/records.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/automation.h"
 #include "tools/sparvelune/errors.h"
@@ -56,12 +57,33 @@ struct ResolvedValues {
   std::string setsText;  // the --set values, for the picture's title
 };
 
+// What a parameter takes, in words: "a number from 0 to 1", "LOW:HIGH, each from -24 to 24".
+std::string Takes(const ParameterInfo& info) {
+  const std::string limits =
+      info.hasLimits ? " from " + FormatNumber(info.minimum) + " to " + FormatNumber(info.maximum)
+                     : "";
+  switch (info.kind) {
+    case KindRange:
+      return "LOW:HIGH, each" + limits;
+    case KindSwitch:
+      return "on or off";
+    case KindInteger:
+      return "a whole number" + limits;
+    default:
+      return "a number" + limits;
+  }
+}
+
 RequestedValue Resolve(const Setting& setting, const ParameterCatalog& catalog) {
+  const ParameterInfo* info = nullptr;
   try {
-    const ParameterInfo& info = catalog.Find(setting.name);
-    return {&info, ParseValue(info, setting.value)};
+    info = &catalog.Find(setting.name);
+    return {info, ParseValue(*info, setting.value)};
   } catch (const UsageError& error) {
-    throw UsageError(setting.origin + ": " + error.what());
+    throw UsageError(setting.origin + ": " + error.what() +
+                     (info != nullptr && info->kind != KindPinType
+                          ? "; " + info->shortName + " takes " + Takes(*info)
+                          : ""));
   }
 }
 

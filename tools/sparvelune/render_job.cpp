@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "sdk/parameters.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
 #include "tools/sparvelune/errors.h"
@@ -19,12 +20,6 @@ namespace sparvelune::tools {
 namespace {
 
 constexpr int64_t kBlock = 8192;  // samples read, processed and written at a time
-
-// Parameter indices as the host interface numbers them.
-constexpr int32_t kMuteIndex = 2;
-constexpr int32_t kInputDelayIndex = 5;
-constexpr int32_t kGrainDurationIndex = 9;
-constexpr int32_t kFeedbackIndex = 12;
 
 constexpr double kSilence = 3.1622776601683795e-5;  // -90 dBFS
 constexpr int32_t kOpusRate = 48000;
@@ -152,7 +147,11 @@ void CheckOutput(const OutputLevels& levels, const RenderJob& job, const Source&
                  " sample(s) wrapped around on the 16-bit pins (the effect does not clip "
                  "them, so they came out with the wrong sign); use --pin-format float32");
   }
-  const ParameterValue* mute = session.StoredValue(kMuteIndex);
+  if (session.saturated() > 0) {
+    warnings.Add(job.output + ": " + std::to_string(session.saturated()) +
+                 " sample(s) clipped at the full scale of the 32-bit pins");
+  }
+  const ParameterValue* mute = session.StoredValue(ParamMute);
   if (levels.peak < kSilence && source.stats().peak >= kSilence && !(mute && mute->integer)) {
     warnings.Add(job.output + ": the output is silent (peak " + Dbfs(levels.peak) +
                  ", below -90 dBFS) though the input is not");
@@ -196,13 +195,13 @@ class Automation {
     const ParameterValue before = *session.StoredValue(info.index);
     session.Apply(event.request);
     if (info.reallocates && !(before == *session.StoredValue(info.index))) {
-      warnings.AddOnce(
-          "reallocates",
-          event.origin + ": " + info.shortName +
-              " makes the effect allocate its buffers again while rendering: the "
-              "sounding grains end there" +
-              (info.index == kInputDelayIndex ? ", and a new delay maximum clears the delay line"
-                                              : ""));
+      warnings.AddOnce("reallocates",
+                       event.origin + ": " + info.shortName +
+                           " makes the effect allocate its buffers again while rendering: the "
+                           "sounding grains end there" +
+                           (info.index == ParamInputDelayRange
+                                ? ", and a new delay maximum clears the delay line"
+                                : ""));
     }
     CheckRequests({event.request}, session.stored(), event.origin + ": ", warnings);
   }
@@ -233,12 +232,13 @@ OutputStrings Metadata(RenderRecord record, const RenderJob& job, double tail,
 }  // namespace
 
 double DefaultTail(const EffectSession& session) {
-  const ParameterValue* delay = session.StoredValue(kInputDelayIndex);
-  const ParameterValue* duration = session.StoredValue(kGrainDurationIndex);
-  const ParameterValue* feedback = session.StoredValue(kFeedbackIndex);
-  const double pass = ((delay ? delay->high : 2000.0) +
-                       (duration ? std::max(duration->high, duration->low) : 50.0)) /
-                      1000.0;
+  const ParameterValue* delay = session.StoredValue(ParamInputDelayRange);
+  const ParameterValue* duration = session.StoredValue(ParamGrainDuration);
+  const ParameterValue* feedback = session.StoredValue(ParamFeedback);
+  const double pass =
+      ((delay ? delay->high : DefaultHigh(ParamInputDelayRange)) +
+       (duration ? std::max(duration->high, duration->low) : DefaultHigh(ParamGrainDuration))) /
+      1000.0;
   double passes = 1.0;
   const double f = feedback ? feedback->low : 0.0;
   if (f > 0.0) {

@@ -1,16 +1,11 @@
 // Comparing what was asked with what the effect stored.
 #include "tools/sparvelune/settings_check.h"
 
+#include "sdk/parameters.h"
 #include "sdk/records.h"
 
 namespace sparvelune::tools {
 namespace {
-
-// Parameter indices as the host interface numbers them.
-constexpr int32_t kBypassIndex = 1;
-constexpr int32_t kMuteIndex = 2;
-constexpr int32_t kGrainDurationIndex = 9;
-constexpr int32_t kFreezeIndex = 14;
 
 const RequestedValue* Find(const std::vector<RequestedValue>& values, const ParameterInfo* info) {
   const RequestedValue* found = nullptr;
@@ -21,7 +16,7 @@ const RequestedValue* Find(const std::vector<RequestedValue>& values, const Para
 }
 
 std::string Limits(const ParameterInfo& info) {
-  if (info.index == kGrainDurationIndex) {
+  if (info.index == ParamGrainDuration) {
     return "its limits are 5 .. 500 ms, and its high bound is at most the input delay's low "
            "bound";
   }
@@ -59,22 +54,22 @@ void CheckCoupled(const std::vector<RequestedValue>& requested,
     warnings.Add(
         now.info->shortName + ": changed from " + FormatValue(*now.info, now.info->defaultValue) +
         " to " + FormatValue(*now.info, now.value) +
-        (now.info->index == kGrainDurationIndex ? " to stay within the input delay's low bound"
-                                                : " by another value"));
+        (now.info->index == ParamGrainDuration ? " to stay within the input delay's low bound"
+                                               : " by another value"));
   }
 }
 
 void CheckSilentSettings(const EffectSession& session, Warnings& warnings) {
-  const ParameterValue* bypass = session.StoredValue(kBypassIndex);
-  const ParameterValue* mute = session.StoredValue(kMuteIndex);
+  const ParameterValue* bypass = session.StoredValue(ParamBypass);
+  const ParameterValue* mute = session.StoredValue(ParamMute);
   if ((bypass && bypass->integer != 0) || (mute && mute->integer != 0)) return;
-  const ParameterValue* duration = session.StoredValue(kGrainDurationIndex);
+  const ParameterValue* duration = session.StoredValue(ParamGrainDuration);
   if (duration && (duration->high < duration->low || duration->high <= 0.0)) {
     warnings.Add("the settings can produce no grain: the grain duration " +
                  FormatNumber(duration->low) + ":" + FormatNumber(duration->high) +
                  " ms is an empty range (its high bound is held at the input delay's low bound)");
   }
-  const ParameterValue* freeze = session.StoredValue(kFreezeIndex);
+  const ParameterValue* freeze = session.StoredValue(ParamFreeze);
   if (freeze && freeze->integer != 0) {
     warnings.Add(
         "freeze is on from the start: the delay line stays empty, so every grain is silent");

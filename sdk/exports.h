@@ -1,4 +1,5 @@
-// The module's three exports, looked up by name by the host. C linkage and calling convention.
+// The module's three exports, looked up by name by the host, and the types a host holds them
+// in. C linkage and calling convention.
 #pragma once
 
 #include <cstdint>
