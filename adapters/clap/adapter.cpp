@@ -4,11 +4,11 @@
 #include <cmath>
 #include <new>
 
-#include "sdk/exports.h"
 #include "host/host.h"
 #include "host/instance_seed.h"
 #include "host/module.h"
 #include "presets/apply_preset.h"
+#include "sdk/exports.h"
 
 namespace sparvelune::clap {
 namespace {
