@@ -47,6 +47,33 @@ void BM_ProcessHop(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessHop)->Arg(0)->Arg(7)->Arg(-4)->Arg(-12);
 
+// Eight voices at eight ratios between 1/2 and 2, taking turns hop by hop on one shifter, as
+// grains rendered just in time do: one iteration is one hop of one voice.
+void BM_ProcessHopInterleaved(benchmark::State& state) {
+  constexpr int kVoices = 8;
+  PitchShifter shifter;
+  std::vector<VocoderVoice> voices(kVoices);
+  const std::vector<double> input = Noise(kHopsPerGrain * kHop, 1);
+  std::vector<double> output(kHop);
+  int hop = 0;
+  int voice = 0;
+  for (auto _ : state) {
+    const double ratio = std::exp2(static_cast<double>(3 * voice - 11) / 12.0);
+    shifter.ProcessHop(voices[static_cast<std::size_t>(voice)],
+                       &input[static_cast<std::size_t>(hop) * kHop], output.data(), 48000.0, ratio,
+                       1.0);
+    benchmark::DoNotOptimize(output.data());
+    if (++voice == kVoices) {
+      voice = 0;
+      if (++hop == kHopsPerGrain) {
+        hop = 0;
+        for (VocoderVoice& v : voices) v.Clear();
+      }
+    }
+  }
+}
+BENCHMARK(BM_ProcessHopInterleaved);
+
 void BM_TransformPair(benchmark::State& state) {
   RealFftSpec* plan = nullptr;
   RealFftInit(&plan, 10, 2, 0);
@@ -112,6 +139,8 @@ const bool kRatios = [] {
   bench::AddRatio("ProcessHop(r=1.5)/pair", "BM_ProcessHop/7", "BM_TransformPair");
   bench::AddRatio("ProcessHop(r=0.79)/pair", "BM_ProcessHop/-4", "BM_TransformPair");
   bench::AddRatio("ProcessHop(r=0.5)/pair", "BM_ProcessHop/-12", "BM_TransformPair");
+  bench::AddRatio("ProcessHop(8 voices interleaved)/pair", "BM_ProcessHopInterleaved",
+                  "BM_TransformPair");
   bench::AddRatio("ComplexPhaseFast/ComplexPhase", "BM_ComplexPhaseFast", "BM_ComplexPhase");
   bench::AddRatio("SinCosArray/std sin+cos", "BM_SinCosArray", "BM_StdSinCos");
   return true;

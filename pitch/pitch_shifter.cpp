@@ -40,7 +40,6 @@ PitchShifter::PitchShifter()
       magnitude(SampleBuffer::Zeroed(kBinCount + 1)),
       phase(SampleBuffer::Zeroed(kBinCount)),
       frequency(SampleBuffer::Zeroed(kBinCount + 1)),
-      targets(kBinCount),
       passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
@@ -77,7 +76,7 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
     VecZero(hopOut, kHopLength);
     return;
   }
-  targets.Use(pitchRatio);
+  voice.targets.Use(pitchRatio);
   AnalyseFrame(voice, hopIn);
   MeasureBins();
   // The advance of each bin's phase since the previous hop, less the advance k pi / 2 of a
@@ -129,8 +128,8 @@ void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexc
   double* const synthesisPhase = voice.synthesisPhase.data();
   for (int first = 0; first < kBinCount; first += kBlock) {
     const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
-    targets.Gather(magnitude.data(), frequency.data(), targetMagnitude, targetFrequency, first,
-                   count);
+    voice.targets.Gather(magnitude.data(), frequency.data(), targetMagnitude, targetFrequency,
+                         first, count);
     passes->advancePhases(targetFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
                           synthesisPhase + first, count);
     SinCosArray(synthesisPhase + first, sines, cosines, count);

@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "dsp/owned_array.h"
-#include "pitch/target_bins.h"
 #include "pitch/vocoder_voice.h"
 
 namespace sparvelune {
@@ -66,7 +65,6 @@ class PitchShifter {
   SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled), then a 0
   SampleBuffer phase;      // analysis phase of each bin
   SampleBuffer frequency;  // true frequency of each bin times the ratio, in Hz, then a 0
-  TargetBins targets;      // the sources of each target bin at the ratio of the last hop
   const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;

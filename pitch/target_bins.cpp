@@ -13,7 +13,7 @@ namespace {
 // source may read the zero past the last bin. Every target thus runs the same kSources - 1
 // additions, without a branch, and with one source at most there is nothing to add.
 template <int32_t kSources>
-void GatherListed(const int32_t* sources, int32_t stride, const int32_t* lastSource,
+void GatherListed(const int16_t* sources, int32_t stride, const int16_t* lastSource,
                   const double* magnitude, const double* frequency, double* targetMagnitude,
                   double* targetFrequency, int32_t first, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
@@ -29,26 +29,27 @@ void GatherListed(const int32_t* sources, int32_t stride, const int32_t* lastSou
 
 TargetBins::TargetBins(int32_t bins)
     : binCount(bins),
-      sources(OwnedArray<int32_t>::Zeroed(kListedSources * bins)),
-      lastSource(OwnedArray<int32_t>::Zeroed(bins)),
-      sourceBegin(OwnedArray<int32_t>::Zeroed(bins)) {}
+      sources(OwnedArray<int16_t>::Zeroed(kListedSources * bins)),
+      lastSource(OwnedArray<int16_t>::Zeroed(bins)),
+      sourceBegin(OwnedArray<int16_t>::Zeroed(bins)) {}
 
 void TargetBins::Use(double pitchRatio) noexcept {
   if (pitchRatio == ratio) return;
   ratio = pitchRatio;
-  std::fill(sources.begin(), sources.end(), binCount);
-  std::fill(lastSource.begin(), lastSource.end(), binCount);
-  std::fill(sourceBegin.begin(), sourceBegin.end(), binCount);
+  const auto none = static_cast<int16_t>(binCount);
+  std::fill(sources.begin(), sources.end(), none);
+  std::fill(lastSource.begin(), lastSource.end(), none);
+  std::fill(sourceBegin.begin(), sourceBegin.end(), none);
   mostSources = 0;
   highestTarget = -1;
   const double limit = binCount;
   double bin = 0.0;  // k as a double, counted rather than converted
-  for (int32_t k = 0; k < binCount; ++k, bin += 1.0) {
+  for (int16_t k = 0; k < binCount; ++k, bin += 1.0) {
     // Not negative for a positive ratio, so truncation is the floor.
     const double position = bin * pitchRatio + 0.5;
     if (!(position < limit)) break;  // the targets only grow from here
     const auto t = static_cast<int32_t>(position);
-    if (lastSource[t] == binCount) sourceBegin[t] = k;
+    if (lastSource[t] == none) sourceBegin[t] = k;
     lastSource[t] = k;
     highestTarget = t;
     const int32_t listed = k - sourceBegin[t];
@@ -65,8 +66,8 @@ void TargetBins::Gather(const double* magnitude, const double* frequency, double
   std::fill(targetMagnitude + reached, targetMagnitude + count, 0.0);
   std::fill(targetFrequency + reached, targetFrequency + count, 0.0);
   count = reached;
-  const int32_t* const listed = sources.data();
-  const int32_t* const last = lastSource.data();
+  const int16_t* const listed = sources.data();
+  const int16_t* const last = lastSource.data();
   switch (mostSources) {
     case 0:
     case 1:

@@ -1,7 +1,8 @@
 // TargetBins: where the magnitude and frequency of every target bin come from at one pitch
 // ratio. Source bin k moves to target floor(k r + 0.5) (dropped beyond the last bin); the
 // targets never decrease with k, so the sources of one target are consecutive bins. The table
-// is rebuilt only when the ratio changes. Allocated in setup; Use and Gather allocate nothing.
+// is rebuilt only when the ratio changes, so each voice keeps its own. Allocated in setup; Use
+// and Gather allocate nothing.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace sparvelune {
 
 class TargetBins {
  public:
-  explicit TargetBins(int32_t binCount);
+  explicit TargetBins(int32_t binCount);  // at most 32767 bins
 
   // Makes the table describe pitchRatio (positive and finite).
   void Use(double pitchRatio) noexcept;
@@ -31,9 +32,9 @@ class TargetBins {
 
   int32_t binCount;
   // Row j, column t: source j of target t, or binCount where the target has fewer sources.
-  OwnedArray<int32_t> sources;
-  OwnedArray<int32_t> lastSource;   // the highest source of each target, or binCount for none
-  OwnedArray<int32_t> sourceBegin;  // the first source of each target (binCount for none)
+  OwnedArray<int16_t> sources;
+  OwnedArray<int16_t> lastSource;   // the highest source of each target, or binCount for none
+  OwnedArray<int16_t> sourceBegin;  // the first source of each target (binCount for none)
   double ratio = 0.0;               // the ratio described; 0 before the first Use
   int32_t mostSources = 0;          // the largest number of sources of one target
   int32_t highestTarget = -1;       // the highest target with a source

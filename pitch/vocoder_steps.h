@@ -30,6 +30,8 @@ inline double WrapPhase(double d) {
   return d - q * kVocoderPi;
 }
 
+// The move to target bins in its plain form, source by source (the shifter gathers target by
+// target through a TargetBins table, with the same values bit for bit).
 // Moves every source bin k to target floor(k * ratio + 0.5): magnitudes landing on one target
 // add up, the frequency (times ratio) of the last source written stays. Targets outside
 // 0 ... binCount - 1 are dropped, and so is a NaN product. The target arrays must be zeroed.

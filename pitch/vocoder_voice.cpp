@@ -9,7 +9,8 @@ VocoderVoice::VocoderVoice()
     : history(SampleBuffer::Zeroed(kVocoderFrameLength)),
       sums(SampleBuffer::Zeroed(kVocoderFrameLength)),
       previousPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
-      synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)) {}
+      synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
+      targets(kVocoderBinCount) {}
 
 void VocoderVoice::Clear() noexcept {
   for (SampleBuffer* state : {&history, &sums, &previousPhase, &synthesisPhase}) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "dsp/owned_array.h"
+#include "pitch/target_bins.h"
 
 namespace sparvelune {
 
@@ -40,6 +41,7 @@ class VocoderVoice {
   SampleBuffer sums;
   SampleBuffer previousPhase;   // analysis phase of every bin in the previous hop
   SampleBuffer synthesisPhase;  // output phase of every bin, accumulated and never wrapped
+  TargetBins targets;           // the sources of each target bin at the voice's ratio
   int32_t start = 0;
 };
 
