@@ -32,19 +32,13 @@ double NumberOf(const std::string& name, const std::string& whole, const std::st
 }
 
 int32_t ParseInteger(const std::string& name, const std::string& whole) {
-  const std::string text = Trimmed(whole);
-  int64_t value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (!text.empty() && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (text.empty() || error != std::errc() || end != last) {
-    Reject(name, whole, "is not a whole number");
-  }
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+  const std::optional<int64_t> value = ParseWhole(whole);
+  if (!value) Reject(name, whole, "is not a whole number");
+  if (*value < std::numeric_limits<int32_t>::min() ||
+      *value > std::numeric_limits<int32_t>::max()) {
     Reject(name, whole, "is out of the 32-bit range");
   }
-  return static_cast<int32_t>(value);
+  return static_cast<int32_t>(*value);
 }
 
 int32_t ParseSwitch(const std::string& name, const std::string& whole) {
@@ -79,6 +73,17 @@ std::optional<double> ParseNumber(std::string_view text) {
   if (text.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
     return std::nullopt;
   }
+  return value;
+}
+
+std::optional<int64_t> ParseWhole(std::string_view text) {
+  text = Trim(text);
+  int64_t value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (!text.empty() && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (text.empty() || error != std::errc() || end != last) return std::nullopt;
   return value;
 }
 

@@ -3,6 +3,7 @@
 // true/false, yes/no) for a switch, a whole number for an integer, a number otherwise.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,8 @@ class ValueError : public std::runtime_error {
 
 // A finite number that takes the whole text, with white space around it and an optional '+'.
 std::optional<double> ParseNumber(std::string_view text);
+// A whole number within 64 bits that takes the whole text, the same way.
+std::optional<int64_t> ParseWhole(std::string_view text);
 
 // Parses text for a parameter of kind (not the pin type). Throws ValueError naming the
 // parameter (name) and the reason: parameter "NAME": "TEXT" is not a number.

@@ -1,13 +1,12 @@
 // Reading automation.
 #include "tools/sparvelune/automation.h"
 
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "presets/trim.h"
+#include "presets/value_text.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
@@ -25,18 +24,12 @@ std::string WithoutComment(const std::string& line) {
 }  // namespace
 
 double ParseSeconds(const std::string& text, const std::string& origin) {
-  const std::string trimmed = Trim(text);
-  double value = 0.0;
-  const char* first = trimmed.data();
-  const char* last = first + trimmed.size();
-  if (!trimmed.empty() && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (trimmed.empty() || error != std::errc() || end != last || !std::isfinite(value) ||
-      value < 0.0 || value > kLatest) {
-    throw UsageError(origin + ": \"" + trimmed +
+  const std::optional<double> value = presets::ParseNumber(text);
+  if (!value || *value < 0.0 || *value > kLatest) {
+    throw UsageError(origin + ": \"" + Trim(text) +
                      "\" is not a time; expected seconds from 0 to 86400");
   }
-  return value;
+  return *value;
 }
 
 std::vector<TimedSetting> ParseAutomation(const std::string& text, const std::string& origin) {

@@ -1,12 +1,11 @@
 // Writing and reading the render record.
 #include "tools/sparvelune/render_record.h"
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <sstream>
 
 #include "presets/trim.h"
+#include "presets/value_text.h"
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/parameter_value.h"
 
@@ -24,29 +23,21 @@ std::string OnOff(bool on) { return on ? "on" : "off"; }
 
 double Number(const std::string& where, const std::string& key, const std::string& value,
               double low, double high) {
-  double number = 0.0;
-  const char* first = value.data();
-  const char* last = first + value.size();
-  if (!value.empty() && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, number);
-  if (value.empty() || error != std::errc() || end != last || !std::isfinite(number) ||
-      number < low || number > high) {
+  const std::optional<double> number = presets::ParseNumber(value);
+  if (!number || *number < low || *number > high) {
     Reject(where, key, value, "a number from " + FormatNumber(low) + " to " + FormatNumber(high));
   }
-  return number;
+  return *number;
 }
 
 int64_t Whole(const std::string& where, const std::string& key, const std::string& value,
               int64_t low, int64_t high) {
-  int64_t number = 0;
-  const char* first = value.data();
-  const char* last = first + value.size();
-  const auto [end, error] = std::from_chars(first, last, number);
-  if (value.empty() || error != std::errc() || end != last || number < low || number > high) {
+  const std::optional<int64_t> number = presets::ParseWhole(value);
+  if (!number || *number < low || *number > high) {
     Reject(where, key, value,
            "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
   }
-  return number;
+  return *number;
 }
 
 bool Switch(const std::string& where, const std::string& key, const std::string& value) {
