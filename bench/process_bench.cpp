@@ -47,12 +47,8 @@ void ApplyLongGrains(VXEffect* effect) {
   effect->SetParameter(ParamMaxGrains, &grains, 0);
   double rate = 400.0;
   effect->SetParameter(ParamGrainsPerSecond, &rate, 0);
-  for (int32_t k = 0; k < 2; ++k) {
-    double duration[2] = {200.0, 500.0};
-    effect->SetParameter(ParamGrainDuration, duration, 0);
-    double pitch[2] = {-7.0, 7.0};
-    effect->SetParameter(ParamPitchRange, pitch, 0);
-  }
+  host::RequestValue(*effect, ParamGrainDuration, {200.0, 500.0});
+  host::RequestValue(*effect, ParamPitchRange, {-7.0, 7.0});
 }
 
 enum Settings : int64_t { kDefaults = 0, kHeavy = 1, kLongGrains = 2 };

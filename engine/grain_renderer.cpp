@@ -66,7 +66,8 @@ constexpr int32_t kMostAhead = 2 * kHopLength;
 void GrainRenderer::RenderAhead(OwnedArray<GrainSlot>& slots, int32_t count) noexcept {
   const double usual = recentSamples > 0.0 ? recentHops / recentSamples * count : 0.0;
   int32_t hops = hopsSinceAhead;
-  for (int32_t budget = static_cast<int32_t>(std::ceil(usual)) - hops; budget > 0; --budget) {
+  int32_t budget = static_cast<int32_t>(std::ceil(usual)) - hops;
+  while (budget > 0) {
     GrainSlot* closest = nullptr;
     int32_t least = kMostAhead;
     for (GrainSlot& slot : slots) {
@@ -78,8 +79,13 @@ void GrainRenderer::RenderAhead(OwnedArray<GrainSlot>& slots, int32_t count) noe
       }
     }
     if (closest == nullptr) break;
-    RunHop(*closest);
-    ++hops;
+    // The chosen voice gets all the hops it may take in a row, while its state is in cache.
+    do {
+      RunHop(*closest);
+      ++hops;
+      --budget;
+    } while (budget > 0 && closest->renderedEnd < closest->length &&
+             closest->renderedEnd - closest->position < kMostAhead);
   }
   const double keep = std::max(0.0, 1.0 - count / kRecentSamples);
   recentHops = recentHops * keep + hops;

@@ -1,5 +1,7 @@
 #include "presets/builtin_presets.h"
 
+#include <cctype>
+
 namespace sparvelune::presets {
 
 const std::vector<Preset>& BuiltinPresets() {
@@ -7,7 +9,17 @@ const std::vector<Preset>& BuiltinPresets() {
   return presets;
 }
 
-const Preset* FindBuiltinPreset(std::string_view key) {
+std::string PresetKeyOf(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    key +=
+        c == ' ' || c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
+
+const Preset* FindBuiltinPreset(std::string_view name) {
+  const std::string key = PresetKeyOf(name);
   for (const Preset& preset : BuiltinPresets()) {
     if (preset.key == key) return &preset;
   }

@@ -1,5 +1,5 @@
-// The line format shared by preset files and the built-in presets: one item per line, blank
-// lines and lines starting with '#' ignored, settings written NAME = VALUE.
+// The line format shared by preset files and the built-in presets: one item per line, '#'
+// starting a comment anywhere on a line, blank lines ignored, settings written NAME = VALUE.
 #pragma once
 
 #include <algorithm>
@@ -11,14 +11,15 @@
 namespace sparvelune::presets {
 
 // Calls visit(line, content) for every line of text that holds an item, with its number
-// (counted from 1) and its content without surrounding white space.
+// (counted from 1) and its content without its comment and surrounding white space.
 template <typename Visit>
 void ForEachItemLine(std::string_view text, Visit visit) {
   for (int line = 1; !text.empty(); ++line) {
     const size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view content = Trim(text.substr(0, end));
+    const std::string_view whole = text.substr(0, end);
+    const std::string_view content = Trim(whole.substr(0, std::min(whole.find('#'), whole.size())));
     text.remove_prefix(std::min(end + 1, text.size()));
-    if (content.empty() || content.front() == '#') continue;
+    if (content.empty()) continue;
     visit(line, content);
   }
 }

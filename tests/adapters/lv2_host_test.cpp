@@ -603,41 +603,51 @@ TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
   }
 }
 
-// Automating the delay's high bound from 2000 to 3000 ms over 5 s, one step per block of 256
-// samples at 48000 Hz, with the worker answering by the next block as real-time hosts do: the
-// share of 10 ms windows that carry sound stays high.
-TEST(Lv2Plugin, AutomatingTheDelayMaximumKeepsTheSound) {
-  Lv2TestHost host({48000.0, kMaxBlock, true});
-  ASSERT_TRUE(host.instantiated());
-  uint32_t state = 99;
-  for (float& sample : host.input) {
-    state = state * 1664525u + 1013904223u;
-    sample = 0.3f * (float(state >> 8) / float(1u << 24) * 2.0f - 1.0f);
-  }
-  host.SetControl("seed", 5.0f);  // the same grains on every run
-  host.Activate();
-  // One second for the delay line to fill past the delay's low bound (500 ms).
-  RunBlocks(host, 48000 / kMaxBlock);
-  const int blocks = 5 * 48000 / kMaxBlock;
-  std::vector<double> energy(size_t(5 * 100), 0.0);
-  size_t sample = 0;
-  for (int block = 0; block < blocks; ++block) {
-    host.SetControl("delay_high", 2000.0f + 1000.0f * float(block + 1) / float(blocks));
-    host.Run(kMaxBlock);
-    host.RunWork();
-    for (uint32_t i = 0; i < kMaxBlock; ++i, ++sample) {
-      const size_t window = sample / 480;
-      if (window < energy.size()) {
-        energy[window] +=
-            double(host.left[i]) * host.left[i] + double(host.right[i]) * host.right[i];
+// Automating a value that reallocates over 5 s, one step per block of 256 samples at
+// 48000 Hz, with the worker answering by the next block as real-time hosts do: the share of
+// 10 ms windows that carry sound stays high. (Applied on every block, the delay maximum left
+// sound in none of them: each new maximum cleared the delay line.)
+TEST(Lv2Plugin, AutomatingAReallocatingValueKeepsTheSound) {
+  struct Sweep {
+    const char* symbol;
+    float from, to;
+  };
+  for (const Sweep& sweep : {Sweep{"delay_high", 2000.0f, 3000.0f},
+                             Sweep{"duration_high", 50.0f, 150.0f}, Sweep{"max_grains", 10, 40}}) {
+    SCOPED_TRACE(sweep.symbol);
+    Lv2TestHost host({48000.0, kMaxBlock, true});
+    ASSERT_TRUE(host.instantiated());
+    uint32_t state = 99;
+    for (float& sample : host.input) {
+      state = state * 1664525u + 1013904223u;
+      sample = 0.3f * (float(state >> 8) / float(1u << 24) * 2.0f - 1.0f);
+    }
+    host.SetControl("seed", 5.0f);  // the same grains on every run
+    host.Activate();
+    // One second for the delay line to fill past the delay's low bound (500 ms).
+    RunBlocks(host, 48000 / kMaxBlock);
+    const int blocks = 5 * 48000 / kMaxBlock;
+    std::vector<double> energy(size_t(5 * 100), 0.0);
+    size_t sample = 0;
+    for (int block = 0; block < blocks; ++block) {
+      host.SetControl(sweep.symbol,
+                      sweep.from + (sweep.to - sweep.from) * float(block + 1) / float(blocks));
+      host.Run(kMaxBlock);
+      host.RunWork();
+      for (uint32_t i = 0; i < kMaxBlock; ++i, ++sample) {
+        const size_t window = sample / 480;
+        if (window < energy.size()) {
+          energy[window] +=
+              double(host.left[i]) * host.left[i] + double(host.right[i]) * host.right[i];
+        }
       }
     }
+    size_t sounding = 0;
+    for (double e : energy) sounding += std::sqrt(e / 960.0) > 1e-3 ? 1 : 0;
+    const double share = double(sounding) / double(energy.size());
+    std::printf("%s sweep: sound in %.1f %% of 10 ms windows\n", sweep.symbol, 100.0 * share);
+    EXPECT_GE(share, 0.8);
   }
-  size_t sounding = 0;
-  for (double e : energy) sounding += std::sqrt(e / 960.0) > 1e-3 ? 1 : 0;
-  const double share = double(sounding) / double(energy.size());
-  std::printf("delay_high sweep: sound in %.1f %% of 10 ms windows\n", 100.0 * share);
-  EXPECT_GE(share, 0.8);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST(Presets, ReadsNamesDescriptionsSettingsAndDefaults) {
   const auto presets = ParsePresets(
       "# comment\n"
       "[deep-well]\n"
-      "description = low # not a comment\n"
-      "  delay = 600 : 3000 \n"
+      "description = low # a comment, anywhere on a line\n"
+      "  delay = 600 : 3000 # ms\n"
       "max-grains = 20\n"
       "\n"
       "[b2]\n"
@@ -27,7 +27,7 @@ TEST(Presets, ReadsNamesDescriptionsSettingsAndDefaults) {
   const Preset& well = presets[0];
   EXPECT_EQ(well.key, "deep-well");
   EXPECT_EQ(well.Label(), "Deep Well");
-  EXPECT_EQ(well.description, "low # not a comment");
+  EXPECT_EQ(well.description, "low");
   EXPECT_EQ(well.text, "delay = 600 : 3000\nmax-grains = 20\n");
   EXPECT_EQ(well.low[ParamInputDelayRange], 600.0);
   EXPECT_EQ(well.high[ParamInputDelayRange], 3000.0);

@@ -74,6 +74,23 @@ TEST_F(ParameterTest, BuiltinPresetAndPresetFileWithSetOnTop) {
   EXPECT_NE(mine.find("13 Mix = 0.75\n"), std::string::npos) << mine;
 }
 
+// Preset names as hosts show them, comments anywhere on a line, and several presets applied in
+// order, each replacing the values it lists.
+TEST_F(ParameterTest, PresetNamesCommentsAndOrder) {
+  for (const char* name : {"deep-well", "Deep Well", "DEEP_WELL", "deep well"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(Stored({"--preset", name}).find("5 Input Delay Range [ms] = 600:3000\n"),
+              std::string::npos);
+  }
+  WriteText("first.txt", "mix = 0.25   # half as wet\nfeedback = 0.3 # ringing\n# all done\n");
+  WriteText("second.txt", "mix=0.75#wetter\n");
+  const std::string both = Stored({"--preset", "first.txt", "--preset", "second.txt"});
+  EXPECT_NE(both.find("13 Mix = 0.75\n"), std::string::npos) << both;
+  EXPECT_NE(both.find("12 Feedback = 0.3\n"), std::string::npos) << both;
+  const std::string reversed = Stored({"--preset", "second.txt", "--preset", "first.txt"});
+  EXPECT_NE(reversed.find("13 Mix = 0.25\n"), std::string::npos) << reversed;
+}
+
 TEST_F(CommandTest, ParamsListsTheSixteenAsRegistered) {
   const CommandResult table = Run({"params"});
   ASSERT_EQ(table.exitCode, 0);

@@ -8,6 +8,7 @@
 
 #include "presets/builtin_presets.h"
 #include "presets/setting_text.h"
+#include "tools/sparvelune/command_line.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
@@ -44,17 +45,21 @@ Setting ParseSetting(const std::string& text, const std::string& origin) {
 }
 
 std::vector<Setting> LoadPreset(const std::string& nameOrFile) {
-  for (const BuiltinPreset& preset : BuiltinPresets()) {
-    if (nameOrFile == preset.name) {
-      return ParseText(preset.text, "preset \"" + std::string(preset.name) + "\"");
-    }
+  if (const presets::Preset* preset = presets::FindBuiltinPreset(nameOrFile)) {
+    return ParseText(preset->text, "preset \"" + preset->key + "\"");
   }
   std::error_code error;
   if (!std::filesystem::exists(nameOrFile, error)) {
     std::string names;
-    for (const BuiltinPreset& preset : BuiltinPresets()) names += std::string(" ") + preset.name;
-    throw UsageError("--preset \"" + nameOrFile +
-                     "\": no such built-in preset or file; built-in presets:" + names);
+    std::vector<std::string> keys;
+    for (const BuiltinPreset& preset : BuiltinPresets()) {
+      names += std::string(" ") + preset.name;
+      keys.emplace_back(preset.name);
+    }
+    const std::string nearest = Nearest(presets::PresetKeyOf(nameOrFile), keys);
+    throw UsageError("--preset \"" + nameOrFile + "\": no such built-in preset or file" +
+                     (nearest.empty() ? "" : " (did you mean " + nearest + "?)") +
+                     "; built-in presets:" + names);
   }
   if (std::filesystem::is_directory(nameOrFile, error)) {
     throw Failure(nameOrFile + ": is a folder, not a preset file");
