@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sparvelune::bench {
@@ -20,36 +21,61 @@ std::vector<Ratio>& Ratios() {
   return ratios;
 }
 
-// Keeps the CPU time per iteration of every benchmark: the median aggregate when there are
-// repetitions, else the single run.
-class KeepingReporter : public benchmark::ConsoleReporter {
+std::vector<std::function<void(const Results&)>>& Summaries() {
+  static std::vector<std::function<void(const Results&)>> summaries;
+  return summaries;
+}
+
+// Keeps the CPU time per iteration (in seconds) and the counters of every benchmark: the
+// median aggregate when there are repetitions, else the single run.
+class KeepingReporter : public benchmark::ConsoleReporter, public Results {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const std::string name = run.run_name.str();
+      Kept kept{run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit), {}};
+      for (const auto& [counter, value] : run.counters) kept.counters[counter] = value.value;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians[name] = run.GetAdjustedCPUTime();
+        medians[name] = kept;
       } else if (run.run_type == Run::RT_Iteration) {
-        singles[name] = run.GetAdjustedCPUTime();
+        singles[name] = kept;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  bool Find(const std::string& name, double& time) const {
-    if (auto it = medians.find(name); it != medians.end()) {
-      time = it->second;
-      return true;
-    }
-    if (auto it = singles.find(name); it != singles.end()) {
-      time = it->second;
-      return true;
-    }
-    return false;
+  bool Find(const std::string& name, double& time) const { return Seconds(name, time); }
+
+  bool Seconds(const std::string& name, double& seconds) const override {
+    const Kept* kept = Lookup(name);
+    if (kept == nullptr) return false;
+    seconds = kept->seconds;
+    return true;
+  }
+
+  bool Counter(const std::string& name, const std::string& counter,
+               double& value) const override {
+    const Kept* kept = Lookup(name);
+    if (kept == nullptr) return false;
+    const auto it = kept->counters.find(counter);
+    if (it == kept->counters.end()) return false;
+    value = it->second;
+    return true;
   }
 
  private:
-  std::map<std::string, double> medians, singles;
+  struct Kept {
+    double seconds;
+    std::map<std::string, double> counters;
+  };
+
+  const Kept* Lookup(const std::string& name) const {
+    if (auto it = medians.find(name); it != medians.end()) return &it->second;
+    if (auto it = singles.find(name); it != singles.end()) return &it->second;
+    return nullptr;
+  }
+
+  std::map<std::string, Kept> medians, singles;
 };
 
 void PrintRatios(const KeepingReporter& reporter) {
@@ -65,6 +91,10 @@ void PrintRatios(const KeepingReporter& reporter) {
 
 }  // namespace
 
+void AddSummary(std::function<void(const Results&)> print) {
+  Summaries().push_back(std::move(print));
+}
+
 void AddRatio(const std::string& label, const std::string& numerator,
               const std::string& denominator, const std::string& baseline) {
   Ratios().push_back({label, numerator, denominator, baseline});
@@ -78,6 +108,7 @@ int main(int argc, char** argv) {
   sparvelune::bench::KeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   sparvelune::bench::PrintRatios(reporter);
+  for (const auto& print : sparvelune::bench::Summaries()) print(reporter);
   benchmark::Shutdown();
   return 0;
 }

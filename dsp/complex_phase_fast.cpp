@@ -10,8 +10,8 @@ namespace sparvelune {
 Status ComplexPhaseFast(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-#if SPARVELUNE_TRIG_AVX2
-  if (UseTrigAvx2()) {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
     ComplexPhaseAvx2(src, dst, len);
     return StatusOk;
   }

@@ -1,8 +1,8 @@
 // The four-lane build of the vectorised elementary functions, compiled with AVX2 enabled where
-// the build system provides that build (SPARVELUNE_TRIG_AVX2=1); empty elsewhere.
+// the build system provides that build (SPARVELUNE_KERNELS_AVX2=1); empty elsewhere.
 #include "dsp/fast_trig_builds.h"
 
-#if SPARVELUNE_TRIG_AVX2
+#if SPARVELUNE_KERNELS_AVX2
 
 #include "dsp/fast_trig_kernels.h"
 

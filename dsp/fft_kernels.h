@@ -9,7 +9,9 @@
 // vector loads its twiddles with one aligned read and needs no shuffle.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "dsp/real_fft_plan.h"
 
@@ -21,20 +23,43 @@ inline int32_t TwiddleOffset(int32_t i, int32_t blockDoubles) {
   return blockDoubles / 2 * (i & ~1) + 2 * (i & 1);
 }
 
+// The radix-4 butterfly of four values already multiplied by their twiddles, given as the
+// residues 0, 2, 1, 3: out[j] is output j of the 4-point transform.
+template <class O, bool kInverse, class V>
+inline void Butterfly4(V a0, V a1, V a2, V a3, V* out) {
+  const V t0 = O::Add(a0, a1), t1 = O::Sub(a0, a1), t2 = O::Add(a2, a3);
+  const V t3 = O::template Rotate<kInverse>(O::Sub(a2, a3));
+  out[0] = O::Add(t0, t2);
+  out[1] = O::Add(t1, t3);
+  out[2] = O::Sub(t0, t2);
+  out[3] = O::Sub(t1, t3);
+}
+
+// The 8-point transform of a group in bit-reversed order: two 4-point butterflies, joined
+// with W_8^i (w[i] = (re, re), (im, im)).
+template <class O, bool kInverse, class V>
+inline void Butterfly8(const V (&a)[8], const V (&w)[4][2], V (&out)[8]) {
+  V r[8];
+  Butterfly4<O, kInverse>(a[0], a[1], a[2], a[3], r);
+  Butterfly4<O, kInverse>(a[4], a[5], a[6], a[7], r + 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    const V b = O::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
+    out[i] = O::Add(r[i], b);
+    out[i + 4] = O::Sub(r[i], b);
+  }
+}
+
 // Radix-4 butterflies over groups of 4 consecutive values; after bit reversal the four are
 // the residues 0, 2, 1, 3 of a 4-point transform, and no twiddle is needed.
 template <class Ops, bool kInverse>
 void FirstRadix4Pass(double* x, int32_t count) {
   using N = typename Ops::Narrow;
+  using V = typename N::V;
   for (int32_t g = 0; g < count; g += 4) {
     double* p = x + 2 * g;
-    const auto a0 = N::Load(p), a1 = N::Load(p + 2), a2 = N::Load(p + 4), a3 = N::Load(p + 6);
-    const auto t0 = N::Add(a0, a1), t1 = N::Sub(a0, a1), t2 = N::Add(a2, a3);
-    const auto t3 = N::template Rotate<kInverse>(N::Sub(a2, a3));
-    N::Store(p, N::Add(t0, t2));
-    N::Store(p + 2, N::Add(t1, t3));
-    N::Store(p + 4, N::Sub(t0, t2));
-    N::Store(p + 6, N::Sub(t1, t3));
+    V out[4];
+    Butterfly4<N, kInverse>(N::Load(p), N::Load(p + 2), N::Load(p + 4), N::Load(p + 6), out);
+    for (int32_t j = 0; j < 4; ++j) N::Store(p + 2 * j, out[j]);
   }
 }
 
@@ -54,25 +79,23 @@ void Radix2Pass(double* x, int32_t count, const double* table) {
 }
 
 // Radix-4 butterflies joining four q-point results (residues 0, 2, 1, 3 in memory order)
-// into 4q-point results, with the twiddles W^i, W^2i, W^3i of the table.
+// into 4q-point results, with the twiddles W^i, W^2i, W^3i of the table. The results go to
+// dst, which is either src itself or an array that does not overlap it.
 template <class Ops, bool kInverse>
-void Radix4Pass(double* x, int32_t count, int32_t q, const double* table) {
+void Radix4Pass(const double* src, double* dst, int32_t count, int32_t q, const double* table) {
   const int32_t span = 2 * q;
   for (int32_t g = 0; g < count; g += 4 * q) {
-    double* p = x + 2 * g;
     for (int32_t i = 0; i < q; i += Ops::kWidth) {
-      double* r = p + 2 * i;
+      const double* r = src + 2 * (g + i);
+      double* o = dst + 2 * (g + i);
       const double* w = table + TwiddleOffset(i, 24);
       const auto a0 = Ops::Load(r);
       const auto b2 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + span), w + 8, w + 12);
       const auto b1 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + 2 * span), w, w + 4);
       const auto b3 = Ops::template MulTwiddle<kInverse>(Ops::Load(r + 3 * span), w + 16, w + 20);
-      const auto t0 = Ops::Add(a0, b2), t1 = Ops::Sub(a0, b2), t2 = Ops::Add(b1, b3);
-      const auto t3 = Ops::template Rotate<kInverse>(Ops::Sub(b1, b3));
-      Ops::Store(r, Ops::Add(t0, t2));
-      Ops::Store(r + span, Ops::Add(t1, t3));
-      Ops::Store(r + 2 * span, Ops::Sub(t0, t2));
-      Ops::Store(r + 3 * span, Ops::Sub(t1, t3));
+      typename Ops::V out[4];
+      Butterfly4<Ops, kInverse>(a0, b2, b1, b3, out);
+      for (int32_t j = 0; j < 4; ++j) Ops::Store(o + j * span, out[j]);
     }
   }
 }
@@ -91,22 +114,10 @@ void FirstRadix8Pass(double* x, int32_t count, const double* table) {
   }
   for (int32_t g = 0; g < count; g += 8) {
     double* p = x + 2 * g;
-    V r[8];
-    for (int32_t h = 0; h < 2; ++h) {
-      const double* q = p + 8 * h;
-      const V a0 = N::Load(q), a1 = N::Load(q + 2), a2 = N::Load(q + 4), a3 = N::Load(q + 6);
-      const V t0 = N::Add(a0, a1), t1 = N::Sub(a0, a1), t2 = N::Add(a2, a3);
-      const V t3 = N::template Rotate<kInverse>(N::Sub(a2, a3));
-      r[4 * h] = N::Add(t0, t2);
-      r[4 * h + 1] = N::Add(t1, t3);
-      r[4 * h + 2] = N::Sub(t0, t2);
-      r[4 * h + 3] = N::Sub(t1, t3);
-    }
-    for (int32_t i = 0; i < 4; ++i) {
-      const V b = N::template MulTwiddlePair<kInverse>(r[4 + i], w[i][0], w[i][1]);
-      N::Store(p + 2 * i, N::Add(r[i], b));
-      N::Store(p + 2 * i + 8, N::Sub(r[i], b));
-    }
+    V a[8], out[8];
+    for (int32_t j = 0; j < 8; ++j) a[j] = N::Load(p + 2 * j);
+    Butterfly8<N, kInverse>(a, w, out);
+    for (int32_t j = 0; j < 8; ++j) N::Store(p + 2 * j, out[j]);
   }
 }
 
@@ -123,7 +134,97 @@ void RunPasses(double* x, int32_t bits, const double* table) {
     FirstRadix4Pass<Ops, kInverse>(x, count);
   }
   for (; length < count; length *= 4) {
-    Radix4Pass<Ops, kInverse>(x, count, length, table);
+    Radix4Pass<Ops, kInverse>(x, x, count, length, table);
+    table += 12 * length;
+  }
+}
+
+// The first pass of RunPasses with the bit-reversal permutation built in: each group of 4 (or
+// 8) values is read straight from its bit-reversed places in src and written in order to dst,
+// which must not overlap src. After bit reversal, element j of group g is source element
+// rev(j) * stride + rev(g), both indices reversed over their own bits. Where a vector holds
+// two values, groups g and g + 1 (g even) go side by side: rev(g + 1) = rev(g) + stride / 2...
+// in units of the groups' own reversed index, that is half the distance between the groups'
+// first elements' rows. Every value gets the same operations as in the separate passes.
+template <class Ops, bool kInverse, int32_t kRadix>
+void GatherFirstPass(const double* src, double* dst, int32_t bits, const double* table) {
+  constexpr int32_t kPartBits = kRadix == 8 ? 3 : 2;
+  constexpr int32_t kPairs = Ops::kWidth;  // groups per vector: 1 or 2
+  using N = typename Ops::Narrow;
+  using O = std::conditional_t<kPairs == 2, Ops, N>;
+  using V = typename O::V;
+  const int32_t groupBits = bits - kPartBits;
+  const int32_t stride = int32_t{1} << groupBits;  // between the rows of one group's elements
+  const int32_t partner = stride / 2;              // rev(g + 1) - rev(g) for even g
+  V w[4][2];
+  if constexpr (kRadix == 8) {
+    for (int32_t i = 0; i < 4; ++i) {
+      const double* t = table + TwiddleOffset(i, 8);
+      if constexpr (kPairs == 2) {
+        w[i][0] = O::Broadcast(t);  // (re, re) for both groups
+        w[i][1] = O::Broadcast(t + 4);
+      } else {
+        w[i][0] = O::Load(t);
+        w[i][1] = O::Load(t + 4);
+      }
+    }
+  }
+  const auto load = [&](int32_t element, int32_t reversedGroup) {
+    constexpr int32_t kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    constexpr int32_t kReversed4[4] = {0, 2, 1, 3};
+    const int32_t row = kRadix == 8 ? kReversed8[element] : kReversed4[element];
+    const double* p = src + 2 * (row * stride + reversedGroup);
+    if constexpr (kPairs == 2) {
+      return O::LoadTwo(p, p + 2 * partner);
+    } else {
+      return O::Load(p);
+    }
+  };
+  const auto store = [&](double* p, int32_t element, V v) {
+    if constexpr (kPairs == 2) {
+      O::StoreTwo(p + 2 * element, p + 2 * (element + kRadix), v);
+    } else {
+      O::Store(p + 2 * element, v);
+    }
+  };
+  uint32_t reversedGroup = 0;  // rev(g), counted in reversed order
+  for (int32_t g = 0; g < stride; g += kPairs) {
+    double* p = dst + 2 * kRadix * g;
+    const auto rg = static_cast<int32_t>(reversedGroup);
+    V a[kRadix], out[kRadix];
+    for (int32_t j = 0; j < kRadix; ++j) a[j] = load(j, rg);
+    if constexpr (kRadix == 8) {
+      Butterfly8<O, kInverse>(a, w, out);
+    } else {
+      Butterfly4<O, kInverse>(a[0], a[1], a[2], a[3], out);
+    }
+    for (int32_t j = 0; j < kRadix; ++j) store(p, j, out[j]);
+    // The next group's reversed index (g + kPairs is even again for pairs).
+    for (uint32_t bit = static_cast<uint32_t>(stride) >> (kPairs == 2 ? 2 : 1);; bit >>= 1) {
+      if (bit == 0) break;
+      reversedGroup ^= bit;
+      if ((reversedGroup & bit) != 0) break;
+    }
+  }
+}
+
+// Orders up to kLargestGatheredOrder: the complex transform of the 2^bits values of x through
+// scratch (2^(bits + 1) doubles): the first pass gathers the bit-reversed input from x into
+// scratch, the passes run there, and the last writes its results back into x.
+template <class Ops, bool kInverse>
+void GatheredComplexTransform(double* x, int32_t bits, const double* table, double* scratch) {
+  const int32_t count = int32_t{1} << bits;
+  int32_t length = 4;
+  if (bits % 2 == 1) {
+    GatherFirstPass<Ops, kInverse, 8>(x, scratch, bits, table);
+    table += 16;
+    length = 8;
+  } else {
+    GatherFirstPass<Ops, kInverse, 4>(x, scratch, bits, table);
+  }
+  for (; length < count; length *= 4) {
+    double* dst = 4 * length < count ? scratch : x;
+    Radix4Pass<Ops, kInverse>(scratch, dst, count, length, table);
     table += 12 * length;
   }
 }
@@ -182,12 +283,19 @@ void TileBitReversal(double* x, int32_t bits, const uint32_t* pairs, int32_t cou
   }
 }
 
-// W_N^e from the two-level root tables.
+// W_N^e from the two-level root tables (with one fused multiply-add per part in the builds
+// that fuse).
+template <class Ops>
 void RootOf(const RealFftSpec& plan, int64_t e, double& c, double& d) {
   const double* coarse = plan.coarseRoots + 2 * (e >> kFineRootBits);
   const double* fine = plan.fineRoots + 2 * (e & ((int64_t{1} << kFineRootBits) - 1));
-  c = coarse[0] * fine[0] - coarse[1] * fine[1];
-  d = coarse[0] * fine[1] + coarse[1] * fine[0];
+  if constexpr (Ops::kFused) {
+    c = std::fma(coarse[0], fine[0], -(coarse[1] * fine[1]));
+    d = std::fma(coarse[0], fine[1], coarse[1] * fine[0]);
+  } else {
+    c = coarse[0] * fine[0] - coarse[1] * fine[1];
+    d = coarse[0] * fine[1] + coarse[1] * fine[0];
+  }
 }
 
 // Radix-4 butterflies between four rows of width values each (the column transforms work on
@@ -268,9 +376,9 @@ template <class Ops, bool kInverse>
 void TwiddleRow(const RealFftSpec& plan, double* row, int64_t r) {
   constexpr int32_t kSteps = 32;
   alignas(64) double fine[2 * kSteps], coarse[2];
-  for (int32_t c = 0; c < kSteps; ++c) RootOf(plan, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
+  for (int32_t c = 0; c < kSteps; ++c) RootOf<Ops>(plan, 2 * r * c, fine[2 * c], fine[2 * c + 1]);
   for (int32_t a = 0; a < (int32_t{1} << plan.rowBits) / kSteps; ++a) {
-    RootOf(plan, 2 * r * kSteps * a, coarse[0], coarse[1]);
+    RootOf<Ops>(plan, 2 * r * kSteps * a, coarse[0], coarse[1]);
     const auto step = Ops::Broadcast(coarse);
     double* p = row + 2 * kSteps * a;
     for (int32_t c = 0; c < kSteps; c += Ops::kWidth) {
@@ -313,6 +421,11 @@ template <class Ops, bool kInverse>
 void ComplexTransform(const RealFftSpec& plan, double* x, double* work) {
   if (plan.order > kLargestDirectOrder) {
     LargeComplexTransform<Ops, kInverse>(plan, x, work);
+    return;
+  }
+  if (plan.order >= kSmallestGatheredOrder && plan.order <= kLargestGatheredOrder) {
+    alignas(64) double scratch[int32_t{1} << kLargestGatheredOrder];
+    GatheredComplexTransform<Ops, kInverse>(x, plan.order - 1, plan.twiddles, scratch);
     return;
   }
   SwapBitReversedPairs<Ops>(x, plan.bitReversal, plan.bitReversalCount);

@@ -1,6 +1,6 @@
 // The AVX2 build of the real FFT's transform kernels.
 #include "dsp/fft_kernel_builds.h"
-#if SPARVELUNE_FFT_AVX2
+#if SPARVELUNE_KERNELS_AVX2
 #include "dsp/fft_kernels.h"
 #include "dsp/fft_ops_avx2.h"
 

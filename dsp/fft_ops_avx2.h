@@ -1,4 +1,5 @@
-// Two complex values in an AVX register, multiplied with fused multiply-add.
+// Two complex values in an AVX register, multiplied with fused multiply-add; single values
+// (Narrow) in an SSE register, multiplied the same way.
 #pragma once
 
 #include <immintrin.h>
@@ -8,9 +9,30 @@
 namespace sparvelune {
 namespace {
 
+// The SSE2 policy with each complex product's direct term fused into its sum.
+struct FusedSse2Ops : Sse2Ops {
+  static constexpr bool kFused = true;
+  using Narrow = FusedSse2Ops;
+  template <bool kInverse>
+  static V MulTwiddlePair(V a, V re, V im) {
+    const V cross = _mm_mul_pd(Swap(a), im);
+    if constexpr (kInverse) return _mm_fmadd_pd(a, re, NegateHigh(cross));
+    return _mm_fmadd_pd(a, re, NegateLow(cross));
+  }
+  template <bool kInverse>
+  static V MulTwiddle(V a, const double* re, const double* im) {
+    return MulTwiddlePair<kInverse>(a, _mm_loadu_pd(re), _mm_loadu_pd(im));
+  }
+  template <bool kInverse>
+  static V MulComplex(V a, V w) {
+    return MulTwiddlePair<kInverse>(a, _mm_unpacklo_pd(w, w), _mm_unpackhi_pd(w, w));
+  }
+};
+
 struct Avx2Ops {
   static constexpr int kWidth = 2;
-  using Narrow = Sse2Ops;
+  static constexpr bool kFused = true;
+  using Narrow = FusedSse2Ops;
   using V = __m256d;
   static V Load(const double* p) { return _mm256_loadu_pd(p); }
   static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
@@ -49,6 +71,9 @@ struct Avx2Ops {
   static V DupRe(V a) { return _mm256_movedup_pd(a); }
   static V DupIm(V a) { return _mm256_permute_pd(a, 0b1111); }
   static V Splat(double s) { return _mm256_set1_pd(s); }
+  // One complex value from each of two places, and back.
+  static V LoadTwo(const double* low, const double* high) { return _mm256_loadu2_m128d(high, low); }
+  static void StoreTwo(double* low, double* high, V v) { _mm256_storeu2_m128d(high, low, v); }
 };
 
 }  // namespace

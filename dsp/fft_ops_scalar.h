@@ -6,6 +6,7 @@ namespace {
 
 struct ScalarOps {
   static constexpr int kWidth = 1;
+  static constexpr bool kFused = false;  // no fused multiply-add
   using Narrow = ScalarOps;
   struct V {
     double re, im;

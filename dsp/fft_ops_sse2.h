@@ -8,6 +8,7 @@ namespace {
 
 struct Sse2Ops {
   static constexpr int kWidth = 1;
+  static constexpr bool kFused = false;  // no fused multiply-add
   using Narrow = Sse2Ops;
   using V = __m128d;
   static V Load(const double* p) { return _mm_loadu_pd(p); }

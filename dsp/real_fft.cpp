@@ -18,9 +18,8 @@ constexpr uintptr_t kWorkAlignment = 64;
 bool IsFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
 FftKernel ChooseKernel() {
-#if SPARVELUNE_FFT_AVX2
-  __builtin_cpu_init();  // in case this runs before the runtime's own initialisation
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return FftKernelAvx2;
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) return FftKernelAvx2;
 #endif
 #if SPARVELUNE_FFT_SSE2
   return FftKernelSse2;
@@ -80,7 +79,7 @@ using Kernel = void (*)(const RealFftSpec&, double*, double*);
 
 Kernel KernelFor(const RealFftSpec& plan, bool inverse) {
   switch (plan.kernel) {
-#if SPARVELUNE_FFT_AVX2
+#if SPARVELUNE_KERNELS_AVX2
     case FftKernelAvx2:
       return inverse ? InverseTransformAvx2 : ForwardTransformAvx2;
 #endif
@@ -132,7 +131,7 @@ bool FftKernelAvailable(FftKernel kernel) {
     case FftKernelSse2:
       return SPARVELUNE_FFT_SSE2 != 0;
     case FftKernelAvx2:
-      return ChooseKernel() == FftKernelAvx2;
+      return SPARVELUNE_KERNELS_AVX2 != 0 && UseAvx2Kernels();
   }
   return false;
 }

@@ -47,6 +47,11 @@ inline constexpr int32_t kRealFftTag = 9;
 // Largest order transformed directly in place; above it rows of at least 2^kRowBits complex
 // values and columns are joined through the work buffer.
 inline constexpr int32_t kLargestDirectOrder = 12;
+// Orders whose complex transform gathers its bit-reversed input in its first pass, through a
+// scratch array on the stack (2^order doubles, at most 16 KiB), instead of a separate
+// permutation pass: those with at least two passes and four groups in the first.
+inline constexpr int32_t kSmallestGatheredOrder = 7;
+inline constexpr int32_t kLargestGatheredOrder = 11;
 inline constexpr int32_t kRowBits = 10;
 
 // Rows of 1024 values up to order 21, then rows and columns of about equal length, so that

@@ -7,8 +7,8 @@
 namespace sparvelune {
 
 void SinCosArray(const double* x, double* sinOut, double* cosOut, int32_t len) {
-#if SPARVELUNE_TRIG_AVX2
-  if (UseTrigAvx2()) {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
     SinCosArrayAvx2(x, sinOut, cosOut, len);
     return;
   }

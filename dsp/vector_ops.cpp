@@ -41,8 +41,8 @@ inline __m128d Apply(__m128d x, __m128d y) {
 // dst[i] = a[i] op b[i], ascending; dst may start at the address of a or of b.
 template <Op op>
 void Elementwise(const double* a, const double* b, double* dst, int32_t len) {
-#if SPARVELUNE_TRIG_AVX2
-  if (avx2::UseVectorAvx2()) {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
     if constexpr (op == Op::Multiply) avx2::Multiply(a, b, dst, len);
     if constexpr (op == Op::Add) avx2::Add(a, b, dst, len);
     if constexpr (op == Op::Subtract) avx2::Subtract(a, b, dst, len);
@@ -63,8 +63,8 @@ void Elementwise(const double* a, const double* b, double* dst, int32_t len) {
 
 // dst[i] = src[i] * value; dst may start at the address of src.
 void MultiplyConst(const double* src, double value, double* dst, int32_t len) {
-#if SPARVELUNE_TRIG_AVX2
-  if (avx2::UseVectorAvx2()) {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
     avx2::MultiplyConst(src, value, dst, len);
     return;
   }
@@ -195,8 +195,8 @@ Status VecSqrtInPlace(double* srcDst, int32_t len) {
 Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-#if SPARVELUNE_TRIG_AVX2
-  if (avx2::UseVectorAvx2()) {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
     avx2::ComplexMagnitude(src, dst, len);
     return StatusOk;
   }

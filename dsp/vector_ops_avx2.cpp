@@ -1,10 +1,10 @@
-// The four-lane loops of the vector primitives, compiled with AVX2 enabled (and without FMA,
-// so that no multiply and add can be fused) where the build system provides that build;
-// empty elsewhere. Loads and stores are unaligned. An output may start at the same address as
-// an input: each block is loaded completely before it is stored.
+// The four-lane loops of the vector primitives, compiled with AVX2 enabled (and without FMA)
+// where the build system provides that build; empty elsewhere. Loads and stores are
+// unaligned. An output may start at the same address as an input: each block is loaded
+// completely before it is stored.
 #include "dsp/vector_ops_builds.h"
 
-#if SPARVELUNE_TRIG_AVX2
+#if SPARVELUNE_KERNELS_AVX2
 
 #include <immintrin.h>
 

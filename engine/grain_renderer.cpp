@@ -8,14 +8,24 @@
 #include <cmath>
 
 #include "dsp/vector_ops.h"
+#include "pitch/unit_ratio_frame.h"
 
 namespace sparvelune {
 
 GrainRenderer::GrainRenderer() : pitchShifter(std::make_unique<PitchShifter>()) {}
 
-// The hop path is chosen here, once per grain, from the grain as copied.
+// The hop path is chosen here, once per grain, from the grain as copied: a grain at ratio
+// exactly 1 takes the closed form unless its samples are not finite or its peak lies where
+// the step-by-step hop itself leaves the exact result (see UnitRatioFormHolds).
+HopPath GrainRenderer::ChooseHopPath(const GrainSlot& slot) const noexcept {
+  const bool unit = unitRatioInClosedForm && slot.pitchRatio == 1.0 &&
+                    PitchShifter::AcceptsArguments(slot.sampleRate, slot.pitchRatio) &&
+                    UnitRatioFormHolds(slot.buffer.data(), slot.length, slot.invFullScale);
+  return unit ? HopPath::UnitRatio : HopPath::PhaseVocoder;
+}
+
 void GrainRenderer::Begin(GrainSlot& slot) noexcept {
-  slot.hopPath = HopPath::PhaseVocoder;
+  slot.hopPath = ChooseHopPath(slot);
   slot.vocoder.Clear();
   slot.hopsDone = 0;
   slot.renderedEnd = 0;
@@ -38,6 +48,9 @@ void GrainRenderer::RunHop(GrainSlot& slot) noexcept {
     case HopPath::PhaseVocoder:
       pitchShifter->ProcessHop(slot.vocoder, hopBuffer, hopBuffer, slot.sampleRate, slot.pitchRatio,
                                1.0);
+      break;
+    case HopPath::UnitRatio:
+      pitchShifter->ProcessUnitRatioHop(slot.vocoder, hopBuffer, hopBuffer, 1.0);
       break;
   }
   slot.hopsDone = k + 1;

@@ -41,15 +41,20 @@ class GrainRenderer {
   // Reference behaviour for tests: every grain rendered completely inside Begin, as one
   // piece. The output is the same either way.
   void SetRenderWholeGrainAtBegin(bool whole) noexcept { wholeGrainAtBegin = whole; }
+  // Reference behaviour for tests: grains at ratio 1 through the step-by-step hop too. The
+  // output agrees to rounding.
+  void SetUnitRatioInClosedForm(bool closed) noexcept { unitRatioInClosedForm = closed; }
 
   const PitchShifter* shifter() const noexcept { return pitchShifter.get(); }
 
  private:
+  HopPath ChooseHopPath(const GrainSlot& slot) const noexcept;
   void RunHop(GrainSlot& slot) noexcept;
 
   std::unique_ptr<PitchShifter> pitchShifter;
   double hopBuffer[kHopLength] = {};
   bool wholeGrainAtBegin = false;
+  bool unitRatioInClosedForm = true;
   int32_t hopsSinceAhead = 0;  // hops run since the last RenderAhead
   // Hops and samples of the recent past, each older part weighing less.
   double recentHops = 0.0;

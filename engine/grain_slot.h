@@ -19,7 +19,8 @@ namespace sparvelune {
 
 // Which hop computation renders a grain, chosen once per grain at spawn.
 enum class HopPath : uint8_t {
-  PhaseVocoder,  // the pitch shifter's hop, for every grain
+  PhaseVocoder,  // the pitch shifter's hop
+  UnitRatio,     // ratio exactly 1: the same hop in closed form (pitch/unit_ratio_frame.h)
 };
 
 struct GrainSlot {

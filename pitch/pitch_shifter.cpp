@@ -12,6 +12,7 @@
 #include "dsp/real_fft.h"
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
+#include "pitch/unit_ratio_frame.h"
 #include "pitch/vocoder_passes.h"
 #include "pitch/vocoder_steps.h"
 
@@ -65,17 +66,22 @@ void PitchShifter::ProcessHop(const double* hopIn, double* hopOut, double sample
   ProcessHop(ownVoice, hopIn, hopOut, sampleRate, pitchRatio, outputGain);
 }
 
+bool PitchShifter::AcceptsArguments(double sampleRate, double pitchRatio) noexcept {
+  const double binSpacing = sampleRate * kOneOverFrameLength;
+  return IsPositiveFinite(sampleRate) && IsPositiveFinite(pitchRatio) &&
+         IsPositiveFinite(binSpacing) && std::isfinite(kTwoPi / (binSpacing * 4.0));
+}
+
 // A rate or ratio that is not positive and finite (or a rate so small that the phase factor
 // overflows) is never passed by the engine; such a call writes silence and leaves the voice
 // as it was, so that nothing it would compute can spread into later hops.
 void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
                               double sampleRate, double pitchRatio, double outputGain) noexcept {
-  const double binSpacing = sampleRate * kOneOverFrameLength;
-  if (!IsPositiveFinite(sampleRate) || !IsPositiveFinite(pitchRatio) ||
-      !IsPositiveFinite(binSpacing) || !std::isfinite(kTwoPi / (binSpacing * 4.0))) {
+  if (!AcceptsArguments(sampleRate, pitchRatio)) {
     VecZero(hopOut, kHopLength);
     return;
   }
+  const double binSpacing = sampleRate * kOneOverFrameLength;
   voice.targets.Use(pitchRatio);
   AnalyseFrame(voice, hopIn);
   MeasureBins();
@@ -86,6 +92,18 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
                               binSpacing, pitchRatio, frequency.data(), kBinCount);
   RebuildSpectrum(voice, binSpacing);
   ResynthesiseFrame(voice, pitchRatio * outputGain * 0.25, hopOut);
+  voice.start = (voice.start + kHopLength) & kRingMask;
+}
+
+// The closed form needs neither transform nor trigonometry: the hop joins the history, the
+// frame it rebuilds goes into the overlap-add sums and the complete first hop goes out, as in
+// ProcessHop.
+void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
+                                       double outputGain) noexcept {
+  double* const history = voice.history.data();
+  std::memcpy(history + ((voice.start + kKeptLength) & kRingMask), hopIn,
+              sizeof(double) * kHopLength);
+  AddUnitRatioFrame(window.data(), history, voice.start, outputGain, voice.sums.data(), hopOut);
   voice.start = (voice.start + kHopLength) & kRingMask;
 }
 

@@ -45,6 +45,19 @@ class PitchShifter {
   void ProcessHop(const double* hopIn, double* hopOut, double sampleRate, double pitchRatio,
                   double outputGain) noexcept;
 
+  // False for the rates and ratios for which ProcessHop writes silence: not positive and
+  // finite, or a rate so small that the phase factor overflows.
+  static bool AcceptsArguments(double sampleRate, double pitchRatio) noexcept;
+
+  // The hop of a voice at pitch ratio exactly 1, in closed form (pitch/unit_ratio_frame.h):
+  // what ProcessHop at ratio 1 gives, but rounded once per step instead of through two
+  // transforms and the trigonometry, at any sampling rate. For a signal that
+  // UnitRatioFormHolds accepts, every hop of it, at a rate that AcceptsArguments; uses the
+  // voice's input history and accumulator and leaves its phases alone. Allocates nothing and
+  // never throws.
+  void ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
+                           double outputGain) noexcept;
+
  private:
   friend class PitchShifterProbe;  // tests read the per-bin arrays
 

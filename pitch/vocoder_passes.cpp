@@ -12,8 +12,8 @@ const VocoderPasses kTwoLanePasses = PassesOf<lanes::Pair>();
 }  // namespace
 
 const VocoderPasses& ChooseVocoderPasses() {
-#if SPARVELUNE_TRIG_AVX2
-  if (avx2::UseVectorAvx2()) return kFourLanePasses;
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) return kFourLanePasses;
 #endif
   return kTwoLanePasses;
 }

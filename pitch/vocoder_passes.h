@@ -38,7 +38,7 @@ struct VocoderPasses {
 // run-time choice as the vector primitives'), else two (SSE2 on x86).
 const VocoderPasses& ChooseVocoderPasses();
 
-#if SPARVELUNE_TRIG_AVX2
+#if SPARVELUNE_KERNELS_AVX2
 extern const VocoderPasses kFourLanePasses;
 #endif
 

@@ -2,7 +2,7 @@
 // contraction, so that every element keeps the bits of the two-lane and scalar builds.
 #include "pitch/vocoder_passes.h"
 
-#if SPARVELUNE_TRIG_AVX2
+#if SPARVELUNE_KERNELS_AVX2
 
 #include "pitch/vocoder_pass_loops.h"
 

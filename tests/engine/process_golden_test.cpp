@@ -1,12 +1,14 @@
-// Pins the exact output bits of Process with pitch-shifted grains: a 64-bit hash of both
-// output pins over a few seconds at a fixed random seed. Recorded from the plain scalar build
-// of the vector primitives; faster versions must reproduce it bit for bit on every build.
+// Pins the exact output bits of Process with pitch-shifted grains: both output pins over a
+// few seconds at a fixed random seed, recorded frame by frame for each build kind
+// (tests/engine/golden/, written by scripts/record-golden.sh). Faster versions must reproduce
+// them bit for bit; a change that rounds differently on purpose re-records them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "engine/plug_in.h"
 #include "host/host.h"
@@ -14,19 +16,21 @@
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
 #include "tests/support/golden_build.h"
+#include "tests/support/golden_record.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune {
 namespace {
 
-void AddBits(uint64_t& state, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int byte = 0; byte < 8; ++byte) {
-    state ^= (bits >> (8 * byte)) & 0xFF;
-    state *= 0x100000001B3ull;
-  }
-}
+constexpr testing::GoldenChunk kX64Avx2[] = {
+#include "tests/engine/golden/process_x64_avx2.inc"
+};
+constexpr testing::GoldenChunk kX86Sse2[] = {
+#include "tests/engine/golden/process_x86_sse2.inc"
+};
+
+constexpr int32_t kFrameLength = 512;
+constexpr size_t kChunkLength = 2 * kFrameLength;  // one frame of both pins, interleaved
 
 // A chord of three partials with a slow level change, at double precision on float64 pins.
 double Input(int64_t t) {
@@ -37,7 +41,8 @@ double Input(int64_t t) {
          (0.6 + 0.4 * std::sin(2.0 * std::numbers::pi * 0.7 * s));
 }
 
-uint64_t HashOfRun(bool transposed) {
+// Left and right output of every sample, interleaved.
+std::vector<double> OutputOfRun(bool transposed) {
   host::Module module = testing::LinkedModule();
   host::Host host(module);
   host::Instance instance(host);
@@ -48,43 +53,51 @@ uint64_t HashOfRun(bool transposed) {
   }
   instance->Start();
   static_cast<PlugIn*>(instance.get())->SetRandomState(4242);
-  host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
-  uint64_t state = 0xCBF29CE484222325ull;
+  host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, kFrameLength);
+  std::vector<double> outputs;
   double energy = 0.0;
   int64_t t = 0;
   for (int32_t k = 0; k < 260; ++k) {  // about 3 s
-    for (int32_t i = 0; i < 512; ++i) frame.input.Set(i, Input(t + i));
-    frame.Process(instance.get(), 512);
-    for (int32_t i = 0; i < 512; ++i) {
-      AddBits(state, frame.left.Get(i));
-      AddBits(state, frame.right.Get(i));
+    for (int32_t i = 0; i < kFrameLength; ++i) frame.input.Set(i, Input(t + i));
+    frame.Process(instance.get(), kFrameLength);
+    for (int32_t i = 0; i < kFrameLength; ++i) {
+      outputs.push_back(frame.left.Get(i));
+      outputs.push_back(frame.right.Get(i));
       energy += frame.left.Get(i) * frame.left.Get(i);
     }
-    t += 512;
+    t += kFrameLength;
   }
   EXPECT_GT(energy, 1.0);  // the run is not silent
-  return state;
+  return outputs;
+}
+
+std::string DescribeOutput(size_t index) {
+  return "frame " + std::to_string(index / kChunkLength) + ", sample " +
+         std::to_string(index % kChunkLength / 2) + (index % 2 == 0 ? ", left" : ", right");
 }
 
 TEST(ProcessGolden, OutputBitsAreUnchanged) {
   const testing::GoldenBuild build = testing::CurrentGoldenBuild();
-  const uint64_t defaults = HashOfRun(false);
-  const uint64_t transposed = HashOfRun(true);
-  if (build == testing::GoldenBuild::Unrecorded) {
-    GTEST_SKIP() << std::hex << "no recorded bits for this build: defaults 0x" << defaults
-                 << ", transposed 0x" << transposed;
+  const bool x64 = build == testing::GoldenBuild::X64Avx2;
+  const testing::GoldenChunk* record = x64 ? kX64Avx2 : kX86Sse2;
+  const size_t recordCount = x64 ? std::size(kX64Avx2) : std::size(kX86Sse2);
+  std::vector<std::vector<testing::GoldenChunk>> recorded;
+  for (int32_t scenario = 0; scenario < 2; ++scenario) {  // defaults, then transposed
+    const bool transposed = scenario == 1;
+    SCOPED_TRACE(transposed ? "transposed" : "defaults");
+    const std::vector<double> outputs = OutputOfRun(transposed);
+    if (testing::RecordingGoldens() || build == testing::GoldenBuild::Unrecorded) {
+      recorded.push_back(testing::ChunksOf(scenario, outputs, kChunkLength));
+      continue;
+    }
+    EXPECT_TRUE(testing::MatchesGoldenRecord(scenario, outputs, kChunkLength, record, recordCount,
+                                             DescribeOutput));
   }
-  struct Record {
-    uint64_t defaults;
-    uint64_t transposed;
-  };
-  const Record record = build == testing::GoldenBuild::X64Avx2
-                            ? Record{0x5f5fe171978557ecull, 0x433b65c4578de816ull}
-                        : build == testing::GoldenBuild::X64Avx2Unoptimised
-                            ? Record{0x8fa68678d8be9d50ull, 0x3b712d3c84e99baeull}
-                            : Record{0x0a6ec705deba0321ull, 0xeb8be5da6e8e1177ull};
-  EXPECT_EQ(defaults, record.defaults) << std::hex << "defaults: 0x" << defaults;
-  EXPECT_EQ(transposed, record.transposed) << std::hex << "transposed: 0x" << transposed;
+  if (build == testing::GoldenBuild::Unrecorded) GTEST_SKIP() << "no recorded bits for this build";
+  if (testing::RecordingGoldens()) {
+    testing::PrintGoldenRecord(testing::GoldenRecordFile("tests/engine", "process", build),
+                               recorded);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ class PlugInProbe {
   // Every grain from now on rendered completely at its spawn rather than hop by hop as it
   // plays: the reference the just-in-time rendering must reproduce bit for bit.
   void RenderWholeGrainsAtSpawn() { p.renderer.SetRenderWholeGrainAtBegin(true); }
+  // Grains at ratio 1 through the step-by-step hop as well, instead of its closed form.
+  void RenderUnitRatioStepByStep() { p.renderer.SetUnitRatioInClosedForm(false); }
   // The length and delay a grain drawn at this sample of the frame with these values would get.
   GrainDraw LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay) const {
     GrainDraw grain;

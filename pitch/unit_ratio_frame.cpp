@@ -1,0 +1,57 @@
+// Why the unit-ratio hop needs no transform. At ratio 1 every bin k is its own target, and its
+// frequency, turned back into a phase advance, is the measured advance of its analysis phase
+// less a multiple of 2 pi (the wrap takes away an even multiple of pi). So the accumulated
+// synthesis phase of bin k equals its analysis phase modulo 2 pi, bins 0 and 512 keep their
+// sign through the phase 0 or -pi, and the rebuilt spectrum is [X0, 2 X1, ..., 2 X511, X512],
+// X the transform of the windowed frame u. With X(N-k) = conj X(k) and N = 1024 its inverse is
+//   y[n] = (X0 + (-1)^n X512 + 4 Re sum(k = 1 .. 511) X(k) e^(2 pi i k n / N)) / N,
+// while the frame itself is
+//   u[n] = (X0 + (-1)^n X512 + 2 Re sum(k = 1 .. 511) X(k) e^(2 pi i k n / N)) / N,
+// so y[n] = 2 u[n] - (X0 + (-1)^n X512) / N, with X0 the sum and X512 the alternating sum of u.
+// X0 + X512 and X0 - X512 are twice the sums E and O of the even and the odd samples, so
+//   y[n] = 2 u[n] - E / 512 for even n and 2 u[n] - O / 512 for odd n:
+// twice the frame less the mean of the 512 samples of its parity (a constant frame c thus
+// comes back as c: bin 0 is the one bin not doubled). The sums run in 16 lanes of 64 samples
+// joined pairwise, so their rounding stays within about 70 ulp of the sum of magnitudes, a
+// few parts in 1e15 of the level.
+#include "pitch/unit_ratio_frame.h"
+
+#include <cmath>
+#include <limits>
+
+#include "dsp/kernel_choice.h"
+#include "pitch/unit_ratio_kernel.h"
+
+namespace sparvelune {
+
+#if SPARVELUNE_KERNELS_AVX2
+void AddUnitRatioFrameAvx2(const double* window, const double* history, int32_t start,
+                           double outputGain, double* sums, double* hopOut) noexcept;
+#endif
+
+void AddUnitRatioFrame(const double* window, const double* history, int32_t start,
+                       double outputGain, double* sums, double* hopOut) noexcept {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
+    AddUnitRatioFrameAvx2(window, history, start, outputGain, sums, hopOut);
+    return;
+  }
+#endif
+  // Two doubles, an even and an odd sample (an SSE2 register on x86).
+  typedef double Pair __attribute__((vector_size(16)));
+  unit_ratio::AddFrame<Pair>(window, history, start, outputGain, sums, hopOut);
+}
+
+bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
+  double peak = 0.0;
+  for (int64_t i = 0; i < count; ++i) {
+    const double magnitude = std::fabs(samples[i]);
+    // Fails for infinities and NaNs as well.
+    if (!(magnitude <= std::numeric_limits<double>::max())) return false;
+    peak = magnitude > peak ? magnitude : peak;
+  }
+  peak *= std::fabs(scale);
+  return peak == 0.0 || (peak >= kUnitRatioSmallestPeak && peak <= kUnitRatioLargestPeak);
+}
+
+}  // namespace sparvelune

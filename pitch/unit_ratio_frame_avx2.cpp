@@ -1,0 +1,24 @@
+// The four-lane build of the unit-ratio frame, compiled with AVX2 enabled (and without FMA)
+// where the build system provides that build; empty elsewhere.
+#include "dsp/kernel_choice.h"
+
+#if SPARVELUNE_KERNELS_AVX2
+
+#include "pitch/unit_ratio_kernel.h"
+
+// Vector arguments of these inlined helpers never cross an interface.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace sparvelune {
+
+void AddUnitRatioFrameAvx2(const double* window, const double* history, int32_t start,
+                           double outputGain, double* sums, double* hopOut) noexcept {
+  typedef double Quad __attribute__((vector_size(32)));
+  unit_ratio::AddFrame<Quad>(window, history, start, outputGain, sums, hopOut);
+}
+
+}  // namespace sparvelune
+
+#endif
