@@ -585,6 +585,7 @@ TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
     host.SetControl("delay_high", 100.0f);
     host.SetControl("grains_per_second", 1000.0f);
     host.SetControl("max_grains", 100.0f);
+    host.SetControl("seed", 1.0f);  // the same run-away every time
     host.Activate();
     double peak = 0.0;
     for (int block = 0; block < 48000 * 3 / kMaxBlock; ++block) {
