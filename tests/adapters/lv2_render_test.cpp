@@ -1,14 +1,17 @@
 // lv2apply renders a generated file through the bundle, with control values set by symbol.
 // With a seed given, the render is the sparvelune command's render of the same settings and
 // seed (or, in builds without the tools, the render made through our host library), sample for
-// sample. With seed 0 the plug-in draws a fresh seed, so its grain energy and timing agree with
-// the reference's statistically: the reference is rendered with several seeds and the
-// plug-in's figures must lie within their spread.
+// sample. With the default settings the plug-in's grain energy and timing agree with the
+// reference's statistically: the reference is rendered with several other seeds and the
+// plug-in's figures must lie within their spread. The plug-in's own seed is fixed, so that the
+// outcome does not change from run to run; that seed 0 draws a seed of its own is shown apart.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -215,8 +218,28 @@ std::string Lv2applyControls(const presets::Preset& preset) {
 }
 
 // Per process, so that test runs of several builds at once do not share files.
+// Every path handed out is removed once all tests of the program have run, so that repeated
+// runs leave nothing behind in the temporary folder.
+std::vector<std::string>& TempPaths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+class RemoveTempFiles : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const std::string& path : TempPaths()) std::remove(path.c_str());
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kRemoveTempFiles =
+    ::testing::AddGlobalTestEnvironment(new RemoveTempFiles);
+
 std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  std::vector<std::string>& paths = TempPaths();
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  return path;
 }
 
 #if defined(SPARVELUNE_RENDERER)
@@ -276,10 +299,11 @@ Spread SpreadOf(const std::vector<GrainFigures>& figures, Get get) {
   return spread;
 }
 
-TEST(Lv2Render, WithSeedZeroLv2applyAgreesWithTheReferenceRenderStatistically) {
+TEST(Lv2Render, Lv2applyAgreesWithTheReferenceRenderStatistically) {
   const std::vector<float> input = MakeInput();
   WriteWav(TempPath("sparvelune_lv2_in.wav"), input);
-  const Stereo rendered = Lv2apply(Settings(), 0, "urn:sparvelune:lv2");
+  constexpr uint32_t kPluginSeed = 977u;  // none of the reference's seeds
+  const Stereo rendered = Lv2apply(Settings(), kPluginSeed, "urn:sparvelune:lv2");
   ASSERT_EQ(rendered.left.size(), input.size());
   double peak = 0.0;
   for (size_t i = 0; i < input.size(); ++i) {
