@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Sparvelune needs.
 # Usage: scripts/install-deps.sh [main|test|soak]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
-#   test  everything above plus the 32-bit, fuzzing, LV2 and Windows/Wine tool chains
+#   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains
 #   soak  main plus a real LV2 host and JACK for scripts/jalv-soak.sh (not needed by CI)
 set -euo pipefail
 
@@ -15,7 +15,7 @@ main_packages=(
 )
 test_packages=(
   g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format
-  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg
+  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
 )

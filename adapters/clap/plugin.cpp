@@ -1,0 +1,379 @@
+// The CLAP entry points: clap_entry, the plug-in factory with its two plug-ins, the plug-in's
+// operations and its extensions (params, state, audio-ports, latency, timer-support). The
+// work happens in Adapter; this file turns the format's calls and events into its calls.
+//
+// Parameter events are applied sample-accurately: process cuts the block at each event's
+// time and renders the pieces in between. process allocates nothing and calls the host only
+// through request_callback, and only for a host without timers, once for each hand-over of
+// reallocating values to the main thread (see Adapter).
+#include <clap/entry.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
+#include <clap/plugin-factory.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "adapters/clap/adapter.h"
+#include "adapters/clap/parameters.h"
+#include "adapters/clap/state_format.h"
+
+namespace sparvelune::clap {
+namespace {
+
+// How often the main thread looks for a request of the audio thread.
+constexpr uint32_t kTimerPeriodMs = 20;
+
+const char* kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DELAY,
+                           CLAP_PLUGIN_FEATURE_GRANULAR, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
+
+const clap_plugin_descriptor_t kMonoDescriptor = {
+    CLAP_VERSION_INIT,
+    "sparvelune",
+    "Sparvelune",
+    "Sparvelune",
+    "",
+    "",
+    "",
+    SPARVELUNE_VERSION,
+    "Granular delay: grains of the delayed input, each with its own gain, pan, pitch, "
+    "duration and envelope, mixed with the dry signal. Mono in, stereo out.",
+    kFeatures};
+
+const clap_plugin_descriptor_t kStereoDescriptor = {
+    CLAP_VERSION_INIT,
+    "sparvelune.stereo",
+    "Sparvelune Stereo",
+    "Sparvelune",
+    "",
+    "",
+    "",
+    SPARVELUNE_VERSION,
+    "Granular delay on the mean of two inputs: grains of the delayed input, each with its own "
+    "gain, pan, pitch, duration and envelope, mixed with the dry signal. Stereo out.",
+    kFeatures};
+
+struct Variant {
+  const clap_plugin_descriptor_t* descriptor;
+  uint32_t inputChannels;
+};
+const Variant kVariants[] = {{&kMonoDescriptor, 1}, {&kStereoDescriptor, 2}};
+
+void CopyText(const std::string& text, char* out, size_t size) {
+  if (size == 0) return;
+  const size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+class Plugin {
+ public:
+  Plugin(const clap_host_t* clapHost, const Variant& kind)
+      : host(clapHost), variant(kind), adapter(kind.inputChannels) {
+    plugin.desc = kind.descriptor;
+    plugin.plugin_data = this;
+    plugin.init = [](const clap_plugin_t* p) { return Of(p)->Init(); };
+    plugin.destroy = [](const clap_plugin_t* p) { delete Of(p); };
+    plugin.activate = [](const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) {
+      return Of(p)->Activate(rate, maxFrames);
+    };
+    plugin.deactivate = [](const clap_plugin_t* p) { Of(p)->adapter.Deactivate(); };
+    plugin.start_processing = [](const clap_plugin_t*) { return true; };
+    plugin.stop_processing = [](const clap_plugin_t*) {};
+    plugin.reset = [](const clap_plugin_t* p) { Of(p)->adapter.Reset(); };
+    plugin.process = [](const clap_plugin_t* p, const clap_process_t* process) {
+      return Of(p)->Process(process);
+    };
+    plugin.get_extension = [](const clap_plugin_t*, const char* id) { return Extension(id); };
+    plugin.on_main_thread = [](const clap_plugin_t* p) { Of(p)->adapter.ServiceMainThread(); };
+  }
+  ~Plugin() {
+    if (timers != nullptr && timer != CLAP_INVALID_ID) timers->unregister_timer(host, timer);
+  }
+  Plugin(const Plugin&) = delete;
+  Plugin& operator=(const Plugin&) = delete;
+
+  const clap_plugin_t* clap() const { return &plugin; }
+  static Plugin* Of(const clap_plugin_t* p) { return static_cast<Plugin*>(p->plugin_data); }
+
+  // Extensions.
+  static const void* Extension(const char* id);
+  static const clap_plugin_params_t kParams;
+  static const clap_plugin_state_t kState;
+  static const clap_plugin_audio_ports_t kAudioPorts;
+  static const clap_plugin_latency_t kLatency;
+  static const clap_plugin_timer_support_t kTimerSupport;
+
+ private:
+  bool Init();
+  bool Activate(double rate, uint32_t maxFrames);
+  clap_process_status Process(const clap_process_t* process);
+  void TakeEvent(const clap_event_header_t* event);
+  void TakeEvents(const clap_input_events_t* events);
+
+  bool AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* info) const;
+  bool ParameterInfo(uint32_t index, clap_param_info_t* info) const;
+  bool Save(const clap_ostream_t* stream) const;
+  bool Load(const clap_istream_t* stream);
+
+  clap_plugin_t plugin{};
+  const clap_host_t* host;
+  Variant variant;
+  Adapter adapter;
+  const clap_host_timer_support_t* timers = nullptr;
+  const clap_host_params_t* hostParams = nullptr;
+  clap_id timer = CLAP_INVALID_ID;
+};
+
+bool Plugin::Init() {
+  if (host->get_extension != nullptr) {
+    timers = static_cast<const clap_host_timer_support_t*>(
+        host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
+    hostParams = static_cast<const clap_host_params_t*>(host->get_extension(host, CLAP_EXT_PARAMS));
+  }
+  if (timers != nullptr &&
+      (timers->register_timer == nullptr || timers->unregister_timer == nullptr ||
+       !timers->register_timer(host, kTimerPeriodMs, &timer))) {
+    timers = nullptr;  // requests then reach the main thread through request_callback
+    timer = CLAP_INVALID_ID;
+  }
+  return true;
+}
+
+bool Plugin::Activate(double rate, uint32_t maxFrames) {
+  if (!(rate >= 1.0) || maxFrames == 0) return false;
+  try {
+    adapter.Activate(rate, maxFrames);
+    return true;
+  } catch (...) {
+    return false;  // no exception may cross the C interface
+  }
+}
+
+void Plugin::TakeEvent(const clap_event_header_t* event) {
+  if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID ||
+      event->type != CLAP_EVENT_PARAM_VALUE || event->size < sizeof(clap_event_param_value_t)) {
+    return;
+  }
+  const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
+  const int32_t position = PositionOfId(change->param_id);
+  if (position >= 0) adapter.SetValue(static_cast<size_t>(position), change->value);
+}
+
+void Plugin::TakeEvents(const clap_input_events_t* events) {
+  if (events == nullptr || events->size == nullptr || events->get == nullptr) return;
+  const uint32_t count = events->size(events);
+  for (uint32_t i = 0; i < count; ++i) TakeEvent(events->get(events, i));
+}
+
+clap_process_status Plugin::Process(const clap_process_t* process) {
+  if (process == nullptr) return CLAP_PROCESS_ERROR;
+  AudioBlock block;
+  if (process->audio_inputs_count > 0 && process->audio_inputs != nullptr) {
+    const clap_audio_buffer_t& in = process->audio_inputs[0];
+    block.input32 = in.data32;
+    block.input64 = in.data32 == nullptr ? in.data64 : nullptr;
+    block.inputChannels =
+        block.input32 != nullptr || block.input64 != nullptr ? in.channel_count : 0;
+  }
+  if (process->audio_outputs_count > 0 && process->audio_outputs != nullptr) {
+    clap_audio_buffer_t& out = process->audio_outputs[0];
+    block.output32 = out.data32;
+    block.output64 = out.data32 == nullptr ? out.data64 : nullptr;
+    block.outputChannels =
+        block.output32 != nullptr || block.output64 != nullptr ? out.channel_count : 0;
+    out.constant_mask = 0;
+  }
+
+  // Each event takes effect at its own sample: the block is rendered up to it first.
+  const uint32_t frames = process->frames_count;
+  uint32_t done = 0;
+  const clap_input_events_t* events = process->in_events;
+  if (events != nullptr && events->size != nullptr && events->get != nullptr) {
+    const uint32_t count = events->size(events);
+    for (uint32_t i = 0; i < count; ++i) {
+      const clap_event_header_t* event = events->get(events, i);
+      if (event == nullptr) continue;
+      const uint32_t time = std::min(event->time, frames);
+      if (time > done) {
+        adapter.Render(block, done, time - done);
+        done = time;
+      }
+      TakeEvent(event);
+    }
+  }
+  adapter.Render(block, done, frames - done);
+
+  if (adapter.WantsMainThread() && timers == nullptr && host->request_callback != nullptr) {
+    host->request_callback(host);
+  }
+  return CLAP_PROCESS_CONTINUE;
+}
+
+bool Plugin::AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* info) const {
+  if (index != 0 || info == nullptr) return false;
+  const bool stereo = !isInput || variant.inputChannels == 2;
+  info->id = 0;
+  CopyText(isInput ? "Input" : "Output", info->name, sizeof info->name);
+  info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
+  info->channel_count = stereo ? 2 : 1;
+  info->port_type = stereo ? CLAP_PORT_STEREO : CLAP_PORT_MONO;
+  info->in_place_pair = CLAP_INVALID_ID;
+  return true;
+}
+
+bool Plugin::ParameterInfo(uint32_t index, clap_param_info_t* info) const {
+  if (index >= kParameterList.size() || info == nullptr) return false;
+  const Parameter& parameter = kParameterList[index];
+  *info = clap_param_info_t{};
+  info->id = parameter.id;
+  // The seed is read at activation and reset only, so automating it would do nothing.
+  info->flags = parameter.parameter == kSeedParameter ? 0 : CLAP_PARAM_IS_AUTOMATABLE;
+  if (IsStepped(parameter)) info->flags |= CLAP_PARAM_IS_STEPPED;
+  if (parameter.parameter == ParamBypass) info->flags |= CLAP_PARAM_IS_BYPASS;
+  info->cookie = nullptr;
+  CopyText(DisplayName(parameter), info->name, sizeof info->name);
+  CopyText(ModuleName(parameter), info->module, sizeof info->module);
+  info->min_value = Minimum(parameter);
+  info->max_value = Maximum(parameter);
+  info->default_value = DefaultValue(parameter);
+  return true;
+}
+
+bool Plugin::Save(const clap_ostream_t* stream) const {
+  if (stream == nullptr || stream->write == nullptr) return false;
+  try {
+    const std::vector<uint8_t> bytes = EncodeState(adapter.Values());
+    for (size_t done = 0; done < bytes.size();) {
+      const int64_t wrote = stream->write(stream, bytes.data() + done, bytes.size() - done);
+      if (wrote <= 0) return false;
+      done += static_cast<size_t>(
+          std::min<uint64_t>(static_cast<uint64_t>(wrote), bytes.size() - done));
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Plugin::Load(const clap_istream_t* stream) {
+  if (stream == nullptr || stream->read == nullptr) return false;
+  try {
+    ParameterValues values = adapter.Values();
+    const StateReader read = [stream](void* buffer, uint64_t size) {
+      return stream->read(stream, buffer, size);
+    };
+    if (!DecodeState(read, values)) return false;
+    adapter.SetValues(values);
+  } catch (...) {
+    return false;
+  }
+  if (hostParams != nullptr && hostParams->rescan != nullptr) {
+    hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+  }
+  return true;
+}
+
+const clap_plugin_params_t Plugin::kParams = {
+    [](const clap_plugin_t*) { return static_cast<uint32_t>(kParameterList.size()); },
+    [](const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) {
+      return Of(p)->ParameterInfo(index, info);
+    },
+    [](const clap_plugin_t* p, clap_id id, double* value) {
+      const int32_t position = PositionOfId(id);
+      if (position < 0 || value == nullptr) return false;
+      *value = Of(p)->adapter.Value(static_cast<size_t>(position));
+      return true;
+    },
+    [](const clap_plugin_t*, clap_id id, double value, char* display, uint32_t size) {
+      const int32_t position = PositionOfId(id);
+      if (position < 0 || display == nullptr || size == 0) return false;
+      try {
+        CopyText(ValueToText(kParameterList[static_cast<size_t>(position)], value), display, size);
+        return true;
+      } catch (...) {
+        return false;
+      }
+    },
+    [](const clap_plugin_t*, clap_id id, const char* display, double* value) {
+      const int32_t position = PositionOfId(id);
+      return position >= 0 &&
+             TextToValue(kParameterList[static_cast<size_t>(position)], display, value);
+    },
+    // While active (on the audio thread) the changes reach the effect at once; while inactive
+    // they are kept for the next activation.
+    [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) {
+      Plugin* self = Of(p);
+      self->TakeEvents(in);
+      self->adapter.TakeChanges();
+    },
+};
+
+const clap_plugin_state_t Plugin::kState = {
+    [](const clap_plugin_t* p, const clap_ostream_t* stream) { return Of(p)->Save(stream); },
+    [](const clap_plugin_t* p, const clap_istream_t* stream) { return Of(p)->Load(stream); },
+};
+
+const clap_plugin_audio_ports_t Plugin::kAudioPorts = {
+    [](const clap_plugin_t*, bool) { return 1u; },
+    [](const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) {
+      return Of(p)->AudioPort(index, isInput, info);
+    },
+};
+
+const clap_plugin_latency_t Plugin::kLatency = {[](const clap_plugin_t*) { return 0u; }};
+
+const clap_plugin_timer_support_t Plugin::kTimerSupport = {
+    [](const clap_plugin_t* p, clap_id) { Of(p)->adapter.ServiceMainThread(); },
+};
+
+const void* Plugin::Extension(const char* id) {
+  if (id == nullptr) return nullptr;
+  if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
+  if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
+  if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPorts;
+  if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
+  if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimerSupport;
+  return nullptr;
+}
+
+const clap_plugin_factory_t kFactory = {
+    [](const clap_plugin_factory_t*) { return static_cast<uint32_t>(std::size(kVariants)); },
+    [](const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t* {
+      return index < std::size(kVariants) ? kVariants[index].descriptor : nullptr;
+    },
+    [](const clap_plugin_factory_t*, const clap_host_t* host,
+       const char* id) -> const clap_plugin_t* {
+      if (host == nullptr || id == nullptr || !clap_version_is_compatible(host->clap_version)) {
+        return nullptr;
+      }
+      for (const Variant& variant : kVariants) {
+        if (std::strcmp(id, variant.descriptor->id) != 0) continue;
+        try {
+          return (new Plugin(host, variant))->clap();
+        } catch (...) {
+          return nullptr;
+        }
+      }
+      return nullptr;
+    },
+};
+
+}  // namespace
+}  // namespace sparvelune::clap
+
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
+    CLAP_VERSION_INIT,
+    [](const char*) { return true; },
+    []() {},
+    [](const char* id) -> const void* {
+      return id != nullptr && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0
+                 ? &sparvelune::clap::kFactory
+                 : nullptr;
+    },
+};

@@ -1,0 +1,193 @@
+// The CLAP adapter linked in, where the hosted effect can be read: the order in which the
+// values that reallocate reach it through the main thread, and the values a coupling held
+// back coming back to the host's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "adapters/clap/adapter.h"
+#include "adapters/clap/parameters.h"
+#include "adapters/clap/state_format.h"
+
+namespace sparvelune::clap {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr uint32_t kBlock = 480;       // 10 ms
+constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
+
+struct Pair {
+  double low, high;
+  bool operator==(const Pair&) const = default;
+};
+
+class AdapterTest : public ::testing::Test {
+ protected:
+  AdapterTest() : adapter(1), input(kBlock, 0.25f), left(kBlock), right(kBlock) {
+    in[0] = input.data();
+    out[0] = left.data();
+    out[1] = right.data();
+    block.input32 = in;
+    block.inputChannels = 1;
+    block.output32 = out;
+    block.outputChannels = 2;
+  }
+
+  void Set(int32_t parameter, double low, double high) {
+    const size_t position = PositionOfParameter(parameter);
+    adapter.SetValue(position, low);
+    if (kParameters[static_cast<size_t>(parameter)].kind == KindRange) {
+      adapter.SetValue(position + 1, high);
+    }
+  }
+  void Set(int32_t parameter, double value) { Set(parameter, value, value); }
+
+  void Blocks(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) adapter.Render(block, 0, kBlock);
+  }
+  // Renders until a request reaches the main thread, carries it out and renders on.
+  void Settle() {
+    Blocks(kSettleBlocks);
+    EXPECT_TRUE(adapter.lentToMainThread());
+    EXPECT_TRUE(adapter.ServiceMainThread());
+    Blocks(1);
+    EXPECT_FALSE(adapter.lentToMainThread());
+  }
+
+  Pair Stored(int32_t parameter) {
+    double value[2] = {0.0, 0.0};
+    if (kParameters[static_cast<size_t>(parameter)].kind == KindRange) {
+      adapter.effect()->GetParameter(parameter, value);
+      return {value[0], value[1]};
+    }
+    if (kParameters[static_cast<size_t>(parameter)].kind == KindDouble) {
+      adapter.effect()->GetParameter(parameter, value);
+      return {value[0], value[0]};
+    }
+    int32_t whole = 0;
+    adapter.effect()->GetParameter(parameter, &whole);
+    return {double(whole), double(whole)};
+  }
+
+  Adapter adapter;
+  std::vector<float> input, left, right;
+  const float* in[1];
+  float* out[2];
+  AudioBlock block;
+};
+
+TEST_F(AdapterTest, ReallocatingValuesWaitForTheMainThreadOthersApplyAtOnce) {
+  adapter.Activate(kRate, kBlock);
+  Set(ParamInputDelayRange, 30.0, 3000.0);
+  Set(ParamGrainDuration, 10.0, 20.0);
+  Set(ParamMaxGrains, 50.0);
+  Set(ParamMix, 0.3);
+  Blocks(1);
+  EXPECT_EQ(Stored(ParamMix), (Pair{0.3, 0.3}));
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{500.0, 2000.0}));  // the old values play on
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{20.0, 50.0}));
+  EXPECT_EQ(Stored(ParamMaxGrains), (Pair{10.0, 10.0}));
+  EXPECT_FALSE(adapter.ServiceMainThread());  // nothing handed over before the settle time
+  Settle();
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{30.0, 3000.0}));
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{10.0, 20.0}));
+  EXPECT_EQ(Stored(ParamMaxGrains), (Pair{50.0, 50.0}));
+  EXPECT_FALSE(adapter.ServiceMainThread());
+}
+
+TEST_F(AdapterTest, ASweepIsAppliedOnceWithItsLastValue) {
+  adapter.Activate(kRate, kBlock);
+  int handovers = 0;
+  for (int step = 0; step <= 50; ++step) {  // half a second, a step every 10 ms
+    Set(ParamInputDelayRange, 500.0, 2000.0 + 20.0 * step);
+    Blocks(1);
+    handovers += adapter.ServiceMainThread() ? 1 : 0;
+    EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{500.0, 2000.0}));
+  }
+  Settle();
+  EXPECT_EQ(handovers, 0);
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{500.0, 3000.0}));
+}
+
+// The duration follows the delay's low bound down, and back up to the host's value.
+TEST_F(AdapterTest, ACoupledValueEndsWhereTheHostSetIt) {
+  struct Step {
+    Pair delay;
+    Pair duration;  // what the host sets
+    Pair stored;    // what the effect ends with
+  };
+  const Step steps[] = {
+      {{30, 2000}, {20, 50}, {20, 30}},   // the low delay bound caps the duration
+      {{500, 2000}, {20, 50}, {20, 50}},  // raised again: the duration comes back
+      {{10, 2000}, {20, 50}, {10, 10}},   // below the duration's low bound as well
+      {{3, 2000}, {20, 50}, {5, 3}},  // below the floor: as the effect keeps it, not asked again
+      {{400, 2000}, {20, 50}, {20, 50}},
+      {{400, 2000}, {300, 450}, {300, 400}},  // the host's value above the delay's bound
+      {{600, 2000}, {300, 450}, {300, 450}},
+  };
+  adapter.Activate(kRate, kBlock);
+  for (const Step& step : steps) {
+    Set(ParamInputDelayRange, step.delay.low, step.delay.high);
+    Set(ParamGrainDuration, step.duration.low, step.duration.high);
+    Settle();
+    EXPECT_EQ(Stored(ParamGrainDuration), step.stored) << step.delay.low;
+    Blocks(20);  // settled: nothing more is handed over
+    EXPECT_FALSE(adapter.lentToMainThread());
+  }
+}
+
+TEST_F(AdapterTest, ARangeMovedAboveItsHighBoundArrivesWhole) {
+  adapter.Activate(kRate, kBlock);
+  Set(ParamPitchRange, 5.0, 7.0);
+  Blocks(1);
+  EXPECT_EQ(Stored(ParamPitchRange), (Pair{5.0, 7.0}));
+  Set(ParamGainRange, 3.0, 9.0);  // wholly above the stored high bound 0
+  Blocks(1);
+  EXPECT_EQ(Stored(ParamGainRange), (Pair{3.0, 9.0}));
+}
+
+// Deactivation finishes what the audio thread handed over; activation brings what it held.
+TEST_F(AdapterTest, DeactivationAndActivationCarryPendingValues) {
+  adapter.Activate(kRate, kBlock);
+  Set(ParamMaxGrains, 20.0);
+  Blocks(kSettleBlocks);
+  ASSERT_TRUE(adapter.lentToMainThread());
+  adapter.Deactivate();
+  EXPECT_EQ(Stored(ParamMaxGrains), (Pair{20.0, 20.0}));
+  Set(ParamInputDelayRange, 100.0, 1000.0);  // while inactive
+  adapter.Activate(kRate, kBlock);
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{100.0, 1000.0}));
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{20.0, 50.0}));
+  Set(ParamGrainDuration, 40.0, 80.0);
+  Blocks(2);
+  adapter.Deactivate();                 // not handed over yet: applied at the next activation
+  adapter.Activate(kRate, kBlock * 2);  // another block length: a new effect, every value
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{40.0, 80.0}));
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{100.0, 1000.0}));
+  EXPECT_EQ(Stored(ParamMaxGrains), (Pair{20.0, 20.0}));
+}
+
+TEST(ClapStateFormat, AReaderErrorOrAnEarlyEndRefusesTheState) {
+  const std::vector<uint8_t> bytes = EncodeState(DefaultValues());
+  ParameterValues values = DefaultValues();
+  values[0] = 1.0;
+  size_t position = 0;
+  const StateReader failing = [&](void* buffer, uint64_t size) -> int64_t {
+    if (position >= 20) return -1;
+    const size_t n = std::min<size_t>(size, 4);
+    std::memcpy(buffer, bytes.data() + position, n);
+    position += n;
+    return static_cast<int64_t>(n);
+  };
+  EXPECT_FALSE(DecodeState(failing, values));
+  EXPECT_EQ(values[0], 1.0);
+  const StateReader tooMuch = [&](void*, uint64_t size) -> int64_t {
+    return static_cast<int64_t>(size + 1);  // claims more than asked for
+  };
+  EXPECT_FALSE(DecodeState(tooMuch, values));
+}
+
+}  // namespace
+}  // namespace sparvelune::clap
