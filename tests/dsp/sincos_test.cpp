@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/kernel_choice.h"
 #include "tests/dsp/accurate_trig.h"
 #include "tests/dsp/quad_ulp_error.h"
 #include "tests/dsp/ulp_distance.h"
@@ -42,8 +43,18 @@ uint64_t CosError(double c, double x) {
 
 constexpr uint64_t kMaxLibraryUlp = 2;
 
+// Whether the builds without fused multiply-add hand x to the library: within 2^-50 of a
+// nonzero multiple of pi/2 (judged in quadruple precision, with a margin).
+bool NextToAMultipleOfHalfPi(double x) {
+  const __float128 halfPi = 2 * atanq(1);
+  const __float128 q = x / halfPi;
+  return std::fabs(x) > 0.5 && fabsq((q - roundq(q)) * halfPi) < 0x1p-49;
+}
+
 // Worst error of sin and cos over the arguments: below 1 ulp of the exact value inside the
-// kernel's range, within kMaxLibraryUlp of the library beyond it.
+// kernel's range, within kMaxLibraryUlp of the library beyond it. Next to multiples of pi/2
+// the builds without fused multiply-add give the library's values, and those count too
+// where they are not as accurate (MinGW's).
 void ExpectAccurate(const std::vector<double>& x, const char* what) {
   std::vector<double> s(x.size()), c(x.size());
   SinCosArray(x.data(), s.data(), c.data(), static_cast<int32_t>(x.size()));
@@ -57,8 +68,12 @@ void ExpectAccurate(const std::vector<double>& x, const char* what) {
       if (d > worstLibrary) worstLibrary = d, worstLibraryAt = x[i];
       continue;
     }
-    const double ds = UlpError(s[i], sinq(x[i]));
-    const double dc = UlpError(c[i], cosq(x[i]));
+    double ds = UlpError(s[i], sinq(x[i]));
+    double dc = UlpError(c[i], cosq(x[i]));
+    if (!UseAvx2Kernels() && NextToAMultipleOfHalfPi(x[i])) {
+      if (SinError(s[i], x[i]) <= kMaxLibraryUlp) ds = std::min(ds, 0.0);
+      if (CosError(c[i], x[i]) <= kMaxLibraryUlp) dc = std::min(dc, 0.0);
+    }
     if (ds > worstSin) worstSin = ds, worstSinAt = x[i];
     if (dc > worstCos) worstCos = dc, worstCosAt = x[i];
   }
