@@ -2,9 +2,11 @@
 //
 // Real-time path: allocates nothing, takes no lock, calls no host, never throws.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/denormal_guard.h"
+#include "engine/line_sample.h"
 #include "engine/plug_in.h"
 #include "engine/sample_format.h"
 
@@ -28,8 +30,17 @@ void FillZeros(const PinSamples& output, int32_t offset, int32_t count) noexcept
   }
 }
 
+// Float samples index offset .. offset + count - 1 that are not finite become 0, in place.
+template <typename Sample>
+void ZeroNonFinite(void* data, int32_t offset, int32_t count) noexcept {
+  for (int32_t i = offset; i < offset + count; ++i) {
+    if (!std::isfinite(LoadAt<Sample>(data, i))) StoreAt(data, i, Sample{0});
+  }
+}
+
 // The input passed on unchanged: bit for bit where the formats match, otherwise each sample
-// converted into the output's format, so a narrower output is never overrun.
+// converted into the output's format, so a narrower output is never overrun. A NaN or
+// infinity in a float input leaves as 0, as every other output sample of the effect would.
 void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset,
                int32_t count) noexcept {
   const int32_t writable = WritableCount(output, offset, count);
@@ -39,6 +50,8 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
     std::memmove(static_cast<char*>(output.data) + size_t(offset) * bytes,
                  static_cast<const char*>(input.data) + size_t(offset) * bytes,
                  size_t(writable) * bytes);
+    if (output.type == SampleType::Float32) ZeroNonFinite<float>(output.data, offset, writable);
+    if (output.type == SampleType::Float64) ZeroNonFinite<double>(output.data, offset, writable);
     return;
   }
   for (int32_t i = offset; i < offset + writable; ++i) {
@@ -102,7 +115,8 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // The delay line moves its history forward by the samples written behind it last time and
 // takes the new samples behind it, converted to double at the host's scale; an input without
 // samples (no data or no known format) is silence. count and the last fill are at most the
-// line's frame room, so the frame never overlaps the history.
+// line's frame room, so the frame never overlaps the history. Each sample enters as
+// ToLineSample makes it: finite, and within the line's limit.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
     if (!input.HasSamples()) {
@@ -110,22 +124,24 @@ void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t co
       return;
     }
     for (int32_t i = 0; i < samples; ++i) {
-      to[i] = ReadSample(input.data, input.type, offset + from + i);
+      to[i] = ToLineSample(ReadSample(input.data, input.type, offset + from + i));
     }
   });
 }
 
-// The previous sample's mean grain output mixed into the current delay-line sample.
+// The previous sample's mean grain output mixed into the current delay-line sample. The mix
+// is held within the line's limit, so feedback that keeps growing saturates there and falls
+// back as soon as feedback is lowered (a mix that is not finite leaves 0).
 void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
   double& entry = delayLine[delayLine.history() + sampleInFrame];
-  entry = (feedback * feedbackSample + entry) / (1.0 + feedback);
+  entry = ToLineSample((feedback * feedbackSample + entry) / (1.0 + feedback));
 }
 
 // Per sample: dry, feedback, spawn, voices, feedback memory, outputs; then hops ahead of
 // playback if the part did less work than usual. Without room in the
 // delay line (the host reported frame length 0) there is no current delay-line sample: no
 // feedback is mixed in and no grain is spawned, while sounding grains play and the outputs
-// mix as usual.
+// mix as usual. A dry sample that is not finite counts as 0, as it does in the line.
 void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                            int32_t count, bool lineHasRoom) noexcept {
   const PinSamples& left = outputs[0];
@@ -133,7 +149,8 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
   const int32_t leftCount = WritableCount(left, offset, count);
   const int32_t rightCount = WritableCount(right, offset, count);
   for (int32_t sample = 0; sample < count; ++sample) {
-    const double dry = ReadSample(input.data, input.type, offset + sample);  // 0 without samples
+    // 0.0 without samples, as for a sample that is not finite
+    const double dry = FiniteOrZero(ReadSample(input.data, input.type, offset + sample));
     if (lineHasRoom) {
       MixFeedback(sample);
       SpawnGrain(sample);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "engine/sizes.h"
 #include "sdk/records.h"
@@ -58,15 +57,16 @@ inline int16_t ToInt16Sample(double value) noexcept {
 // limits and NaN gives 0 (the conversion is defined for every double).
 inline int32_t ToInt32Sample(double value) noexcept { return TruncateToInt32(value); }
 
-// 32-bit float output: rounded to the nearest float. Magnitudes that round beyond the largest
-// float become infinities, as IEEE rounding gives; NaN stays NaN.
+// 32-bit float output: rounded to the nearest float. A value that is not finite, or whose
+// magnitude rounds beyond the largest float, gives 0: no infinity or NaN leaves the effect.
 inline float ToFloat32Sample(double value) noexcept {
   // Halfway between the largest float and 2^128: everything below rounds to a finite float.
   constexpr double kOverflow = 0x1.ffffffp+127;
-  if (std::fabs(value) < kOverflow || std::isnan(value)) return static_cast<float>(value);
-  return value > 0.0 ? std::numeric_limits<float>::infinity()
-                     : -std::numeric_limits<float>::infinity();
+  return std::fabs(value) < kOverflow ? static_cast<float>(value) : 0.0f;  // NaN fails too
 }
+
+// 64-bit float output: the value itself, or 0 where it is not finite.
+inline double ToFloat64Sample(double value) noexcept { return std::isfinite(value) ? value : 0.0; }
 
 template <typename Sample>
 inline Sample LoadAt(const void* data, int32_t index) noexcept {
@@ -112,7 +112,7 @@ inline void WriteSample(void* data, SampleType type, int32_t index, double value
       StoreAt(data, index, ToFloat32Sample(value));
       break;
     case SampleType::Float64:
-      StoreAt(data, index, value);
+      StoreAt(data, index, ToFloat64Sample(value));
       break;
     case SampleType::None:
       break;

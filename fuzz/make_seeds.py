@@ -34,9 +34,9 @@ def positions(items, parse):
     return table
 
 
-# The fuzzer picks values by their position in its tables (host_calls_fuzzer.cpp); the seeds
+# The fuzzer picks values by their position in its tables (host_session.h); the seeds
 # name values and look the positions up there.
-FUZZER = read('fuzz/host_calls_fuzzer.cpp')
+FUZZER = read('fuzz/host_session.h')
 DOUBLES = array(FUZZER, 'kDoubles')
 D = {str(value if value != int(value) else int(value)): position
      for value, position in positions(DOUBLES, float).items()}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Sparvelune needs.
-# Usage: scripts/install-deps.sh [main|test]   (run as root; idempotent)
+# Usage: scripts/install-deps.sh [main|test|soak]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
 #   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains
+#   soak  main plus a real LV2 host and JACK for scripts/jalv-soak.sh (not needed by CI)
 set -euo pipefail
 
 what=${1:-test}
@@ -20,9 +21,13 @@ test_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
 )
 
+soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy)
+
 packages=("${main_packages[@]}")
 if [ "$what" = test ]; then
   packages+=("${test_packages[@]}")
+elif [ "$what" = soak ]; then
+  packages+=("${soak_packages[@]}")
 fi
 
 missing=()

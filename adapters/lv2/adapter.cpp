@@ -72,7 +72,14 @@ Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, Wor
   StreamFormat format{};
   format.formatFlags = FormatQualifierA | SampleFloat32;
   format.frameLength = blockLimit;
-  instance->SetParameter(ParamPinType, &format, 0);
+  try {
+    instance->SetParameter(ParamPinType, &format, 0);
+  } catch (...) {
+    // A constructor that throws runs no destructor: the effect is released here.
+    host.Unload(instance);
+    instance = nullptr;
+    throw;
+  }
 
   for (HostBuffer* record : {&inputRecord, &leftRecord, &rightRecord}) {
     record->formatFlags = SampleFloat32;

@@ -228,17 +228,7 @@ clap_process_status ClapInstance::Process(const float* const* inputs, float* lef
   clap_audio_buffer_t out{};
   out.data32 = outputs32.data();
   out.channel_count = 2;
-  clap_process_t process{};
-  process.steady_time = steadyTime;
-  process.frames_count = frames;
-  process.audio_inputs = &in;
-  process.audio_outputs = &out;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
-  process.in_events = events.clap();
-  const clap_process_status status = CountedProcess(process);
-  steadyTime += frames;
-  return status;
+  return ProcessBuffers(in, out, frames, events);
 }
 
 clap_process_status ClapInstance::Process64(const double* const* inputs, double* left,
@@ -253,6 +243,13 @@ clap_process_status ClapInstance::Process64(const double* const* inputs, double*
   clap_audio_buffer_t out{};
   out.data64 = outputs64.data();
   out.channel_count = 2;
+  return ProcessBuffers(in, out, frames, events);
+}
+
+// One input and one output buffer of either width, at the running steady time.
+clap_process_status ClapInstance::ProcessBuffers(const clap_audio_buffer_t& in,
+                                                 clap_audio_buffer_t& out, uint32_t frames,
+                                                 const EventList& events) {
   clap_process_t process{};
   process.steady_time = steadyTime;
   process.frames_count = frames;

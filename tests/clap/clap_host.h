@@ -125,6 +125,8 @@ class ClapInstance {
   bool Load(const std::vector<uint8_t>& bytes, size_t chunk = SIZE_MAX, size_t* consumed = nullptr);
 
  private:
+  clap_process_status ProcessBuffers(const clap_audio_buffer_t& in, clap_audio_buffer_t& out,
+                                     uint32_t frames, const EventList& events);
   clap_process_status CountedProcess(const clap_process_t& process);
 
   ClapTestHost& owner;

@@ -406,8 +406,8 @@ TEST(ClapProcess, SixtyFourBitBuffersGiveTheUnroundedOutput) {
   EXPECT_TRUE(anyDifferent);
 }
 
-// Feedback 1 with +24 dB grains grows without bound: past the largest float the 32-bit
-// outputs, and past the largest double the effect's own, would be infinite or NaN.
+// Feedback 1 with +24 dB grains runs away: past the largest float the 32-bit outputs would be
+// infinite, and without the delay line's bound the effect's own values would overflow too.
 TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
   ClapTestHost host;
   ClapInstance instance(Library(), host, "sparvelune");
@@ -448,9 +448,10 @@ TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
       }
     }
   }
-  // Samples beyond the largest float, and later beyond the largest double, were written as 0.
+  // Samples beyond the largest float were written as 0. The effect holds its delay line
+  // within a finite bound, so the 64-bit outputs stay finite without going silent.
   EXPECT_GE(firstSilent32, 0);
-  EXPECT_GE(firstSilent64, 0);
+  EXPECT_EQ(firstSilent64, -1);
 }
 
 TEST(ClapState, SavedValuesLoadIntoAFreshInstanceAndRenderTheSame) {

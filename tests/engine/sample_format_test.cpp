@@ -102,9 +102,24 @@ TEST(SampleFormatOutput, Float32RoundsToNearest) {
   EXPECT_EQ(ToFloat32Sample(-(1.0 + 0x1.8p-24)), -(1.0f + 0x1p-23f));
   EXPECT_EQ(ToFloat32Sample(maxFloat), std::numeric_limits<float>::max());
   EXPECT_EQ(ToFloat32Sample(0x1.fffffefffffffp+127), std::numeric_limits<float>::max());
-  EXPECT_EQ(ToFloat32Sample(0x1.ffffffp+127), std::numeric_limits<float>::infinity());
-  EXPECT_EQ(ToFloat32Sample(-1e300), -std::numeric_limits<float>::infinity());
-  EXPECT_TRUE(std::isnan(ToFloat32Sample(kNaN)));
+  EXPECT_EQ(ToFloat32Sample(-0x1.fffffefffffffp+127), -std::numeric_limits<float>::max());
+}
+
+// No NaN or infinity leaves through a float output: what would not be finite is written as 0,
+// as the integer outputs already do.
+TEST(SampleFormatOutput, FloatOutputsWriteZeroForWhatWouldNotBeFinite) {
+  const double values[] = {kNaN, -kNaN, kInf, -kInf};
+  for (const double value : values) {
+    EXPECT_EQ(ToFloat32Sample(value), 0.0f) << value;
+    EXPECT_EQ(ToFloat64Sample(value), 0.0) << value;
+  }
+  // Beyond the largest float after rounding: an infinity as a float, finite as a double.
+  for (const double value : {0x1.ffffffp+127, -1e300, 1e39}) {
+    EXPECT_EQ(ToFloat32Sample(value), 0.0f) << value;
+    EXPECT_EQ(ToFloat64Sample(value), value) << value;
+  }
+  EXPECT_EQ(ToFloat64Sample(-std::numeric_limits<double>::max()),
+            -std::numeric_limits<double>::max());
 }
 
 TEST(SampleFormatPins, APinWithoutDataOrKnownFormatHasNoSamples) {

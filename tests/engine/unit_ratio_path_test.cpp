@@ -80,8 +80,9 @@ TEST(UnitRatioPath, ChosenPerVoiceFromRatioAndWindow) {
        HopPath::UnitRatio},
       {"defaults, a peak of about 1.5e-144 at the shifter's scale", Defaults, 1e-139,
        HopPath::PhaseVocoder},
-      {"defaults, a peak of about 1.5e142 at the shifter's scale", Defaults, 1e147,
-       HopPath::PhaseVocoder},
+      // The delay line holds its samples within 2^400 (about 7.9e115 at the shifter's scale),
+      // inside the closed form's range, so a larger input takes the closed form too.
+      {"defaults, an input beyond the delay line's limit", Defaults, 1e147, HopPath::UnitRatio},
       {"transposed", Transposed, 10000.0, HopPath::PhaseVocoder},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -321,6 +322,99 @@ TEST_F(Soak, MemoryFlatOutputsFiniteSpawnRateKept) {
   EXPECT_EQ(0, homeMismatches) << "returns to the home settings with a different heap size";
   EXPECT_GT(spawns.frames, 1000);
   EXPECT_NEAR(spawns.observed, spawns.expected, 6.0 * sigma + 0.01 * spawns.expected);
+}
+
+// Runaway feedback, over and over: each episode drives the loop (full feedback, or half
+// feedback at +24 dB, with short delays, 4000 spawns a second and 100 voices) on a full-scale
+// square wave with the odd NaN or infinity in it, until the delay line saturates, while the
+// frame length, pitch, pan, envelope, correlation and mix keep changing; then feedback drops
+// to 0. Every output sample stays finite, every episode saturates, and within a quarter of a
+// second after each one the output is back at an ordinary level, without Start.
+TEST_F(Soak, RunawayFeedbackEpisodesStayFiniteAndRecover) {
+  const int32_t episodes = std::max(1, static_cast<int32_t>(SoakSeconds() / 60.0));
+  VXEffect* e = effect.get();
+  host::Frame frame(SampleFormat::Float32, SampleFormat::Float64, kMaxFrame);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int64_t t = 0;
+  int32_t saturated = 0;
+  int32_t recovered = 0;
+  double largest = 0.0;
+  double runawaySeconds = 0.0;
+  // One frame of the square wave; returns the frame's peak output, or NaN if not finite.
+  const auto frameOut = [&](int32_t n) {
+    for (int32_t i = 0; i < n; ++i, ++t) {
+      const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::infinity()};
+      frame.input.Set(i, t % 9973 == 0 ? bad[(t / 9973) % 2] : ((t / 150) % 2 ? 1.0 : -1.0));
+    }
+    frame.Process(e, n);
+    double peak = 0.0;
+    for (host::PinBuffer* out : {&frame.left, &frame.right}) {
+      for (int32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(out->Get(i))) return std::numeric_limits<double>::quiet_NaN();
+        peak = std::max(peak, std::fabs(out->Get(i)));
+      }
+    }
+    return peak;
+  };
+  const auto lineMagnitude = [&] {
+    double m = 0.0;
+    for (const double x : PlugInProbe(e).delayLineInOrder()) m = std::max(m, std::fabs(x));
+    return m;
+  };
+  for (int32_t k = 0; k < episodes && !HasFatalFailure(); ++k) {
+    const bool hot = k % 2 == 1;
+    SetRange(e, ParamInputDelayRange, 20.0, 60.0);
+    SetRange(e, ParamGrainDuration, 20.0, 50.0);
+    SetDouble(e, ParamGrainsPerSecond, 4000.0);
+    SetInteger(e, ParamMaxGrains, 100);
+    SetRange(e, ParamGainRange, hot ? 24.0 : 0.0, hot ? 24.0 : 0.0);
+    SetDouble(e, ParamFeedback, hot ? 0.5 : 1.0);
+    double seconds = 0.0;
+    while (seconds < 20.0 && lineMagnitude() < 0x1p400) {
+      for (int32_t f = 0; f < 64; ++f) {
+        const int32_t n = std::uniform_int_distribution<int32_t>(kMinFrame, kMaxFrame)(random);
+        const double peak = frameOut(n);
+        ASSERT_TRUE(std::isfinite(peak)) << "episode " << k << " at " << seconds << " s";
+        largest = std::max(largest, peak);
+        seconds += n / 44100.0;
+      }
+      switch (random() % 5) {
+        case 0:
+          SetRange(e, ParamPitchRange, unit(random) * -12.0, unit(random) * 12.0);
+          break;
+        case 1:
+          SetRange(e, ParamPanRange, unit(random) * -100.0, unit(random) * 100.0);
+          break;
+        case 2:
+          SetRange(e, ParamSustainRange, 5.0 + unit(random) * 50.0, 50.0 + unit(random) * 50.0);
+          break;
+        case 3:
+          SetDouble(e, ParamCorrelation, unit(random));
+          break;
+        default:
+          SetDouble(e, ParamMix, unit(random));
+          break;
+      }
+    }
+    runawaySeconds += seconds;
+    saturated += lineMagnitude() == 0x1p400;
+    SetDouble(e, ParamFeedback, 0.0);
+    double after = 0.0;
+    for (double s = 0.0; s < 0.5;) {
+      const double peak = frameOut(kMaxFrame);
+      ASSERT_TRUE(std::isfinite(peak)) << "episode " << k << " recovering";
+      if (s >= 0.25) after = std::max(after, peak);
+      s += kMaxFrame / 44100.0;
+    }
+    recovered += after < 200.0 * (hot ? 15.85 : 1.0);
+  }
+  std::printf(
+      "runaway soak: %d episodes, %.1f s of runaway audio, largest output %g, "
+      "%d saturated, %d recovered\n",
+      episodes, runawaySeconds, largest, saturated, recovered);
+  EXPECT_EQ(saturated, episodes);
+  EXPECT_EQ(recovered, episodes);
 }
 
 }  // namespace

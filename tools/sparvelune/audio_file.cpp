@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -173,6 +174,16 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
       double sum = 0.0;
       for (size_t c = 0; c < channelCount; ++c) sum += frame[c];
       out[i] = sum / static_cast<double>(channelCount);
+      // Finite samples near the largest double can add up beyond it: their mean is finite,
+      // taken then as the sum of each one's share.
+      if (!std::isfinite(out[i])) {
+        out[i] = 0.0;
+        for (size_t c = 0; c < channelCount; ++c) {
+          out[i] += frame[c] / static_cast<double>(channelCount);
+        }
+        const double largest = std::numeric_limits<double>::max();
+        out[i] = std::clamp(out[i], -largest, largest);  // rounding of the shares aside
+      }
     }
     found.mixEnergy += out[i] * out[i];
     found.peak = std::max(found.peak, std::fabs(out[i]));

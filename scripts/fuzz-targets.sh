@@ -1,0 +1,31 @@
+# The fuzz targets of fuzz/ and how to run each, shared by scripts/test.d/60-fuzz.sh (a
+# bounded run in the test command) and scripts/fuzz-campaign.sh (a long parallel campaign).
+# Sourced, not run.
+
+# Every target, in the order the test step runs them.
+FUZZ_TARGETS=(host_calls long_grains real_fft preset_text audio_file render_text)
+
+# The folder of fuzz/corpus/ that seeds each target.
+declare -A FUZZ_SEEDS=(
+  [host_calls]=host_calls [long_grains]=host_calls [real_fft]=real_fft
+  [preset_text]=preset_text [audio_file]=audio_file [render_text]=render_text)
+
+# Seconds each target gets in the test step.
+declare -A FUZZ_SECONDS=(
+  [host_calls]=60 [long_grains]=30 [real_fft]=30 [preset_text]=20 [audio_file]=30
+  [render_text]=20)
+
+# Share of a campaign's workers: the fast host-call target takes what the others leave.
+declare -A FUZZ_WEIGHT=(
+  [host_calls]=0 [long_grains]=1 [real_fft]=1 [preset_text]=1 [audio_file]=1 [render_text]=1)
+
+# libFuzzer's per-input limits for target: the longest input, the time one input may take
+# before it counts as a hang, and the memory a run may hold.
+fuzz_options() {
+  case "$1" in
+    host_calls) echo "-max_len=4096 -timeout=5 -rss_limit_mb=2048" ;;
+    long_grains) echo "-max_len=4096 -timeout=120 -rss_limit_mb=3072" ;;
+    audio_file) echo "-max_len=16384 -timeout=30 -rss_limit_mb=2048" ;;
+    *) echo "-max_len=4096 -timeout=30 -rss_limit_mb=2048" ;;
+  esac
+}
