@@ -53,7 +53,14 @@ struct Adapter::HostedEffect {
     StreamFormat format{};
     format.formatFlags = FormatQualifierA | SampleFloat64;
     format.frameLength = static_cast<int32_t>(maxBlock);
-    instance->SetParameter(ParamPinType, &format, 0);
+    try {
+      instance->SetParameter(ParamPinType, &format, 0);
+    } catch (...) {
+      // A constructor that throws runs no destructor: the effect is released here.
+      host.Unload(instance);
+      instance = nullptr;
+      throw;
+    }
   }
   ~HostedEffect() {
     if (instance != nullptr) host.Unload(instance);
