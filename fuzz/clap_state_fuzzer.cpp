@@ -70,14 +70,18 @@ struct Stream {
   int64_t Read(void* buffer, uint64_t size) {
     if (at >= badAt) {
       switch (misbehaviour) {
-        case kError: return -1;
-        case kEarlyEnd: return 0;
-        case kOddError: return -7;
+        case kError:
+          return -1;
+        case kEarlyEnd:
+          return 0;
+        case kOddError:
+          return -7;
         case kOverlong: {  // claims one byte more than asked, having written what it had
           const size_t n = Give(buffer, size);
           return static_cast<int64_t>(n == 0 ? 0 : size + 1);
         }
-        default: break;
+        default:
+          break;
       }
     }
     return static_cast<int64_t>(Give(buffer, size));
@@ -86,7 +90,7 @@ struct Stream {
     size_t n = bytes->size() - at;
     if (size < n) n = static_cast<size_t>(size);
     if (chunk != 0 && chunk < n) n = chunk;
-    std::memcpy(buffer, bytes->data() + at, n);
+    if (n > 0) std::memcpy(buffer, bytes->data() + at, n);
     at += n;
     if (at > furthest) furthest = at;
     return n;
@@ -104,7 +108,8 @@ class Plugin {
         static_cast<const clap_plugin_factory_t*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
     plugin = factory->create_plugin(factory, &host, stereo ? "sparvelune.stereo" : "sparvelune");
     Check(plugin != nullptr && plugin->init(plugin), "the plug-in is made");
-    params = static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     state = static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
   }
   ~Plugin() { plugin->destroy(plugin); }
