@@ -245,8 +245,55 @@ CLAP_STATE = {
                                          (CLAP_IDS[GAIN][0], float('inf'))]), CLAP_RESEAL),
 }
 
+# lv2_state_fuzzer.cpp: the Turtle of a state file after the target's prefixes (atom, lv2,
+# pset, rdfs, state, xsd), the state being the file's subject <>. Port symbols: the short name with _ for -, and _low or _high
+# for a range bound; then "seed".
+SHORT = {PARAM[name]: short for name, short in
+         re.findall(r'\{(Param\w+), "[^"]*", "([\w-]+)", Kind', read('sdk/parameters.h'))}
+
+
+def symbols(index):
+    base = SHORT[index].replace('-', '_')
+    return (base + '_low', base + '_high') if KINDS[index] == 'KindRange' else (base,)
+
+
+def lv2_preset(ports, plugin='urn:sparvelune:lv2', subject='<>'):
+    """ports: (symbol, Turtle value) pairs."""
+    body = ' ,\n'.join('  [ lv2:symbol "%s" ; pset:value %s ]' % port for port in ports)
+    return ('%s a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label "seed" ;\n  lv2:port\n%s .\n'
+            % (subject, plugin, body)).encode()
+
+
+EVERY_PORT = [symbol for index in sorted(CLAP_IDS) for symbol in symbols(index)]
+LV2_STATE = {
+    'every_port': lv2_preset([(symbol, '%.1f' % (0.5 * (n + 1)))
+                              for n, symbol in enumerate(EVERY_PORT)] + [('seed', '7')]),
+    'runaway_stereo': lv2_preset(
+        [('delay_low', '20.0'), ('delay_high', '60.0'), ('grains_per_second', '4000.0'),
+         ('max_grains', '100'), ('feedback', '1.0'), ('gain_low', '24.0'), ('gain_high', '24.0'),
+         ('duration_low', '5.0'), ('duration_high', '10.0'), ('mix', '0.5'), ('seed', '3')],
+        plugin='urn:sparvelune:lv2:stereo'),
+    'reallocating_and_coupled': lv2_preset(
+        [('delay_low', '300.0'), ('delay_high', '9000.0'), ('duration_low', '100.0'),
+         ('duration_high', '500.0'), ('max_grains', '77'), ('grains_per_second', '900.0')]),
+    'typed_values': lv2_preset(
+        [('gain_low', '"-30"^^xsd:double'), ('gain_high', '"7"^^xsd:int'),
+         ('max_grains', '"99999999999"^^xsd:long'), ('freeze', 'true'), ('bypass', 'false'),
+         ('mix', '"NaN"^^xsd:double'), ('feedback', '"INF"^^xsd:float'),
+         ('pan_low', '"-INF"^^xsd:double'), ('pan_high', '-0.0'), ('seed', '"12"'),
+         ('correlation', '<urn:not:a:number>'), ('delay_high', '"1e39"^^xsd:float'),
+         ('duration_high', '1.0e-45')]),
+    'extremes': lv2_preset([(symbol, '-1.0e30' if n % 2 else '1.0e30')
+                            for n, symbol in enumerate(EVERY_PORT)] + [('seed', '1.0e30')]),
+    'unknown_and_repeated': lv2_preset(
+        [('gain_low', '-3.0'), ('gain_low', '-20.0'), ('no_such_port', '5.0'), ('seed', '-4')],
+        plugin='urn:another:plugin'),
+    'host_session_state': b'<> a pset:Preset ;\n  lv2:appliesTo <urn:sparvelune:lv2> ;\n'
+    b'  state:state [ <urn:x> 1 ] ;\n  lv2:port [ lv2:symbol "mix" ; pset:value 0.3 ] .\n',
+}
+
 for target, seeds in (('host_calls', HOST_CALLS), ('real_fft', REAL_FFT),
-                      ('clap_state', CLAP_STATE)):
+                      ('clap_state', CLAP_STATE), ('lv2_state', LV2_STATE)):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
