@@ -11,6 +11,7 @@
 // the block that made it. After every block: the outputs are finite, and every value the
 // effect holds is finite, within its limits and, for a range, ordered (the grain duration,
 // which the delay's low bound holds down, within the delay's limits and its own).
+#include <fcntl.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -81,20 +82,64 @@ LilvWorld* World() {
 }
 
 // The file a state is read from, as hosts read a saved state or preset (whose subject is the
-// file itself, <>). lilv_state_new_from_string is not used: for a text in which no subject is
-// a preset, Debian's lilv 0.24.14 reads a null node and crashes.
-const std::string& StateFile() {
-  static const std::string path = [] {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "sparvelune-state-XXXXXX").string();
-    const int descriptor = mkstemp(name.data());
+// file itself, <>): a file without a name, removed as soon as it is made so that no run leaves
+// it behind, read through /proc/self/fd. In memory where the system has a folder for it (a
+// file on disk costs more than a run). lilv_state_new_from_string is not used: for a text in
+// which no subject is a preset, Debian's lilv 0.24.14 reads a null node and crashes.
+class StateFile {
+ public:
+  StateFile() {
+    const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm")
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    std::string name = (folder / "sparvelune-state-XXXXXX").string();
+    descriptor = mkstemp(name.data());
     Check(descriptor >= 0, "a state file is made");
-    close(descriptor);
-    std::atexit([] { std::remove(StateFile().c_str()); });
-    return name;
-  }();
-  return path;
-}
+    unlink(name.c_str());
+    path = "/proc/self/fd/" + std::to_string(descriptor);
+  }
+
+  // Replaces the file's content with the prefixes and then the input.
+  void Write(const uint8_t* data, size_t size) const {
+    Check(ftruncate(descriptor, 0) == 0, "the state file is emptied");
+    const size_t prefixes = sizeof kPrefixes - 1;
+    Check(pwrite(descriptor, kPrefixes, prefixes, 0) == ssize_t(prefixes), "prefixes written");
+    Check(size == 0 || pwrite(descriptor, data, size, off_t(prefixes)) == ssize_t(size),
+          "the state is written");
+  }
+
+  std::string path;
+
+ private:
+  int descriptor = -1;
+};
+
+// While it lives, nothing written to stderr shows: lilv reports each fault of a malformed file
+// there, quoting the file's bytes, which would bury the fuzzer's own output.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved >= 0) {
+      dup2(saved, 2);
+      close(saved);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved = -1;
+};
 
 // The port symbols in control-port order, then the seed's.
 const std::vector<std::string>& Symbols() {
@@ -266,13 +311,13 @@ class Instance {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace sparvelune;
   using namespace sparvelune::fuzz;
-  const std::string& path = StateFile();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  Check(file != nullptr, "the state file is written");
-  std::fputs(kPrefixes, file);
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-  LilvState* state = lilv_state_new_from_file(World(), &uridMap, nullptr, path.c_str());
+  static const StateFile file;
+  file.Write(data, size);
+  LilvState* state = nullptr;
+  {
+    const QuietStderr quiet;
+    state = lilv_state_new_from_file(World(), &uridMap, nullptr, file.path.c_str());
+  }
   if (state == nullptr) return 0;
   StateValues values;
   values.fill(std::nanf(""));
