@@ -23,6 +23,7 @@
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
 #include "engine/random_generator.h"
+#include "engine/spawn_test.h"
 #include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 
@@ -82,8 +83,11 @@ class PlugIn : public VXEffect {
   // Sample loop (engine/process.cpp, engine/spawn_grain.cpp, engine/mix_voices.cpp).
   // sampleInFrame counts the samples of the part of the frame being processed, from 0; the
   // current sample is delay-line entry delayLine.history() + sampleInFrame.
+  // SpawnGrain runs on a sample whose spawn test (PassesSpawnTest) has passed.
   void SpawnGrain(int32_t sampleInFrame) noexcept;
-  void MixVoices(double& left, double& right) noexcept;
+  // The next count samples of every sounding voice, summed into left[0 .. count - 1] and
+  // right[0 .. count - 1].
+  void MixVoices(double* left, double* right, int32_t count) noexcept;
   // Steps of Process (engine/process.cpp); a part is at most delayLine.frameRoom() samples.
   void ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                    int32_t count) noexcept;
@@ -92,9 +96,9 @@ class PlugIn : public VXEffect {
                      int32_t count, bool lineHasRoom) noexcept;
   void MixFeedback(int32_t sampleInFrame) noexcept;
   // Steps of SpawnGrain (engine/spawn_grain.cpp).
-  bool PassesSpawnTest() noexcept;
-  int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
-  double UniformDraw() noexcept;            // r / RandomGenerator::kMax for the next r
+  bool PassesSpawnTest(const SpawnTest& test) noexcept;  // draws r for the sample
+  int32_t LowestFreeSlot() const noexcept;               // -1 when every slot is busy
+  double UniformDraw() noexcept;                         // r / RandomGenerator::kMax for the next r
   GrainDraw DrawGrain(int32_t sampleInFrame) noexcept;
   void LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
                         GrainDraw& grain) const noexcept;

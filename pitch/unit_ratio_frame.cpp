@@ -42,14 +42,18 @@ void AddUnitRatioFrame(const double* window, const double* history, int32_t star
   unit_ratio::AddFrame<Pair>(window, history, start, outputGain, sums, hopOut);
 }
 
+// One pass without an early exit, so that it vectorises: a sample that is not finite fails
+// the comparison with the largest double (NaN included) and marks the signal.
 bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
+  constexpr double kLargest = std::numeric_limits<double>::max();
   double peak = 0.0;
+  bool notFinite = false;
   for (int64_t i = 0; i < count; ++i) {
     const double magnitude = std::fabs(samples[i]);
-    // Fails for infinities and NaNs as well.
-    if (!(magnitude <= std::numeric_limits<double>::max())) return false;
+    notFinite |= !(magnitude <= kLargest);
     peak = magnitude > peak ? magnitude : peak;
   }
+  if (notFinite) return false;
   peak *= std::fabs(scale);
   return peak == 0.0 || (peak >= kUnitRatioSmallestPeak && peak <= kUnitRatioLargestPeak);
 }
