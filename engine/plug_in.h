@@ -95,10 +95,20 @@ class PlugIn : public VXEffect {
   void RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                      int32_t count, bool lineHasRoom) noexcept;
   void MixFeedback(int32_t sampleInFrame) noexcept;
+  void MixFeedbackAfter(int32_t first, const double* left, const double* right,
+                        int32_t count) noexcept;
   // Steps of SpawnGrain (engine/spawn_grain.cpp).
   bool PassesSpawnTest(const SpawnTest& test) noexcept;  // draws r for the sample
-  int32_t LowestFreeSlot() const noexcept;               // -1 when every slot is busy
-  double UniformDraw() noexcept;                         // r / RandomGenerator::kMax for the next r
+  // Draws the spawn tests of the samples from on, up to and including the first that passes:
+  // its index, or limit when none before limit passes.
+  int32_t NextSpawn(const SpawnTest& test, int32_t from, int32_t limit) noexcept {
+    for (int32_t sample = from; sample < limit; ++sample) {
+      if (test.Passes(random.Next())) return sample;
+    }
+    return limit;
+  }
+  int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
+  double UniformDraw() noexcept;            // r / RandomGenerator::kMax for the next r
   GrainDraw DrawGrain(int32_t sampleInFrame) noexcept;
   void LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
                         GrainDraw& grain) const noexcept;

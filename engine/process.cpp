@@ -192,14 +192,49 @@ void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t co
   });
 }
 
-// The previous sample's mean grain output mixed into the current delay-line sample. The mix
-// is held within the line's limit, so feedback that keeps growing saturates there and falls
-// back as soon as feedback is lowered (a mix that is not finite leaves 0).
+namespace {
+
+// The feedback mix of one delay-line entry with the mean grain output of the sample before it.
+// The mix is held within the line's limit, so feedback that keeps growing saturates there and
+// falls back as soon as feedback is lowered (a mix that is not finite leaves 0). Without
+// feedback the division is by exactly 1 and changes nothing, so it is left out.
+template <bool kDivide>
+double MixedEntry(double entry, double feedback, double meanBefore) noexcept {
+  const double mixed = feedback * meanBefore + entry;
+  return ToLineSample(kDivide ? mixed / (1.0 + feedback) : mixed);
+}
+
+template <bool kDivide>
+void MixFeedbackRun(double* entries, const double* left, const double* right, int32_t count,
+                    double feedback) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    entries[i] = MixedEntry<kDivide>(entries[i], feedback, (right[i] + left[i]) * 0.5);
+  }
+}
+
+}  // namespace
+
+// The previous sample's mean grain output mixed into the current delay-line sample.
 void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
   double& entry = delayLine[delayLine.history() + sampleInFrame];
-  const double mixed = feedback * feedbackSample + entry;
-  // Without feedback the division is by exactly 1 and changes nothing.
-  entry = ToLineSample(feedback == 0.0 ? mixed : mixed / (1.0 + feedback));
+  entry = feedback == 0.0 ? MixedEntry<false>(entry, feedback, feedbackSample)
+                          : MixedEntry<true>(entry, feedback, feedbackSample);
+}
+
+// After a block of count samples from first on was mixed into left and right: the feedback of
+// the block's later samples, first + 1 .. first + count - 1, each with the mean grain output
+// of the sample before it.
+void PlugIn::MixFeedbackAfter(int32_t first, const double* left, const double* right,
+                              int32_t count) noexcept {
+  delayLine.ForEachRun(
+      delayLine.history() + first + 1, count - 1,
+      [&](double* entries, int32_t from, int32_t samples) {
+        if (feedback == 0.0) {
+          MixFeedbackRun<false>(entries, left + from, right + from, samples, feedback);
+        } else {
+          MixFeedbackRun<true>(entries, left + from, right + from, samples, feedback);
+        }
+      });
 }
 
 // The loop runs in blocks of samples, each beginning on a sample where a grain may start and
@@ -228,20 +263,13 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
     if (lineHasRoom) {
       MixFeedback(first);
       if (spawnPassed || PassesSpawnTest(spawnTest)) SpawnGrain(first);
-      spawnPassed = false;
-      for (end = first + 1; end < limit; ++end) {
-        if (PassesSpawnTest(spawnTest)) {
-          spawnPassed = true;
-          break;
-        }
-      }
+      end = NextSpawn(spawnTest, first + 1, limit);
+      spawnPassed = end < limit;
     }
     const int32_t n = end - first;
     MixVoices(left, right, n);
-    for (int32_t i = 0; i < n; ++i) {
-      feedbackSample = (right[i] + left[i]) * 0.5;
-      if (lineHasRoom && i + 1 < n) MixFeedback(first + i + 1);
-    }
+    if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
+    feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
     ReadInput(input, offset + first, n, dry, FiniteOrZero);  // 0.0 without samples
     WriteMix(outputs[0], offset + first, std::clamp(leftCount - first, 0, n), left, dry, mix);
     WriteMix(outputs[1], offset + first, std::clamp(rightCount - first, 0, n), right, dry, mix);
