@@ -20,7 +20,7 @@ test_packages=(
   wine wine32:i386
 )
 
-soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy)
+soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)
 
 packages=("${main_packages[@]}")
 if [ "$what" = test ]; then
