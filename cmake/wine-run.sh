@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless and quiet: CTest's emulator for the windows-i686
-# build. Usage: wine-run.sh PROGRAM ARGUMENTS..., or wine-run.sh --boot to create the prefix.
+# build, and with SPARVELUNE_WINE64=1 (wine64-run.sh) under 64-bit Wine for windows-x64.
+# Usage: wine-run.sh PROGRAM ARGUMENTS..., or wine-run.sh --boot to create the prefix.
 # The Wine prefix lives in the build tree (build/windows-i686/wine) unless WINEPREFIX is set;
 # it is created on first use, once, under a lock, because CTest starts tests in parallel. No
 # display is used and the installers of optional Wine components are turned off, so nothing
@@ -14,7 +15,13 @@ if [ -z "${WINEPREFIX:-}" ]; then
   WINEPREFIX=$dir/wine
 fi
 export WINEPREFIX
-export WINEARCH=win32
+if [ "${SPARVELUNE_WINE64:-}" = 1 ]; then
+  export WINEARCH=win64
+  wine=/usr/lib/wine/wine64  # Debian's wine64 package has no command on PATH
+else
+  export WINEARCH=win32
+  wine=wine
+fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
@@ -24,7 +31,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      wineboot -i >/dev/null 2>&1 || true
+      "$wine" wineboot -i >/dev/null 2>&1 || true
       wineserver -w
     fi
   ) 9>"$WINEPREFIX.lock"
@@ -32,4 +39,4 @@ fi
 
 # --boot: only make sure the prefix exists.
 [ "${1:-}" = --boot ] && exit 0
-exec wine "$@"
+exec "$wine" "$@"

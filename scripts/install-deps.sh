@@ -18,6 +18,7 @@ test_packages=(
   lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
 )
 
 soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)

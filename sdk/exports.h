@@ -6,7 +6,12 @@
 
 #include "sdk/vx_effect.h"
 
-#if defined(_WIN32)
+// A build that links the effect into another plug-in (the CLAP one) defines
+// SPARVELUNE_EXPORTS_HIDDEN: the three functions are then ordinary hidden functions, kept out of
+// that plug-in's export table.
+#if defined(SPARVELUNE_EXPORTS_HIDDEN)
+#define SPARVELUNE_EXPORT
+#elif defined(_WIN32)
 #define SPARVELUNE_EXPORT __declspec(dllexport)
 #else
 #define SPARVELUNE_EXPORT __attribute__((visibility("default")))

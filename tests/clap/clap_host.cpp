@@ -25,7 +25,11 @@ void* OpenLibrary(const std::string& path) {
 
 void* FindSymbol(void* handle, const char* name) {
 #if defined(_WIN32)
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+  // The export is data (clap_entry), which GetProcAddress hands out as a function pointer.
+  const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), name);
+  void* symbol = nullptr;
+  std::memcpy(&symbol, &address, sizeof symbol);
+  return symbol;
 #else
   return dlsym(handle, name);
 #endif
