@@ -4,10 +4,12 @@
 # few seconds, for SECONDS (default 600 s at 64-sample blocks, 200 changes a second). A JACK
 # client of scripts/jalv_soak.py feeds the plug-in noise bursts and a full-scale square wave
 # and checks every output sample; jalv's memory is sampled throughout. Fails on a crash, a
-# non-finite output sample or memory that grew. Memory is compared like with like: only
-# samples taken at BLOCK, once it has held for a second, after the first minute (jalv's and
-# JACK's buffers follow the block length in force). Run by hand (as root for the packages), not
-# in CI:
+# non-finite output sample or memory that grew. Memory is compared like with like: the
+# plug-in's buffers follow the sizing values drawn (input delay, grain duration, maximum
+# grains), not the block length, so every 30 s a checkpoint holds BLOCK and those ports at
+# their defaults for a few seconds, and the last checkpoint may exceed the first after the
+# first minute by at most 4 MiB (scripts/jalv_soak.py says why). Run by hand (as root for the
+# packages), not in CI:
 #
 #   scripts/jalv-soak.sh [--plugin URI] [--trace FILE] [SECONDS [BLOCK [RATE]]]
 #

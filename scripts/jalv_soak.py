@@ -6,8 +6,9 @@ crash, a non-finite output sample or memory that grew.
 
 Memory is judged like with like. The plug-in's buffers follow the sizing values drawn at
 random (the input delay's and grain duration's high bounds and the maximum number of grains
-take it from well under 1 MB to about 37 MB), so jalv's resident size wanders with them, and
-not with the block length (JACK's port buffers are shared memory of a fixed size). Every
+take them from well under 1 MB to about 23 MB, and to about 40 MB while new grain buffers are
+built beside the old ones), so jalv's resident size wanders with them, and not with the block
+length (JACK's port buffers are shared memory of a fixed size). Every
 CHECKPOINT_EVERY seconds the driver therefore sets the block length to the soak's and the
 sizing ports to their defaults, keeps them there for HOLD seconds while the other ports go on
 changing at the full rate, and then takes a checkpoint sample. The verdict compares the first
