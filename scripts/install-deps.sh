@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Sparvelune needs.
-# Usage: scripts/install-deps.sh [main|test|soak]   (run as root; idempotent)
+# Usage: scripts/install-deps.sh [main|test|soak|qtractor]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
-#   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains
+#   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains,
+#         and qtractor, whose plug-in scanner a CLAP test runs
 #   soak  main plus a real LV2 host and JACK for scripts/jalv-soak.sh (not needed by CI)
+#   qtractor  test plus JACK, Xvfb and xdotool for scripts/qtractor-clap-smoke.sh (not in CI)
 set -euo pipefail
 
 what=${1:-test}
@@ -19,16 +21,19 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
+  qtractor
 )
 
 soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)
+qtractor_packages=(jackd2 xvfb xdotool)
 
 packages=("${main_packages[@]}")
-if [ "$what" = test ]; then
-  packages+=("${test_packages[@]}")
-elif [ "$what" = soak ]; then
-  packages+=("${soak_packages[@]}")
-fi
+with_test=false
+case "$what" in
+  test) with_test=true; packages+=("${test_packages[@]}") ;;
+  qtractor) with_test=true; packages+=("${test_packages[@]}" "${qtractor_packages[@]}") ;;
+  soak) packages+=("${soak_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-if [ "$what" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if $with_test && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
