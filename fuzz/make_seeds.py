@@ -182,7 +182,118 @@ REAL_FFT = {
     fft(9, 3, 1, bytes([0]) + struct.pack('<8d', 1, -1, 0.5, 1e300, -1e-300, 0, 3, 4)),
 }
 
-for target, seeds in (('host_calls', HOST_CALLS), ('real_fft', REAL_FFT)):
+# clap_state_fuzzer.cpp: flags, longest read, misbehaving position (u16) and how, then the
+# stream: a state "SPVLCLAP", version, entry count, entries (id, double), FNV-1a checksum.
+CLAP_RESEAL, CLAP_PROCESS, CLAP_STEREO, CLAP_WHILE_ACTIVE = 1, 2, 4, 8
+CLAP_ERROR, CLAP_EARLY_END, CLAP_OVERLONG, CLAP_ODD_ERROR = 1, 2, 3, 4
+KINDS = {PARAM[name]: kind for name, kind in
+         re.findall(r'\{(Param\w+), "[^"]*", "[\w-]+", (Kind\w+)', read('sdk/parameters.h'))}
+CLAP_IDS = {}
+for index, kind in sorted(KINDS.items()):
+    if kind == 'KindPinType':
+        continue
+    CLAP_IDS[index] = (index * 10, index * 10 + 1) if kind == 'KindRange' else (index * 10,)
+CLAP_SEED_ID = 1000
+
+
+def fnv1a(data):
+    value = 2166136261
+    for byte in data:
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return value
+
+
+def clap_state(entries, version=1, count=None, seal=True):
+    body = b'SPVLCLAP' + struct.pack('<II', version, len(entries) if count is None else count)
+    for key, value in entries:
+        body += struct.pack('<Id', key, value)
+    return body + struct.pack('<I', fnv1a(body) if seal else 0)
+
+
+def clap_input(state, flags=0, chunk=0, bad_at=0xFFFF, how=0, after=b''):
+    return bytes([flags, chunk]) + struct.pack('<HB', bad_at, how) + state + after
+
+
+EVERY_VALUE = [(key, 0.5 * (n + 1)) for n, key in
+               enumerate(k for keys in CLAP_IDS.values() for k in keys)] + [(CLAP_SEED_ID, 7.0)]
+BUSY = [(CLAP_IDS[DELAY][0], 20.0), (CLAP_IDS[DELAY][1], 60.0), (CLAP_IDS[RATE][0], 4000.0),
+        (CLAP_IDS[MAX_GRAINS][0], 100.0), (CLAP_IDS[FEEDBACK][0], 1.0),
+        (CLAP_IDS[GAIN][0], 24.0), (CLAP_IDS[GAIN][1], 24.0), (CLAP_SEED_ID, 3.0)]
+EXTREMES = [(key, value) for keys in CLAP_IDS.values() for key, value in
+            zip(keys, (-1e300, 1e300))] + [(CLAP_SEED_ID, 1e12)]
+CLAP_STATE = {
+    'every_value': clap_input(clap_state(EVERY_VALUE)),
+    'busy_then_process': clap_input(clap_state(BUSY), CLAP_RESEAL | CLAP_PROCESS),
+    'extremes_stereo': clap_input(clap_state(EXTREMES), CLAP_RESEAL | CLAP_PROCESS | CLAP_STEREO),
+    'while_active': clap_input(clap_state(BUSY), CLAP_RESEAL | CLAP_WHILE_ACTIVE | CLAP_PROCESS),
+    'empty_state': clap_input(clap_state([])),
+    'short_reads': clap_input(clap_state(EVERY_VALUE), CLAP_RESEAL, chunk=3),
+    'stream_error': clap_input(clap_state(BUSY), CLAP_RESEAL, chunk=5, bad_at=20, how=CLAP_ERROR),
+    'early_end': clap_input(clap_state(BUSY), CLAP_RESEAL, bad_at=40, how=CLAP_EARLY_END),
+    'overlong_read': clap_input(clap_state(BUSY), CLAP_RESEAL, chunk=7, bad_at=16,
+                                how=CLAP_OVERLONG),
+    'odd_error': clap_input(clap_state(BUSY), CLAP_RESEAL, bad_at=0, how=CLAP_ODD_ERROR),
+    'followed_by_other_data': clap_input(clap_state(BUSY), CLAP_RESEAL, after=b'\x00' * 64),
+    'truncated': clap_input(clap_state(EVERY_VALUE)[:100], CLAP_RESEAL),
+    'newer_version': clap_input(clap_state(BUSY, version=2)),
+    'bad_checksum': clap_input(clap_state(BUSY, seal=False)),
+    'count_too_large': clap_input(clap_state(BUSY, count=257), CLAP_RESEAL),
+    'repeated_and_unknown_ids': clap_input(
+        clap_state([(CLAP_SEED_ID, 1.0), (CLAP_SEED_ID, 2.0)]) +
+        clap_state([(999, 1.0)]), CLAP_RESEAL),
+    'not_finite': clap_input(clap_state([(CLAP_IDS[MIX][0], float('nan')),
+                                         (CLAP_IDS[GAIN][0], float('inf'))]), CLAP_RESEAL),
+}
+
+# lv2_state_fuzzer.cpp: the Turtle of a state file after the target's prefixes (atom, lv2,
+# pset, rdfs, state, xsd), the state being the file's subject <>. Port symbols: the short name with _ for -, and _low or _high
+# for a range bound; then "seed".
+SHORT = {PARAM[name]: short for name, short in
+         re.findall(r'\{(Param\w+), "[^"]*", "([\w-]+)", Kind', read('sdk/parameters.h'))}
+
+
+def symbols(index):
+    base = SHORT[index].replace('-', '_')
+    return (base + '_low', base + '_high') if KINDS[index] == 'KindRange' else (base,)
+
+
+def lv2_preset(ports, plugin='urn:sparvelune:lv2', subject='<>'):
+    """ports: (symbol, Turtle value) pairs."""
+    body = ' ,\n'.join('  [ lv2:symbol "%s" ; pset:value %s ]' % port for port in ports)
+    return ('%s a pset:Preset ;\n  lv2:appliesTo <%s> ;\n  rdfs:label "seed" ;\n  lv2:port\n%s .\n'
+            % (subject, plugin, body)).encode()
+
+
+EVERY_PORT = [symbol for index in sorted(CLAP_IDS) for symbol in symbols(index)]
+LV2_STATE = {
+    'every_port': lv2_preset([(symbol, '%.1f' % (0.5 * (n + 1)))
+                              for n, symbol in enumerate(EVERY_PORT)] + [('seed', '7')]),
+    'runaway_stereo': lv2_preset(
+        [('delay_low', '20.0'), ('delay_high', '60.0'), ('grains_per_second', '4000.0'),
+         ('max_grains', '100'), ('feedback', '1.0'), ('gain_low', '24.0'), ('gain_high', '24.0'),
+         ('duration_low', '5.0'), ('duration_high', '10.0'), ('mix', '0.5'), ('seed', '3')],
+        plugin='urn:sparvelune:lv2:stereo'),
+    'reallocating_and_coupled': lv2_preset(
+        [('delay_low', '300.0'), ('delay_high', '9000.0'), ('duration_low', '100.0'),
+         ('duration_high', '500.0'), ('max_grains', '77'), ('grains_per_second', '900.0')]),
+    'typed_values': lv2_preset(
+        [('gain_low', '"-30"^^xsd:double'), ('gain_high', '"7"^^xsd:int'),
+         ('max_grains', '"99999999999"^^xsd:long'), ('freeze', 'true'), ('bypass', 'false'),
+         ('mix', '"NaN"^^xsd:double'), ('feedback', '"INF"^^xsd:float'),
+         ('pan_low', '"-INF"^^xsd:double'), ('pan_high', '-0.0'), ('seed', '"12"'),
+         ('correlation', '<urn:not:a:number>'), ('delay_high', '"1e39"^^xsd:float'),
+         ('duration_high', '1.0e-45')]),
+    'extremes': lv2_preset([(symbol, '-1.0e30' if n % 2 else '1.0e30')
+                            for n, symbol in enumerate(EVERY_PORT)] + [('seed', '1.0e30')]),
+    'unknown_and_repeated': lv2_preset(
+        [('gain_low', '-3.0'), ('gain_low', '-20.0'), ('no_such_port', '5.0'), ('seed', '-4')],
+        plugin='urn:another:plugin'),
+    'host_session_state': b'<> a pset:Preset ;\n  lv2:appliesTo <urn:sparvelune:lv2> ;\n'
+    b'  state:state [ <urn:x> 1 ] ;\n  lv2:port [ lv2:symbol "mix" ; pset:value 0.3 ] .\n',
+}
+
+for target, seeds in (('host_calls', HOST_CALLS), ('real_fft', REAL_FFT),
+                      ('clap_state', CLAP_STATE), ('lv2_state', LV2_STATE)):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():

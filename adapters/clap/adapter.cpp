@@ -53,7 +53,14 @@ struct Adapter::HostedEffect {
     StreamFormat format{};
     format.formatFlags = FormatQualifierA | SampleFloat64;
     format.frameLength = static_cast<int32_t>(maxBlock);
-    instance->SetParameter(ParamPinType, &format, 0);
+    try {
+      instance->SetParameter(ParamPinType, &format, 0);
+    } catch (...) {
+      // A constructor that throws runs no destructor: the effect is released here.
+      host.Unload(instance);
+      instance = nullptr;
+      throw;
+    }
   }
   ~HostedEffect() {
     if (instance != nullptr) host.Unload(instance);
@@ -120,15 +127,20 @@ void Adapter::StartAndSeed() {
 
 void Adapter::Activate(double sampleRate, uint32_t maxFrames) {
   const uint32_t block = std::clamp<uint32_t>(maxFrames, 1, kLargestFrame);
+  // Inactive until every step has succeeded: a failed activation (a second one included)
+  // leaves a plug-in that processes silence.
+  isActive = false;
   if (!hosted || sampleRate != effectRate || block != blockLimit) {
+    // The buffers first and the effect last, so that an effect is only kept with buffers of
+    // its block length.
     hosted.reset();
+    inputCopy.assign(block, 0.0);
+    leftOut.assign(block, 0.0);
+    rightOut.assign(block, 0.0);
     hosted = std::make_unique<HostedEffect>(sampleRate, block);
     effectRate = sampleRate;
     blockLimit = block;
     sent = host::DefaultRequests();
-    inputCopy.assign(block, 0.0);
-    leftOut.assign(block, 0.0);
-    rightOut.assign(block, 0.0);
   }
   valuesChanged.store(false, std::memory_order_relaxed);
   Targets targets{};

@@ -74,7 +74,8 @@ class Adapter {
   // Creates the effect for this rate and block length if it has none for them, brings every
   // value to it, starts it and seeds it (the seed parameter: 0 draws a fresh seed from the
   // system's entropy source, any other value is the random generator's state, as the
-  // renderer's --seed sets it). Throws std::bad_alloc.
+  // renderer's --seed sets it). Throws std::bad_alloc; the adapter is then inactive (Render
+  // writes silence) until an Activate succeeds.
   void Activate(double sampleRate, uint32_t maxFrames);
   // Finishes a request the audio thread left; the effect stays for the next activation.
   void Deactivate() noexcept;

@@ -83,7 +83,7 @@ class Plugin {
       return Of(p)->Activate(rate, maxFrames);
     };
     plugin.deactivate = [](const clap_plugin_t* p) { Of(p)->adapter.Deactivate(); };
-    plugin.start_processing = [](const clap_plugin_t*) { return true; };
+    plugin.start_processing = [](const clap_plugin_t* p) { return Of(p)->adapter.active(); };
     plugin.stop_processing = [](const clap_plugin_t*) {};
     plugin.reset = [](const clap_plugin_t* p) { Of(p)->adapter.Reset(); };
     plugin.process = [](const clap_plugin_t* p, const clap_process_t* process) {
@@ -208,6 +208,8 @@ clap_process_status Plugin::Process(const clap_process_t* process) {
     }
   }
   adapter.Render(block, done, frames - done);
+  // Inactive (never activated, or the last activation failed): silence, and the host is told.
+  if (!adapter.active()) return CLAP_PROCESS_ERROR;
 
   if (adapter.WantsMainThread() && timers == nullptr && host->request_callback != nullptr) {
     host->request_callback(host);
@@ -237,8 +239,12 @@ bool Plugin::ParameterInfo(uint32_t index, clap_param_info_t* info) const {
   if (IsStepped(parameter)) info->flags |= CLAP_PARAM_IS_STEPPED;
   if (parameter.parameter == ParamBypass) info->flags |= CLAP_PARAM_IS_BYPASS;
   info->cookie = nullptr;
-  CopyText(DisplayName(parameter), info->name, sizeof info->name);
-  CopyText(ModuleName(parameter), info->module, sizeof info->module);
+  try {
+    CopyText(DisplayName(parameter), info->name, sizeof info->name);
+    CopyText(ModuleName(parameter), info->module, sizeof info->module);
+  } catch (...) {
+    return false;  // no exception may cross the C interface
+  }
   info->min_value = Minimum(parameter);
   info->max_value = Maximum(parameter);
   info->default_value = DefaultValue(parameter);

@@ -26,7 +26,7 @@ for target in "${FUZZ_TARGETS[@]}"; do
   "$binary" -max_total_time="$seconds" $(fuzz_options "$target") -print_final_stats=1 \
     -artifact_prefix="build/fuzz/crashes/$target-" \
     "build/fuzz/corpus/$target" "fuzz/corpus/${FUZZ_SEEDS[$target]}" 2>&1 |
-    grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss_mb|==|SUMMARY|invariant|.*ERROR)' || true
+    grep -a -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss_mb|==|SUMMARY|invariant|.*ERROR)' || true
   # The pipeline hides libFuzzer's status: a crash leaves an artifact behind.
   if compgen -G "build/fuzz/crashes/$target-@(crash|leak|timeout|oom)-*" >/dev/null; then
     echo "fuzz: $target crashed; inputs in build/fuzz/crashes/ (add them to fuzz/regressions/$target/)"
