@@ -8,7 +8,7 @@
 # plug-in's buffers follow the sizing values drawn (input delay, grain duration, maximum
 # grains), not the block length, so every 30 s a checkpoint holds BLOCK and those ports at
 # their defaults for a few seconds, and the last checkpoint may exceed the first after the
-# first minute by at most 4 MiB (scripts/jalv_soak.py says why). Run by hand (as root for the
+# first minute by at most 8 MiB (scripts/jalv_soak.py says why). Run by hand (as root for the
 # packages), not in CI:
 #
 #   scripts/jalv-soak.sh [--plugin URI] [--trace FILE] [SECONDS [BLOCK [RATE]]]

@@ -36,11 +36,11 @@ HOLD = 3.0
 WARM_UP = 60.0
 # The growth allowed from the first compared checkpoint to the last. jalv runs with a fixed
 # malloc mmap threshold of 64 KiB (see jalv-soak.sh), so a freed buffer of that size or more
-# leaves the resident set; what the allocator keeps of the smaller ones freed before a
-# checkpoint varies by about 2 MiB from one checkpoint to the next, and this is twice that.
-# (With glibc's default, adjusting threshold the checkpoints vary by 14 MiB.) A leak of a few
-# hundred bytes per reallocation already exceeds it in ten minutes.
-TOLERANCE_KIB = 4096
+# leaves the resident set. What the allocator keeps of the smaller grain buffers freed before a
+# checkpoint is bounded by their largest set, 100 slots of under 64 KiB (6.25 MiB); across the
+# checkpoints of a ten-minute run it varied within 4.1 MiB, without a trend. (With glibc's
+# default, adjusting threshold the checkpoints of a five-minute run varied by 14 MiB.)
+TOLERANCE_KIB = 8192
 MEMORY_FIELDS = ('VmRSS', 'RssAnon', 'RssFile', 'RssShmem')
 
 
