@@ -45,11 +45,19 @@ class DelayLine {
   void WriteFrame(int32_t count, const Write& write) noexcept {
     first = Index(fill);
     fill = count;
+    ForEachRun(historyLength, count, write);
+  }
+
+  // The storage of entries entry .. entry + count - 1 (count at most size) as runs that do
+  // not wrap: visit(to, from, samples) for entries entry + from .. entry + from + samples - 1
+  // at to[0 .. samples - 1], in at most two calls.
+  template <typename Visit>
+  void ForEachRun(int32_t entry, int32_t count, const Visit& visit) noexcept {
     double* storage = ring.data();
-    const int32_t frameStart = Index(historyLength);
-    const int32_t untilEnd = count < ring.size() - frameStart ? count : ring.size() - frameStart;
-    write(storage + frameStart, 0, untilEnd);
-    write(storage, untilEnd, count - untilEnd);
+    const int32_t at = Index(entry);
+    const int32_t untilEnd = count < ring.size() - at ? count : ring.size() - at;
+    visit(storage + at, 0, untilEnd);
+    visit(storage, untilEnd, count - untilEnd);
   }
 
   // Entries entry .. entry + length - 1 in line order into to[0 .. length - 1].

@@ -1,6 +1,7 @@
 // The grain envelope.
 #include "engine/grain_envelope.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/sizes.h"
@@ -20,16 +21,32 @@ GrainEnvelope::GrainEnvelope(int32_t length, double sustain, double attackReleas
   releaseStep = release > 0 ? 1.0 / release : 0.0;
 }
 
-void GrainEnvelope::Apply(double* samples, int32_t from, int32_t to) const noexcept {
-  for (int32_t i = from; i < to; ++i) {
-    if (i < attack) {
-      samples[i] *= i * gain * attackStep;
-    } else if (i < releaseStart) {
-      samples[i] *= gain;
-    } else {
-      samples[i] *= (1.0 - (i - releaseStart) * releaseStep) * gain;
-    }
+// The attack, the sustain and the release as three stretches (a sample belongs to the first
+// whose condition it meets: before the attack's end, then before the release's start), each
+// a plain loop that the compiler can vectorise; every factor is formed as in one loop.
+template <typename In, typename Out>
+void GrainEnvelope::Shape(int32_t from, int32_t to, const In& in, const Out& out) const noexcept {
+  if (to <= from) return;
+  const int32_t attackEnd = std::clamp(attack, from, to);
+  const int32_t sustainEnd = std::clamp(releaseStart, attackEnd, to);
+  for (int32_t i = from; i < attackEnd; ++i) out(i, in(i) * (i * gain * attackStep));
+  for (int32_t i = attackEnd; i < sustainEnd; ++i) out(i, in(i)*gain);
+  for (int32_t i = sustainEnd; i < to; ++i) {
+    out(i, in(i) * ((1.0 - (i - releaseStart) * releaseStep) * gain));
   }
+}
+
+void GrainEnvelope::Apply(double* samples, int32_t from, int32_t to) const noexcept {
+  Shape(
+      from, to, [samples](int32_t i) { return samples[i]; },
+      [samples](int32_t i, double shaped) { samples[i] = shaped; });
+}
+
+void GrainEnvelope::ApplyScaled(const double* source, double scale, double* samples, int32_t from,
+                                int32_t to) const noexcept {
+  Shape(
+      from, to, [source, scale, from](int32_t i) { return source[i - from] * scale; },
+      [samples](int32_t i, double shaped) { samples[i] = shaped; });
 }
 
 void ApplyGrainEnvelope(double* samples, int32_t length, double sustain, double attackRelease,

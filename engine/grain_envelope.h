@@ -17,8 +17,16 @@ class GrainEnvelope {
 
   // Multiplies samples[from .. to - 1] of the grain (samples points to its first sample).
   void Apply(double* samples, int32_t from, int32_t to) const noexcept;
+  // samples[i] = (source[i - from] × scale) × the factor of sample i, for i = from .. to - 1:
+  // the same bits as storing source × scale first and applying the envelope then.
+  void ApplyScaled(const double* source, double scale, double* samples, int32_t from,
+                   int32_t to) const noexcept;
 
  private:
+  // in(i) is the sample before shaping and out(i) receives it shaped, i = from .. to - 1.
+  template <typename In, typename Out>
+  void Shape(int32_t from, int32_t to, const In& in, const Out& out) const noexcept;
+
   int32_t attack = 0;        // samples of the rise
   int32_t releaseStart = 0;  // first sample of the fall
   double attackStep = 0.0;   // 1 / attack, or 0 without an attack

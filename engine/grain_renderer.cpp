@@ -26,15 +26,20 @@ HopPath GrainRenderer::ChooseHopPath(const GrainSlot& slot) const noexcept {
 
 void GrainRenderer::Begin(GrainSlot& slot) noexcept {
   slot.hopPath = ChooseHopPath(slot);
-  slot.vocoder.Clear();
+  if (slot.hopPath == HopPath::UnitRatio) {
+    slot.vocoder.ClearSamples();
+  } else {
+    slot.vocoder.Clear();
+  }
   slot.hopsDone = 0;
   slot.renderedEnd = 0;
   const int32_t hops = wholeGrainAtBegin ? GrainHopCount(slot.length) : kHopsBeforeFirstOutput;
   for (int32_t k = 0; k < hops; ++k) RunHop(slot);
 }
 
-void GrainRenderer::RenderNextHop(GrainSlot& slot) noexcept {
-  if (slot.renderedEnd < slot.length) RunHop(slot);
+// Every hop from the latency on renders the next 256 samples (fewer at the grain's end).
+void GrainRenderer::RenderThrough(GrainSlot& slot, int32_t end) noexcept {
+  while (slot.renderedEnd < end && slot.renderedEnd < slot.length) RunHop(slot);
 }
 
 // Input hops past the grain's end are silence: the latency hops that flush the last output.
@@ -58,8 +63,7 @@ void GrainRenderer::RunHop(GrainSlot& slot) noexcept {
   if (k < kLatencyHops) return;
   const int32_t from = kHopLength * (k - kLatencyHops);
   const int32_t to = std::min(slot.length, from + kHopLength);
-  VecMulConst(hopBuffer, slot.fullScale, grain + from, to - from);
-  slot.envelope.Apply(grain, from, to);
+  slot.envelope.ApplyScaled(hopBuffer, slot.fullScale, grain, from, to);
   slot.renderedEnd = to;
 }
 

@@ -3,14 +3,14 @@
 // per-bin scratch) and the hop buffer. Each voice brings its own vocoder state, so voices can
 // be rendered in any interleaving.
 //
-// Begin runs the hops a new grain needs for its first 256 output samples; RenderNextHop runs
-// one more, which MixVoices calls just before playback crosses into the next 256 samples. So
-// the work on one sample is bounded by the voices that cross a hop there, not by grain
-// length. RenderAhead evens the work out between frames: after a frame with less than the
-// usual work it renders the next hops of the voices closest to needing one, so that a frame
-// in which many grains start finds the playing voices' hops already done. When a hop runs
-// never changes what it computes. Construction allocates; everything else allocates nothing
-// and never throws.
+// Begin runs the hops a new grain needs for its first 256 output samples; RenderThrough runs
+// the further hops that the samples MixVoices is about to play need, one hop for every 256
+// samples of playback. So the work on one block of samples is bounded by the voices that
+// cross a hop there, not by grain length. RenderAhead evens the work out between frames: after a
+// frame with less than the usual work it renders the next hops of the voices closest to needing
+// one, so that a frame in which many grains start finds the playing voices' hops already done. When
+// a hop runs never changes what it computes. Construction allocates; everything else allocates
+// nothing and never throws.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,9 @@ class GrainRenderer {
   // slot.buffer[0 .. length - 1] holds the grain's window at the host's scale and the slot's
   // rendering state is set; clears the voice's vocoder state and renders the first output hop.
   void Begin(GrainSlot& slot) noexcept;
-  // Renders the slot's next output hop; nothing when the grain is complete.
-  void RenderNextHop(GrainSlot& slot) noexcept;
+  // Renders the slot's next output hops until samples 0 .. end - 1 are rendered (end at most
+  // the grain's length); nothing when they already are.
+  void RenderThrough(GrainSlot& slot, int32_t end) noexcept;
 
   // After count samples were played from slots: hops ahead of playback, as many as bring the
   // hops run in these samples up to the recent mean for as many samples, each for the voice

@@ -42,8 +42,6 @@ struct GrainSlot {
 
   bool IsFree() const noexcept { return length == -1; }
   bool IsSounding() const noexcept { return length > 0; }
-  // Playback has reached the end of what is rendered: the next hop is due.
-  bool NeedsHop() const noexcept { return position == renderedEnd; }
   // Frees the slot; the buffer and the rendering state keep their contents.
   void Reset() noexcept {
     length = -1;

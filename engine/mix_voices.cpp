@@ -1,28 +1,43 @@
-// MixVoices: one sample of every sounding grain into the left and right sums.
+// MixVoices: a block of samples of every sounding grain into the left and right sums.
+#include <algorithm>
+
 #include "engine/plug_in.h"
 
 namespace sparvelune {
 
+namespace {
+
+// sums[i] += x[i] and scaled[i] += factor * x[i]: one voice into the two sides.
+void AddVoice(const double* x, double factor, double* scaled, double* sums,
+              int32_t count) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    scaled[i] += factor * x[i];
+    sums[i] += x[i];
+  }
+}
+
+}  // namespace
+
 // Linear pan law: the side the grain is panned towards keeps the full level, the other side
-// is scaled by 1 - |pan|. A grain whose playback reaches the end of what is rendered gets its
-// next hop rendered first. A slot frees itself after its last sample, so a spawn on the next
-// sample can take it.
-void PlugIn::MixVoices(double& left, double& right) noexcept {
-  left = 0.0;
-  right = 0.0;
+// is scaled by 1 - |pan|. The voices are added in slot order, sample by sample, so every sum
+// is rounded as when the voices are mixed one sample at a time. A grain's hops are rendered
+// before playback reaches them. A slot frees itself after its last sample, so a spawn on the
+// next sample can take it.
+void PlugIn::MixVoices(double* left, double* right, int32_t count) noexcept {
+  std::fill(left, left + count, 0.0);
+  std::fill(right, right + count, 0.0);
   for (GrainSlot& slot : grainSlots) {
     if (!slot.IsSounding()) continue;
-    if (slot.NeedsHop()) renderer.RenderNextHop(slot);
-    const double x = slot.buffer[slot.position];
+    const int32_t playing = std::min(count, slot.length - slot.position);
+    renderer.RenderThrough(slot, slot.position + playing);
+    const double* x = slot.buffer.data() + slot.position;
     const double p = slot.pan;
     if (p > 0.0) {
-      left += (1.0 - p) * x;
-      right += x;
+      AddVoice(x, 1.0 - p, left, right, playing);
     } else {
-      left += x;
-      right += (1.0 + p) * x;
+      AddVoice(x, 1.0 + p, right, left, playing);
     }
-    slot.position += 1;
+    slot.position += playing;
     if (slot.position == slot.length) slot.length = -1;
   }
 }

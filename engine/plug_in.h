@@ -23,6 +23,7 @@
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
 #include "engine/random_generator.h"
+#include "engine/spawn_test.h"
 #include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 
@@ -82,8 +83,11 @@ class PlugIn : public VXEffect {
   // Sample loop (engine/process.cpp, engine/spawn_grain.cpp, engine/mix_voices.cpp).
   // sampleInFrame counts the samples of the part of the frame being processed, from 0; the
   // current sample is delay-line entry delayLine.history() + sampleInFrame.
+  // SpawnGrain runs on a sample whose spawn test (PassesSpawnTest) has passed.
   void SpawnGrain(int32_t sampleInFrame) noexcept;
-  void MixVoices(double& left, double& right) noexcept;
+  // The next count samples of every sounding voice, summed into left[0 .. count - 1] and
+  // right[0 .. count - 1].
+  void MixVoices(double* left, double* right, int32_t count) noexcept;
   // Steps of Process (engine/process.cpp); a part is at most delayLine.frameRoom() samples.
   void ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                    int32_t count) noexcept;
@@ -91,8 +95,18 @@ class PlugIn : public VXEffect {
   void RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                      int32_t count, bool lineHasRoom) noexcept;
   void MixFeedback(int32_t sampleInFrame) noexcept;
+  void MixFeedbackAfter(int32_t first, const double* left, const double* right,
+                        int32_t count) noexcept;
   // Steps of SpawnGrain (engine/spawn_grain.cpp).
-  bool PassesSpawnTest() noexcept;
+  bool PassesSpawnTest(const SpawnTest& test) noexcept;  // draws r for the sample
+  // Draws the spawn tests of the samples from on, up to and including the first that passes:
+  // its index, or limit when none before limit passes.
+  int32_t NextSpawn(const SpawnTest& test, int32_t from, int32_t limit) noexcept {
+    for (int32_t sample = from; sample < limit; ++sample) {
+      if (test.Passes(random.Next())) return sample;
+    }
+    return limit;
+  }
   int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
   double UniformDraw() noexcept;            // r / RandomGenerator::kMax for the next r
   GrainDraw DrawGrain(int32_t sampleInFrame) noexcept;

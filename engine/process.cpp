@@ -59,6 +59,75 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
   }
 }
 
+// The most samples the sample loop handles as one block.
+constexpr int32_t kMixBlock = 256;
+
+template <typename Sample, typename Convert>
+void ReadAs(const void* data, int32_t offset, int32_t count, double* to, Convert convert) noexcept {
+  for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(data, offset + i));
+}
+
+// Input samples offset .. offset + count - 1 as doubles at the host's scale, each passed
+// through convert; an input without samples gives convert(0.0).
+template <typename Convert>
+void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* to,
+               Convert convert) noexcept {
+  switch (input.type) {
+    case SampleType::Int16:
+      ReadAs<int16_t>(input.data, offset, count, to, convert);
+      break;
+    case SampleType::Int32:
+      ReadAs<int32_t>(input.data, offset, count, to, convert);
+      break;
+    case SampleType::Float32:
+      ReadAs<float>(input.data, offset, count, to, convert);
+      break;
+    case SampleType::Float64:
+      ReadAs<double>(input.data, offset, count, to, convert);
+      break;
+    case SampleType::None:
+      std::fill(to, to + count, convert(0.0));
+      break;
+  }
+}
+
+template <typename Sample, typename Convert>
+void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
+                double mix, Convert convert) noexcept {
+  const double divisor = mix + 1.0;
+  if (divisor == 1.0) {  // no dry mix: the division by exactly 1 would change nothing
+    for (int32_t i = 0; i < count; ++i) {
+      StoreAt<Sample>(data, offset + i, convert(sums[i] + mix * dry[i]));
+    }
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    StoreAt<Sample>(data, offset + i, convert((sums[i] + mix * dry[i]) / divisor));
+  }
+}
+
+// Output samples offset .. offset + count - 1: (sums + mix × dry) / (mix + 1), each in the
+// output's format.
+void WriteMix(const PinSamples& output, int32_t offset, int32_t count, const double* sums,
+              const double* dry, double mix) noexcept {
+  switch (output.type) {
+    case SampleType::Int16:
+      WriteMixAs<int16_t>(output.data, offset, count, sums, dry, mix, ToInt16Sample);
+      break;
+    case SampleType::Int32:
+      WriteMixAs<int32_t>(output.data, offset, count, sums, dry, mix, ToInt32Sample);
+      break;
+    case SampleType::Float32:
+      WriteMixAs<float>(output.data, offset, count, sums, dry, mix, ToFloat32Sample);
+      break;
+    case SampleType::Float64:
+      WriteMixAs<double>(output.data, offset, count, sums, dry, mix, ToFloat64Sample);
+      break;
+    case SampleType::None:
+      break;
+  }
+}
+
 void Bypass(const PinSamples& input, const PinSamples* outputs, int32_t offset,
             int32_t count) noexcept {
   for (int32_t k = 0; k < 2; ++k) {
@@ -119,52 +188,92 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // ToLineSample makes it: finite, and within the line's limit.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
-    if (!input.HasSamples()) {
-      std::fill(to, to + samples, 0.0);
-      return;
-    }
-    for (int32_t i = 0; i < samples; ++i) {
-      to[i] = ToLineSample(ReadSample(input.data, input.type, offset + from + i));
-    }
+    ReadInput(input, offset + from, samples, to, ToLineSample);
   });
 }
 
-// The previous sample's mean grain output mixed into the current delay-line sample. The mix
-// is held within the line's limit, so feedback that keeps growing saturates there and falls
-// back as soon as feedback is lowered (a mix that is not finite leaves 0).
-void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
-  double& entry = delayLine[delayLine.history() + sampleInFrame];
-  entry = ToLineSample((feedback * feedbackSample + entry) / (1.0 + feedback));
+namespace {
+
+// The feedback mix of one delay-line entry with the mean grain output of the sample before it.
+// The mix is held within the line's limit, so feedback that keeps growing saturates there and
+// falls back as soon as feedback is lowered (a mix that is not finite leaves 0). Without
+// feedback the division is by exactly 1 and changes nothing, so it is left out.
+template <bool kDivide>
+double MixedEntry(double entry, double feedback, double meanBefore) noexcept {
+  const double mixed = feedback * meanBefore + entry;
+  return ToLineSample(kDivide ? mixed / (1.0 + feedback) : mixed);
 }
 
-// Per sample: dry, feedback, spawn, voices, feedback memory, outputs; then hops ahead of
-// playback if the part did less work than usual. Without room in the
-// delay line (the host reported frame length 0) there is no current delay-line sample: no
-// feedback is mixed in and no grain is spawned, while sounding grains play and the outputs
-// mix as usual. A dry sample that is not finite counts as 0, as it does in the line.
+template <bool kDivide>
+void MixFeedbackRun(double* entries, const double* left, const double* right, int32_t count,
+                    double feedback) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    entries[i] = MixedEntry<kDivide>(entries[i], feedback, (right[i] + left[i]) * 0.5);
+  }
+}
+
+}  // namespace
+
+// The previous sample's mean grain output mixed into the current delay-line sample.
+void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
+  double& entry = delayLine[delayLine.history() + sampleInFrame];
+  entry = feedback == 0.0 ? MixedEntry<false>(entry, feedback, feedbackSample)
+                          : MixedEntry<true>(entry, feedback, feedbackSample);
+}
+
+// After a block of count samples from first on was mixed into left and right: the feedback of
+// the block's later samples, first + 1 .. first + count - 1, each with the mean grain output
+// of the sample before it.
+void PlugIn::MixFeedbackAfter(int32_t first, const double* left, const double* right,
+                              int32_t count) noexcept {
+  delayLine.ForEachRun(
+      delayLine.history() + first + 1, count - 1,
+      [&](double* entries, int32_t from, int32_t samples) {
+        if (feedback == 0.0) {
+          MixFeedbackRun<false>(entries, left + from, right + from, samples, feedback);
+        } else {
+          MixFeedbackRun<true>(entries, left + from, right + from, samples, feedback);
+        }
+      });
+}
+
+// The loop runs in blocks of samples, each beginning on a sample where a grain may start and
+// reaching up to the next such sample: a block's first sample takes its feedback and its spawn
+// first, then the voices play the whole block, then the feedback memory runs through the
+// block, mixing each later sample's feedback into the delay line, and the outputs are written.
+// Per sample this is the same order of steps (dry, feedback, spawn, voices, feedback memory,
+// outputs): a grain that starts on a sample reads the delay line up to that sample's feedback
+// only, and the delay line's later samples are read by no voice before the next spawn. Then
+// hops ahead of playback if the part did less work than usual. Without room in the delay
+// line (the host reported frame length 0) there is no current delay-line sample: no feedback
+// is mixed in and no grain is spawned, while sounding grains play and the outputs mix as
+// usual. A dry sample that is not finite counts as 0, as it does in the line.
 void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                            int32_t count, bool lineHasRoom) noexcept {
-  const PinSamples& left = outputs[0];
-  const PinSamples& right = outputs[1];
-  const int32_t leftCount = WritableCount(left, offset, count);
-  const int32_t rightCount = WritableCount(right, offset, count);
-  for (int32_t sample = 0; sample < count; ++sample) {
-    // 0.0 without samples, as for a sample that is not finite
-    const double dry = FiniteOrZero(ReadSample(input.data, input.type, offset + sample));
+  const int32_t leftCount = WritableCount(outputs[0], offset, count);
+  const int32_t rightCount = WritableCount(outputs[1], offset, count);
+  double dry[kMixBlock];
+  double left[kMixBlock];
+  double right[kMixBlock];
+  const SpawnTest spawnTest(sampleRate, grainsPerSecond);
+  bool spawnPassed = false;  // the spawn test of the next block's first sample has passed
+  for (int32_t first = 0; first < count;) {
+    const int32_t limit = std::min(count, first + kMixBlock);
+    int32_t end = limit;
     if (lineHasRoom) {
-      MixFeedback(sample);
-      SpawnGrain(sample);
+      MixFeedback(first);
+      if (spawnPassed || PassesSpawnTest(spawnTest)) SpawnGrain(first);
+      end = NextSpawn(spawnTest, first + 1, limit);
+      spawnPassed = end < limit;
     }
-    double leftSum = 0.0;
-    double rightSum = 0.0;
-    MixVoices(leftSum, rightSum);
-    feedbackSample = (rightSum + leftSum) * 0.5;
-    if (sample < leftCount) {
-      WriteSample(left.data, left.type, offset + sample, (leftSum + mix * dry) / (mix + 1.0));
-    }
-    if (sample < rightCount) {
-      WriteSample(right.data, right.type, offset + sample, (rightSum + mix * dry) / (mix + 1.0));
-    }
+    const int32_t n = end - first;
+    MixVoices(left, right, n);
+    if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
+    feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
+    ReadInput(input, offset + first, n, dry, FiniteOrZero);  // 0.0 without samples
+    WriteMix(outputs[0], offset + first, std::clamp(leftCount - first, 0, n), left, dry, mix);
+    WriteMix(outputs[1], offset + first, std::clamp(rightCount - first, 0, n), right, dry, mix);
+    first = end;
   }
   renderer.RenderAhead(grainSlots, count);
 }

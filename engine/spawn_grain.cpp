@@ -11,12 +11,12 @@
 
 namespace sparvelune {
 
-// The spawn test draws on every sample, also when every slot is busy; a grain needs a free
-// slot before anything further is drawn. A grain of no samples (possible when the sampling
-// rate or the grain buffers are 0) still makes its draws but has nothing to render and takes
-// no slot: a slot of length 0 would never be played and so never freed.
+// The spawn test draws on every sample, also when every slot is busy (the sample loop makes
+// it); a grain needs a free slot before anything further is drawn. A grain of no samples
+// (possible when the sampling rate or the grain buffers are 0) still makes its draws but has
+// nothing to render and takes no slot: a slot of length 0 would never be played and so never
+// freed.
 void PlugIn::SpawnGrain(int32_t sampleInFrame) noexcept {
-  if (!PassesSpawnTest()) return;
   const int32_t slot = LowestFreeSlot();
   if (slot < 0) return;
   const GrainDraw grain = DrawGrain(sampleInFrame);
@@ -25,11 +25,7 @@ void PlugIn::SpawnGrain(int32_t sampleInFrame) noexcept {
 }
 
 // A grain starts with a probability of about grainsPerSecond / sampleRate.
-bool PlugIn::PassesSpawnTest() noexcept {
-  const double r = static_cast<double>(random.Next());
-  return r * static_cast<double>(sampleRate) / static_cast<double>(RandomGenerator::kMax) <
-         grainsPerSecond;
-}
+bool PlugIn::PassesSpawnTest(const SpawnTest& test) noexcept { return test.Passes(random.Next()); }
 
 int32_t PlugIn::LowestFreeSlot() const noexcept {
   for (int32_t i = 0; i < grainSlots.size(); ++i) {

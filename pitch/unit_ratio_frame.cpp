@@ -17,6 +17,7 @@
 #include "pitch/unit_ratio_frame.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dsp/kernel_choice.h"
@@ -42,14 +43,44 @@ void AddUnitRatioFrame(const double* window, const double* history, int32_t star
   unit_ratio::AddFrame<Pair>(window, history, start, outputGain, sums, hopOut);
 }
 
+// One pass without an early exit, in pairs of doubles with four running peaks, so that it
+// runs at the speed of the loads: a sample that is not finite fails the comparison with the
+// largest double (NaN included) and marks the signal. The peak is a maximum, the same in any
+// order.
 bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
+  typedef double Pair __attribute__((vector_size(16)));
+  typedef int64_t Mask __attribute__((vector_size(16)));
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  constexpr int64_t kMagnitudeBits = std::numeric_limits<int64_t>::max();  // all but the sign
+  constexpr int kPeaks = 4;
+  const Pair largest = {kLargest, kLargest};
+  const Mask magnitudeBits = {kMagnitudeBits, kMagnitudeBits};
+  Pair peaks[kPeaks] = {};
+  Mask notFinite = {};
+  int64_t i = 0;
+  for (; i + 2 * kPeaks <= count; i += 2 * kPeaks) {
+    for (int p = 0; p < kPeaks; ++p) {
+      Pair pair;
+      std::memcpy(&pair, samples + i + 2 * p, sizeof pair);
+      const Pair magnitude = reinterpret_cast<Pair>(reinterpret_cast<Mask>(pair) & magnitudeBits);
+      notFinite |= ~(magnitude <= largest);
+      const Mask greater = magnitude > peaks[p];
+      peaks[p] = reinterpret_cast<Pair>((reinterpret_cast<Mask>(magnitude) & greater) |
+                                        (reinterpret_cast<Mask>(peaks[p]) & ~greater));
+    }
+  }
   double peak = 0.0;
-  for (int64_t i = 0; i < count; ++i) {
+  bool anyNotFinite = false;
+  for (int p = 0; p < kPeaks; ++p) {
+    for (int lane = 0; lane < 2; ++lane) peak = peaks[p][lane] > peak ? peaks[p][lane] : peak;
+  }
+  for (int lane = 0; lane < 2; ++lane) anyNotFinite |= notFinite[lane] != 0;
+  for (; i < count; ++i) {
     const double magnitude = std::fabs(samples[i]);
-    // Fails for infinities and NaNs as well.
-    if (!(magnitude <= std::numeric_limits<double>::max())) return false;
+    anyNotFinite |= !(magnitude <= kLargest);
     peak = magnitude > peak ? magnitude : peak;
   }
+  if (anyNotFinite) return false;
   peak *= std::fabs(scale);
   return peak == 0.0 || (peak >= kUnitRatioSmallestPeak && peak <= kUnitRatioLargestPeak);
 }

@@ -19,4 +19,10 @@ void VocoderVoice::Clear() noexcept {
   start = 0;
 }
 
+void VocoderVoice::ClearSamples() noexcept {
+  std::fill(history.begin(), history.end(), 0.0);
+  std::fill(sums.begin(), sums.end(), 0.0);
+  start = 0;
+}
+
 }  // namespace sparvelune

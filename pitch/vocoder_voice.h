@@ -28,6 +28,10 @@ class VocoderVoice {
 
   // Forgets the previous signal: the next hop starts a new one.
   void Clear() noexcept;
+  // Forgets the previous signal's samples and keeps the phases: enough for a signal that
+  // only unit-ratio hops (PitchShifter::ProcessUnitRatioHop) process, which leave the phases
+  // alone.
+  void ClearSamples() noexcept;
 
  private:
   friend class PitchShifter;

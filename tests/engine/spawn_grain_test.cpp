@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/random_generator.h"
+#include "engine/spawn_test.h"
 #include "host/host.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
@@ -97,6 +98,43 @@ TEST_F(SpawnGrainTest, TheSpawnTestsTwoEnds) {
     EXPECT_EQ(BusySlots(), c.spawns ? 1 : 0);
     EXPECT_EQ(DrawsBetween(seed, plugIn()->RandomState()), c.spawns ? 8 : 1);
     instance->Start();
+  }
+}
+
+// The threshold form of the spawn test agrees with the test's own division on every draw,
+// whichever way the quotient runs with r and wherever the rate puts the threshold.
+TEST(SpawnTest, AgreesWithTheDivisionOnEveryDraw) {
+  struct Case {
+    int32_t rate;
+    double grainsPerSecond;
+  };
+  const Case cases[] = {
+      {44100, 100.0},
+      {44100, 4000.0},
+      {44100, 0.1},
+      {44100, 44100.0},
+      {3000, 4000.0},
+      {3000, 3000.0},
+      {192000, 0.1},
+      {1, 0.5},
+      {0, 0.0},
+      {0, 1.0},
+      {-44100, -100.0},
+      {-44100, 100.0},
+      {-1, -0.5},
+      {2147483647, 1e9},
+      {-2147483647 - 1, -1e9},
+      {44100, std::nan("")},
+      {44100, -1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.grainsPerSecond << "/s");
+    const SpawnTest test(c.rate, c.grainsPerSecond);
+    int32_t disagreements = 0;
+    for (int32_t r = 0; r <= RandomGenerator::kMax; ++r) {
+      disagreements += test.Passes(r) != SpawnTest::Exact(r, c.rate, c.grainsPerSecond);
+    }
+    EXPECT_EQ(disagreements, 0);
   }
 }
 
