@@ -24,7 +24,7 @@ test_packages=(
   qtractor
 )
 
-soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy)
+soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)
 qtractor_packages=(jackd2 xvfb xdotool)
 
 packages=("${main_packages[@]}")

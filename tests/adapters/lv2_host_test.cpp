@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -649,6 +650,52 @@ TEST(Lv2Plugin, AutomatingAReallocatingValueKeepsTheSound) {
     std::printf("%s sweep: sound in %.1f %% of 10 ms windows\n", sweep.symbol, 100.0 * share);
     EXPECT_GE(share, 0.8);
   }
+}
+
+// The sizing values drawn again and again, each settled and built by the worker while grains
+// sound, leave nothing behind: whenever they return to the same values, the heap holds the
+// same blocks and the same bytes as at the first return. (A host's resident size wanders with
+// those values; this is what a soak in a real host compares against.)
+TEST(Lv2Plugin, RepeatedReallocationsReturnTheHeapToTheSameSize) {
+  Lv2TestHost host({48000.0, kMaxBlock, true});
+  ASSERT_TRUE(host.instantiated());
+  FillInput(host);
+  host.SetControl("delay_low", 5.0f);
+  host.SetControl("grains_per_second", 2000.0f);
+  host.SetControl("seed", 11.0f);
+  host.Activate();
+  struct Sizing {
+    const char* symbol;
+    float home, lowest, highest;
+  };
+  const Sizing sizing[] = {{"delay_high", 2000.0f, 10.0f, 10000.0f},
+                           {"duration_low", 20.0f, 5.0f, 500.0f},
+                           {"duration_high", 50.0f, 5.0f, 500.0f},
+                           {"max_grains", 10.0f, 1.0f, 100.0f}};
+  std::mt19937 random(20261231);
+  const auto goHome = [&] {
+    for (const Sizing& value : sizing) host.SetControl(value.symbol, value.home);
+    RunBlocks(host, 2 * kSettleBlocks);
+  };
+  goHome();
+  const int64_t homeBytes = LiveHeapBytes();
+  const int64_t homeBlocks = CountsMalloc() ? LiveHeapBlocks() : LiveNewBlocks();
+  // The same buffers may land in chunks of slightly different usable size from visit to visit.
+  const int64_t slack = homeBytes / 100;
+  for (int visit = 1; visit <= 10; ++visit) {
+    for (int draw = 0; draw < 8; ++draw) {
+      for (const Sizing& value : sizing) {
+        float drawn = std::uniform_real_distribution<float>(value.lowest, value.highest)(random);
+        host.SetControl(value.symbol, std::round(drawn));
+      }
+      RunBlocks(host, 2 * kSettleBlocks);
+    }
+    goHome();
+    EXPECT_EQ(CountsMalloc() ? LiveHeapBlocks() : LiveNewBlocks(), homeBlocks) << visit;
+    EXPECT_NEAR(double(LiveHeapBytes()), double(homeBytes), double(slack)) << visit;
+    ASSERT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock));
+  }
+  EXPECT_GT(host.scheduledWork(), 80u);  // the draws did reach the worker
 }
 
 }  // namespace
