@@ -1,7 +1,8 @@
 // The phase of every value of an interleaved complex array, several values at a time: the
-// contract of ComplexPhase (atan2(im, re), +0.0 when both parts are zero), with results that
-// agree with the standard library's atan2 to within 2 ulp. Both parts infinite, or an
-// argument beyond the kernel's range, go to the library itself. Allocates nothing; any thread
+// contract of ComplexPhase (atan2(im, re), +0.0 when both parts are zero), each result one of
+// the two doubles next to the exact phase (so within 1 ulp of the correctly rounded one).
+// Infinities, NaNs and values whose larger part lies outside 2^-960 ... 2^960 go to the
+// library itself. Allocates nothing; any thread
 // may call it.
 #pragma once
 

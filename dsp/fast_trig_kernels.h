@@ -1,6 +1,8 @@
 // The kernels of SinCosArray and ComplexPhaseFast, written once over a lane type (see
-// dsp/fast_trig_lanes.h) and instantiated by each build. No fused multiply-add is formed (the
-// build keeps floating-point contraction off), so every build gives the same bits.
+// dsp/fast_trig_lanes.h) and instantiated by each build. The build keeps floating-point
+// contraction off, so a fused multiply-add appears only where a lane type with
+// kFusedMultiplyAdd asks for one (the AVX2 build); the builds with and without it differ in
+// last bits, each staying within 1 ulp of the exact result.
 // Internal to dsp/.
 #pragma once
 
@@ -42,45 +44,104 @@ constexpr double C4 = -2.75573143513906633035e-07;
 constexpr double C5 = 2.08757232129817482790e-09;
 constexpr double C6 = -1.13596475577881948265e-11;
 
+// pi/2 in three pieces of 53 bits for the builds with fused multiply-add.
+constexpr double kHalfPiHead = 0x1.921fb54442d18p+0;
+constexpr double kHalfPiMiddle = 0x1.1a62633145c07p-54;
+constexpr double kHalfPiTail = -0x1.f1976b7ed8fbcp-110;
+
+// x - n pi/2 as hi + lo, with about 2^-105 relative accuracy even next to a multiple of pi/2,
+// for |n| < 2^26. Without fused multiply-add: the four short pieces, each removed by an exact
+// two-sum; lanes whose hi ends up below kCancelled (x within 2^-50 of a multiple) are then
+// handed to the library. With it: x - n kHalfPiHead is exact (for n != 0 both are multiples
+// of 2^-53 and the difference is below 2 in magnitude; for n = 0 it is x, signed zeros kept),
+// n kHalfPiMiddle is split exactly into its rounded product and that product's error, and
+// one fast two-sum joins the first two: head is a multiple of 2^-53, and so of the ulp of the
+// product, which is at least kHalfPiMiddle. The rest goes into lo.
+template <class L>
+SPARVELUNE_INLINE void ReduceByHalfPi(typename L::Doubles x, typename L::Doubles n,
+                                      typename L::Doubles& hi, typename L::Doubles& lo) {
+  using D = typename L::Doubles;
+  if constexpr (L::kFusedMultiplyAdd) {
+    const D head = L::NegMulAdd(n, Splat<L>(kHalfPiHead), x);
+    const D middle = n * kHalfPiMiddle;
+    const D middleError = L::MulAdd(n, Splat<L>(kHalfPiMiddle), -middle);
+    D sumError;
+    FastTwoSum<L>(head, -middle, hi, sumError);
+    lo = L::NegMulAdd(n, Splat<L>(kHalfPiTail), sumError - middleError);
+  } else {
+    D lo1, lo2;
+    TwoSum<L>(x - n * kHalfPi1, -(n * kHalfPi2), hi, lo1);
+    TwoSum<L>(hi, -(n * kHalfPi3), hi, lo2);
+    lo = (lo1 + lo2) - n * kHalfPi4;
+    const D sum = hi + lo;
+    lo = lo - (sum - hi);
+    hi = sum;
+  }
+}
+
 // Lanes that need the library are flagged in the returned mask.
 template <class L>
 SPARVELUNE_INLINE typename L::Bits SinCosLanes(typename L::Doubles x, typename L::Doubles& sinOut,
                                                typename L::Doubles& cosOut) {
   using D = typename L::Doubles;
   using B = typename L::Bits;
-  const D shifted = x * kTwoOverPi + kRoundingShift;
+  const D shifted = L::kFusedMultiplyAdd
+                        ? L::MulAdd(x, Splat<L>(kTwoOverPi), Splat<L>(kRoundingShift))
+                        : x * kTwoOverPi + kRoundingShift;
   const D n = shifted - kRoundingShift;
   const B quadrant = AsBits<L>(shifted);  // its low bits are n modulo 4
-  // Each piece is removed by an exact two-sum, so that hi + lo keeps its relative accuracy
-  // (about 2^-112 absolute) even when x lies very close to a multiple of pi/2.
-  D hi, lo1, lo2;
-  TwoSum<L>(x - n * kHalfPi1, -(n * kHalfPi2), hi, lo1);
-  TwoSum<L>(hi, -(n * kHalfPi3), hi, lo2);
-  D lo = (lo1 + lo2) - n * kHalfPi4;
-  const D sum = hi + lo;
-  lo = lo - (sum - hi);
-  hi = sum;
-  // Without a multiple to remove, x is used as it is (which keeps the sign of -0.0).
-  const B unreduced = n == 0.0;
-  hi = L::Select(unreduced, x, hi);
-  lo = L::Select(unreduced, Splat<L>(0.0), lo);
+  D hi, lo;
+  ReduceByHalfPi<L>(x, n, hi, lo);
+  if constexpr (!L::kFusedMultiplyAdd) {
+    // Without a multiple to remove, x is used as it is (which keeps the sign of -0.0).
+    const B unreduced = n == 0.0;
+    hi = L::Select(unreduced, x, hi);
+    lo = L::Select(unreduced, Splat<L>(0.0), lo);
+  }
 
+  // sin(hi + lo) = hi + hi^3 (S1 + z S2 + ...) + lo (1 - z/2) and
+  // cos(hi + lo) = 1 - z/2 + z^2 (C1 + z C2 + ...) - hi lo, with z = hi^2; 1 - z/2 is
+  // rounded with its error kept.
   const D z = hi * hi;
-  const D w = z * z;
-  const D rs = S2 + z * (S3 + z * S4) + z * w * (S5 + z * S6);
-  const D v = z * hi;
-  const D s = hi - ((z * (0.5 * lo - v * rs) - lo) - v * S1);
-  const D rc = z * (C1 + z * (C2 + z * C3)) + w * w * (C4 + z * (C5 + z * C6));
-  const D hz = 0.5 * z;
   const D one = Splat<L>(1.0);
+  const D hz = 0.5 * z;
   const D oneLessHz = one - hz;
-  const D c = oneLessHz + (((one - oneLessHz) - hz) + (z * rc - hi * lo));
+  D s, c;
+  if constexpr (L::kFusedMultiplyAdd) {
+    const D rs =
+        L::MulAdd(z,
+                  L::MulAdd(z, L::MulAdd(z, L::MulAdd(z, Splat<L>(S6), Splat<L>(S5)), Splat<L>(S4)),
+                            Splat<L>(S3)),
+                  Splat<L>(S2));
+    const D v = z * hi;
+    const D inner = L::MulAdd(z, L::NegMulAdd(v, rs, 0.5 * lo), -lo);
+    s = hi - L::NegMulAdd(v, Splat<L>(S1), inner);
+    const D rc =
+        z *
+        L::MulAdd(
+            z,
+            L::MulAdd(
+                z,
+                L::MulAdd(z, L::MulAdd(z, L::MulAdd(z, Splat<L>(C6), Splat<L>(C5)), Splat<L>(C4)),
+                          Splat<L>(C3)),
+                Splat<L>(C2)),
+            Splat<L>(C1));
+    c = oneLessHz + (((one - oneLessHz) - hz) + L::NegMulAdd(hi, lo, z * rc));
+  } else {
+    const D w = z * z;
+    const D rs = S2 + z * (S3 + z * S4) + z * w * (S5 + z * S6);
+    const D v = z * hi;
+    s = hi - ((z * (0.5 * lo - v * rs) - lo) - v * S1);
+    const D rc = z * (C1 + z * (C2 + z * C3)) + w * w * (C4 + z * (C5 + z * C6));
+    c = oneLessHz + (((one - oneLessHz) - hz) + (z * rc - hi * lo));
+  }
 
-  const B swap = -(quadrant & 1);
+  const B swap = L::MaskOfBit0(quadrant);
   sinOut = AsDoubles<L>(AsBits<L>(L::Select(swap, c, s)) ^ ((quadrant & 2) << 62));
   cosOut = AsDoubles<L>(AsBits<L>(L::Select(swap, s, c)) ^ (((quadrant + 1) & 2) << 62));
-  const D ax = Abs<L>(x);
-  return ~(ax <= kSinCosLimit) | ((Abs<L>(hi) < kCancelled) & (ax > 0.5));
+  const B outOfRange = ~(Abs<L>(x) <= kSinCosLimit);
+  if constexpr (L::kFusedMultiplyAdd) return outOfRange;
+  return outOfRange | ((Abs<L>(hi) < kCancelled) & (Abs<L>(x) > 0.5));
 }
 
 template <class L>
@@ -118,8 +179,13 @@ void SinCosKernel(const double* x, double* sinOut, double* cosOut, int32_t len) 
 // With m the smaller and M the larger of |re| and |im|, atan(m/M) comes from one of three
 // expansions chosen per lane: t = m/M below 7/16, atan(1/2) + atan(t) with
 // t = (2m - M)/(2M + m) up to 11/16, atan(1) + atan(t) with t = (m - M)/(m + M) above. Both
-// numerators are exact, and each case needs a single division. The octant then maps the angle
-// to (-pi, pi], with pi/2 and pi carried in two pieces.
+// numerators are exact, and the denominator is kept as an exact sum hi + lo. The one division
+// gives 1 / hi; the quotient q from it is then corrected by delta = (num - q hi - q lo) / hi,
+// the remainder being formed with one rounding (fused multiply-add, or an exact product
+// without it), and atan(q + delta) = atan(q) + delta / (1 + q^2). So the rounding of the
+// quotient, which alone can come to most of an ulp where atan(t) falls below a power of two
+// that t is just above, no longer reaches the result. The octant then maps the angle to
+// (-pi, pi], with pi/2 and pi carried in two pieces.
 
 constexpr double kAtanHalfHi = 0x1.dac670561bb4fp-2;
 constexpr double kAtanHalfLo = 0x1.a2b7f222f65e2p-56;
@@ -130,9 +196,10 @@ constexpr double kHalfPiLo = 0x1.1a62633145c07p-54;
 constexpr double kPiHi = 0x1.921fb54442d18p+1;
 constexpr double kPiLo = 0x1.1a62633145c07p-53;
 // Parts outside this range (and infinities and NaNs) go to the library, so that no product
-// or sum of the expansions overflows or loses precision below the normal range.
-constexpr double kPhaseSmallest = 0x1p-1000;
-constexpr double kPhaseLargest = 0x1p1000;
+// or sum of the expansions (the split of the exact product included) overflows or loses
+// precision below the normal range.
+constexpr double kPhaseSmallest = 0x1p-960;
+constexpr double kPhaseLargest = 0x1p960;
 
 // Minimax coefficients of atan t = t - t^3 (A0 + t^2 A1 + ...) for |t| <= 7/16.
 constexpr double A0 = 3.33333333333329318027e-01;
@@ -147,6 +214,23 @@ constexpr double A8 = 4.97687799461593236017e-02;
 constexpr double A9 = -3.65315727442169155270e-02;
 constexpr double A10 = 1.62858201153657823623e-02;
 
+// a b - p for p the rounded product a b: one fused multiply-add, or Dekker's exact product
+// (the halves of a split stay finite for |a|, |b| below 2^990).
+template <class L>
+SPARVELUNE_INLINE typename L::Doubles ProductError(typename L::Doubles a, typename L::Doubles b,
+                                                   typename L::Doubles p) {
+  using D = typename L::Doubles;
+  if constexpr (L::kFusedMultiplyAdd) {
+    return L::MulAdd(a, b, -p);
+  } else {
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    const D ca = a * kSplitter, cb = b * kSplitter;
+    const D aHi = ca - (ca - a), bHi = cb - (cb - b);
+    const D aLo = a - aHi, bLo = b - bHi;
+    return ((aHi * bHi - p) + aHi * bLo + aLo * bHi) + aLo * bLo;
+  }
+}
+
 // Lanes that need the library are flagged in the returned mask.
 template <class L>
 SPARVELUNE_INLINE typename L::Bits PhaseLanes(typename L::Doubles re, typename L::Doubles im,
@@ -156,27 +240,78 @@ SPARVELUNE_INLINE typename L::Bits PhaseLanes(typename L::Doubles re, typename L
   const D ax = Abs<L>(re), ay = Abs<L>(im);
   const B steep = ay > ax;
   const D small = L::Select(steep, ax, ay), large = L::Select(steep, ay, ax);
-  const B nearHalf = (small >= large * 0.4375) & (small < large * 0.6875);
+  const B shifted = small >= large * 0.4375;
   const B nearOne = small >= large * 0.6875;
-  const D numerator =
-      L::Select(nearHalf, (small + small) - large, L::Select(nearOne, small - large, small));
-  const D denominator =
-      L::Select(nearHalf, (large + large) + small, L::Select(nearOne, small + large, large));
-  const D t = numerator / denominator;
+  const B nearHalf = shifted & ~nearOne;
   const D zero = Splat<L>(0.0);
+  // numerator = scale m - (M or 0), denominator = scale M + (m or 0), scale 2 or 1.
+  const D scale = L::Select(nearHalf, Splat<L>(2.0), Splat<L>(1.0));
+  const D scaledLarge = large * scale;
+  const D numerator = small * scale - L::Select(shifted, large, zero);
+  D denominator, denominatorLo;
+  FastTwoSum<L>(scaledLarge, L::Select(shifted, small, zero), denominator, denominatorLo);
+  const D inverse = Splat<L>(1.0) / denominator;
+  const D q = numerator * inverse;
+  D remainder;
+  if constexpr (L::kFusedMultiplyAdd) {
+    remainder = L::NegMulAdd(q, denominator, numerator);
+  } else {
+    const D product = q * denominator;
+    remainder = (numerator - product) - ProductError<L>(q, denominator, product);
+  }
+  const D delta = L::NegMulAdd(q, denominatorLo, remainder) * inverse;
   const D baseHi =
       L::Select(nearHalf, Splat<L>(kAtanHalfHi), L::Select(nearOne, Splat<L>(kAtanOneHi), zero));
   const D baseLo =
       L::Select(nearHalf, Splat<L>(kAtanHalfLo), L::Select(nearOne, Splat<L>(kAtanOneLo), zero));
-  const D t2 = t * t;
-  const D t4 = t2 * t2;
-  const D even = t2 * (A0 + t4 * (A2 + t4 * (A4 + t4 * (A6 + t4 * (A8 + t4 * A10)))));
-  const D odd = t4 * (A1 + t4 * (A3 + t4 * (A5 + t4 * (A7 + t4 * A9))));
-  D angle = baseHi - ((t * (even + odd) - baseLo) - t);
-  angle = L::Select(steep, kHalfPiHi - (angle - kHalfPiLo), angle);
-  angle = L::Select(re < 0.0, kPiHi - (angle - kPiLo), angle);
+  const D t2 = q * q;
+  const D one = Splat<L>(1.0);
+  // delta / (1 + q^2) as delta (1 - q^2 + q^4): off by delta q^6, below 2^-59 of q.
+  const D correction = delta * L::MulAdd(t2, t2 - one, one);
+  const D series = L::MulAdd(
+      t2,
+      L::MulAdd(
+          t2,
+          L::MulAdd(
+              t2,
+              L::MulAdd(
+                  t2,
+                  L::MulAdd(t2,
+                            L::MulAdd(t2,
+                                      L::MulAdd(t2,
+                                                L::MulAdd(t2,
+                                                          L::MulAdd(t2,
+                                                                    L::MulAdd(t2, Splat<L>(A10),
+                                                                              Splat<L>(A9)),
+                                                                    Splat<L>(A8)),
+                                                          Splat<L>(A7)),
+                                                Splat<L>(A6)),
+                                      Splat<L>(A5)),
+                            Splat<L>(A4)),
+                  Splat<L>(A3)),
+              Splat<L>(A2)),
+          Splat<L>(A1)),
+      Splat<L>(A0));
+  // atan(q + delta) = q - part, with part small beside q.
+  const D part = (q * t2) * series - correction;
+  // The octant's angle is offset + sign (base + q - part) with offset 0, pi/2 or pi and
+  // sign -1 where exactly one of steep and re < 0 holds. It is summed as
+  // (offset + sign base) + sign q, both sums kept exact by fast two-sums (the larger part
+  // comes first, or the first is zero), and the small parts added before the one last
+  // rounding, so the octant costs no rounding of its own.
+  const B negativeRe = re < 0.0;
+  const B flip = (steep ^ negativeRe) & INT64_MIN;
+  const D offsetHi =
+      L::Select(steep, Splat<L>(kHalfPiHi), L::Select(negativeRe, Splat<L>(kPiHi), zero));
+  const D offsetLo =
+      L::Select(steep, Splat<L>(kHalfPiLo), L::Select(negativeRe, Splat<L>(kPiLo), zero));
+  D head, headLo, sum, sumLo;
+  FastTwoSum<L>(offsetHi, AsDoubles<L>(AsBits<L>(baseHi) ^ flip), head, headLo);
+  FastTwoSum<L>(head, AsDoubles<L>(AsBits<L>(q) ^ flip), sum, sumLo);
+  const D tail = (sumLo + (headLo + offsetLo)) + AsDoubles<L>(AsBits<L>(baseLo - part) ^ flip);
+  D angle = sum + tail;
   angle = AsDoubles<L>(AsBits<L>(angle) | (AsBits<L>(im) & INT64_MIN));
-  const B bothZero = (re == 0.0) & (im == 0.0);
+  const B bothZero = (ax + ay) == 0.0;
   phase = L::Select(bothZero, zero, angle);
   return ~((large >= kPhaseSmallest) & (large <= kPhaseLargest)) & ~bothZero;
 }
@@ -191,7 +326,7 @@ void ComplexPhaseKernel(const double* src, double* dst, int32_t len) {
     const typename L::Bits library = PhaseLanes<L>(re, im, phase);
     if (L::Any(library)) {
       for (int j = 0; j < kCount; ++j) {
-        if (library[j] != 0) phase[j] = std::atan2(im[j], re[j]);
+        if (library[j] != 0) phase[j] = std::atan2(src[2 * (i + j) + 1], src[2 * (i + j)]);
       }
     }
     Store<L>(dst + i, phase);

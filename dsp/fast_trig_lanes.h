@@ -30,8 +30,15 @@ namespace {
 
 struct Pair {
   static constexpr int kCount = 2;
+  static constexpr bool kFusedMultiplyAdd = false;
   typedef double Doubles __attribute__((vector_size(16)));
   typedef int64_t Bits __attribute__((vector_size(16)));
+
+  // a b + c and c - a b, rounded twice.
+  SPARVELUNE_INLINE static Doubles MulAdd(Doubles a, Doubles b, Doubles c) { return a * b + c; }
+  SPARVELUNE_INLINE static Doubles NegMulAdd(Doubles a, Doubles b, Doubles c) { return c - a * b; }
+  // A mask for Select with every bit of a lane set where bit 0 of that lane of bits is.
+  SPARVELUNE_INLINE static Bits MaskOfBit0(Bits bits) { return -(bits & 1); }
 
   SPARVELUNE_INLINE static Doubles Select(Bits mask, Doubles a, Doubles b) {
 #if defined(__SSE2__)
@@ -63,6 +70,23 @@ struct Quad {
   static constexpr int kCount = 4;
   typedef double Doubles __attribute__((vector_size(32)));
   typedef int64_t Bits __attribute__((vector_size(32)));
+
+  // a b + c and c - a b: rounded once where the file is compiled with FMA, else twice.
+#if defined(__FMA__)
+  static constexpr bool kFusedMultiplyAdd = true;
+  SPARVELUNE_INLINE static Doubles MulAdd(Doubles a, Doubles b, Doubles c) {
+    return (Doubles)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
+  }
+  SPARVELUNE_INLINE static Doubles NegMulAdd(Doubles a, Doubles b, Doubles c) {
+    return (Doubles)_mm256_fnmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
+  }
+#else
+  static constexpr bool kFusedMultiplyAdd = false;
+  SPARVELUNE_INLINE static Doubles MulAdd(Doubles a, Doubles b, Doubles c) { return a * b + c; }
+  SPARVELUNE_INLINE static Doubles NegMulAdd(Doubles a, Doubles b, Doubles c) { return c - a * b; }
+#endif
+  // Select reads only the sign bit of each lane, so bit 0 only needs moving there.
+  SPARVELUNE_INLINE static Bits MaskOfBit0(Bits bits) { return bits << 63; }
 
   SPARVELUNE_INLINE static Doubles Select(Bits mask, Doubles a, Doubles b) {
     return (Doubles)_mm256_blendv_pd((__m256d)b, (__m256d)a, (__m256d)mask);
@@ -110,6 +134,15 @@ SPARVELUNE_INLINE typename L::Doubles AsDoubles(typename L::Bits b) {
 template <class L>
 SPARVELUNE_INLINE typename L::Doubles Abs(typename L::Doubles v) {
   return AsDoubles<L>(AsBits<L>(v) & INT64_MAX);
+}
+
+// Exact sum a + b as hi + lo where |a| >= |b|, or where a is a multiple of the ulp of b (then
+// hi - a is a multiple of that ulp no larger than about |b|, so it is exact too).
+template <class L>
+SPARVELUNE_INLINE void FastTwoSum(typename L::Doubles a, typename L::Doubles b,
+                                  typename L::Doubles& hi, typename L::Doubles& lo) {
+  hi = a + b;
+  lo = b - (hi - a);
 }
 
 // Exact sum a + b as hi + lo (the two-sum that needs no ordering of a and b).

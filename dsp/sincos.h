@@ -1,8 +1,9 @@
 // Sine and cosine of every element of an array, evaluated together and several elements at a
-// time. Both agree with the standard library's std::sin and std::cos to within 2 ulp for every
-// finite argument (beyond 6.7e7 in magnitude, and for arguments closer than 2^-50 to a
-// multiple of pi/2, the element is handed to the standard library itself). Allocates nothing;
-// any thread may call it.
+// time. Up to 6.7e7 in magnitude each result is one of the two doubles next to the exact
+// value (so within 1 ulp of the correctly rounded one); beyond that, and for infinities and
+// NaNs, the element is handed to the standard library itself, as it is in builds without
+// fused multiply-add for arguments closer than 2^-50 to a multiple of pi/2. Allocates
+// nothing; any thread may call it.
 #pragma once
 
 #include <cstdint>

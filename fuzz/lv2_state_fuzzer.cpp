@@ -5,12 +5,13 @@
 // others are skipped). The input is the Turtle text of a state file after the usual prefixes;
 // the state is the file's own subject, <>.
 //
-// The state is restored twice through the plug-in's own entry points, as a host does it: into
-// a fresh instance before activate (a session being loaded), and into a running instance
-// between blocks (a preset chosen while playing), with a worker that runs each request after
-// the block that made it. After every block: the outputs are finite, and every value the
-// effect holds is finite, within its limits and, for a range, ordered (the grain duration,
-// which the delay's low bound holds down, within the delay's limits and its own).
+// The state is restored twice through the plug-in's own entry points, as a host does it: into a
+// fresh instance before activate (a session being loaded), and into a running instance between
+// blocks (a preset chosen while playing), with a worker that runs each request after the block
+// that made it (for an input of odd length the second host has no worker, as an offline host, and
+// the plug-in applies the values inside run). After every block: the outputs are finite, and every
+// value the effect holds is finite, within its limits and, for a range, ordered (the grain
+// duration, which the delay's low bound holds down, within the delay's limits and its own).
 #include <fcntl.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -187,9 +188,11 @@ void TakePortValue(const char* symbol, void* data, const void* value, uint32_t s
 // One plug-in instance with the features a real-time host gives and its ports' buffers.
 class Instance {
  public:
-  explicit Instance(bool stereo)
+  // Without worker, as an offline host that gives no work:schedule.
+  Instance(bool stereo, bool worker)
       : descriptor(lv2_descriptor(stereo ? 1 : 0)),
         layout(stereo ? lv2::kStereo.layout : lv2::kMono.layout) {
+    if (!worker) features[3] = nullptr;
     options[0] = {LV2_OPTIONS_INSTANCE,
                   0,
                   Map(nullptr, LV2_BUF_SIZE__maxBlockLength),
@@ -328,13 +331,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lilv_state_free(state);
 
   {  // a session loaded: the ports set before activate
-    Instance instance(stereo);
+    Instance instance(stereo, true);
     instance.Set(values);
     instance.Activate();
     instance.Run(kSessionBlocks);
   }
-  {  // a preset chosen while playing
-    Instance instance(stereo);
+  {  // a preset chosen while playing; an input of odd length in a host without a worker
+    Instance instance(stereo, size % 2 == 0);
     instance.Activate();
     instance.Run(2);
     instance.Set(values);

@@ -8,6 +8,9 @@
 // With SPARVELUNE_GOLDEN_RECORD=1 in the environment a golden test compares nothing and
 // prints its records instead, between "golden-record FILE" and "golden-record-end" lines;
 // scripts/record-golden.sh writes them to FILE (a path from the top of the source tree).
+// With SPARVELUNE_GOLDEN_DUMP=PATH the outputs themselves are appended to PATH as well (per
+// scenario: its number and its count as 64-bit integers, then the doubles), so that
+// scripts/golden-drift.sh can measure how far a change that rounds differently moves them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,8 +60,20 @@ inline uint64_t HashOfBits(const double* values, size_t count) {
 }
 
 // The chunks of one scenario's outputs (the last chunk may be shorter).
+inline void DumpGoldenOutputs(int32_t scenario, const std::vector<double>& values) {
+  const char* path = std::getenv("SPARVELUNE_GOLDEN_DUMP");
+  if (path == nullptr || *path == '\0') return;
+  std::FILE* file = std::fopen(path, "ab");
+  ASSERT_NE(file, nullptr) << "cannot append to " << path;
+  const int64_t header[2] = {scenario, static_cast<int64_t>(values.size())};
+  std::fwrite(header, sizeof header, 1, file);
+  std::fwrite(values.data(), sizeof(double), values.size(), file);
+  std::fclose(file);
+}
+
 inline std::vector<GoldenChunk> ChunksOf(int32_t scenario, const std::vector<double>& values,
                                          size_t chunkLength) {
+  DumpGoldenOutputs(scenario, values);
   std::vector<GoldenChunk> chunks;
   for (size_t start = 0; start < values.size(); start += chunkLength) {
     const size_t count = std::min(chunkLength, values.size() - start);
