@@ -337,6 +337,54 @@ TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
   }
 }
 
+// reset runs Start on the main thread, which builds the delay line and the grain buffers again:
+// with an allocation failing there the effect plays on, and the next reset starts it afresh,
+// playing from there as a fresh activation does.
+TEST_F(MainThreadFaults, AFailedResetLeavesTheEffectPlayingAndTheNextOneStartsAfresh) {
+  const auto ready = [](Adapter& adapter) {
+    adapter.SetValue(PositionOfParameter(ParamInputDelayRange), 20.0);
+    adapter.SetValue(PositionOfParameter(ParamGrainsPerSecond), 500.0);
+    adapter.SetValue(PositionOfParameter(kSeedParameter), 9.0);
+    adapter.Activate(kRate, kBlock);
+  };
+  const auto render = [&](Adapter& adapter, int blocks) {
+    std::vector<float> rendered;
+    for (int k = 0; k < blocks; ++k) {
+      EXPECT_TRUE(Render(adapter));
+      rendered.insert(rendered.end(), left.begin(), left.end());
+    }
+    return rendered;
+  };
+  const auto reset = [&](Adapter& adapter) {
+    adapter.Reset();
+    EXPECT_TRUE(Render(adapter));  // the dry mix: the reset is handed over
+    return adapter.lentToMainThread();
+  };
+  std::vector<float> expected;
+  long allocations = 0;
+  {
+    Adapter adapter(1);
+    ready(adapter);
+    expected = render(adapter, 8);
+    ASSERT_TRUE(reset(adapter));
+    allocations = AllocationsOf([&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
+  }
+  ASSERT_GT(allocations, 0);
+  for (long n = 0; n < allocations; ++n) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
+    Adapter adapter(1);
+    ready(adapter);
+    render(adapter, 5);
+    ASSERT_TRUE(reset(adapter));
+    WithAllocationFailing(n, [&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
+    render(adapter, 4);
+    EXPECT_FALSE(adapter.lentToMainThread());
+    ASSERT_TRUE(reset(adapter));
+    EXPECT_TRUE(adapter.ServiceMainThread());
+    EXPECT_EQ(render(adapter, 8), expected);
+  }
+}
+
 // The same through the plug-in's on_main_thread (a host without timers is asked through
 // request_callback): nothing escapes, and processing goes on.
 TEST(ClapFaults, OnMainThreadWithAFailedAllocationKeepsThePlugInRunning) {
