@@ -102,10 +102,7 @@ class PlugIn : public VXEffect {
   // Draws the spawn tests of the samples from on, up to and including the first that passes:
   // its index, or limit when none before limit passes.
   int32_t NextSpawn(const SpawnTest& test, int32_t from, int32_t limit) noexcept {
-    for (int32_t sample = from; sample < limit; ++sample) {
-      if (test.Passes(random.Next())) return sample;
-    }
-    return limit;
+    return from + random.DrawUntil(limit - from, [&test](int32_t r) { return test.Passes(r); });
   }
   int32_t LowestFreeSlot() const noexcept;  // -1 when every slot is busy
   double UniformDraw() noexcept;            // r / RandomGenerator::kMax for the next r

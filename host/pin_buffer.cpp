@@ -124,6 +124,55 @@ double PinBuffer::Get(int32_t index) const {
   return 0.0;
 }
 
+namespace {
+
+template <typename Sample, typename Convert>
+void StoreScaled(void* data, const double* values, double scale, int32_t count, Convert convert) {
+  for (int32_t i = 0; i < count; ++i) Store(data, i, convert(values[i] * scale));
+}
+
+template <typename Sample>
+void LoadScaled(const void* data, double* to, double scale, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) to[i] = static_cast<double>(Load<Sample>(data, i)) * scale;
+}
+
+}  // namespace
+
+void PinBuffer::SetScaled(const double* values, double scale, int32_t count) {
+  switch (sampleFormat) {
+    case SampleFormat::Int16:
+      StoreScaled<int16_t>(storage.data(), values, scale, count, RoundSaturated<int16_t>);
+      break;
+    case SampleFormat::Int32:
+      StoreScaled<int32_t>(storage.data(), values, scale, count, RoundSaturated<int32_t>);
+      break;
+    case SampleFormat::Float32:
+      StoreScaled<float>(storage.data(), values, scale, count,
+                         [](double value) { return static_cast<float>(value); });
+      break;
+    case SampleFormat::Float64:
+      StoreScaled<double>(storage.data(), values, scale, count, [](double value) { return value; });
+      break;
+  }
+}
+
+void PinBuffer::GetScaled(double* to, double scale, int32_t count) const {
+  switch (sampleFormat) {
+    case SampleFormat::Int16:
+      LoadScaled<int16_t>(storage.data(), to, scale, count);
+      break;
+    case SampleFormat::Int32:
+      LoadScaled<int32_t>(storage.data(), to, scale, count);
+      break;
+    case SampleFormat::Float32:
+      LoadScaled<float>(storage.data(), to, scale, count);
+      break;
+    case SampleFormat::Float64:
+      LoadScaled<double>(storage.data(), to, scale, count);
+      break;
+  }
+}
+
 void PinBuffer::Fill(double value) {
   for (int32_t i = 0; i < sampleCapacity; ++i) Set(i, value);
 }

@@ -39,6 +39,10 @@ class PinBuffer {
   // rounded, float64 exact.
   void Set(int32_t index, double value);
   double Get(int32_t index) const;
+  // Samples 0 .. count - 1 at once: Set(i, values[i] * scale), and to[i] = Get(i) * scale,
+  // with the format chosen once rather than per sample.
+  void SetScaled(const double* values, double scale, int32_t count);
+  void GetScaled(double* to, double scale, int32_t count) const;
   void Fill(double value);
 
  private:

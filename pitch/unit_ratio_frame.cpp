@@ -17,8 +17,11 @@
 #include "pitch/unit_ratio_frame.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsp/kernel_choice.h"
 #include "pitch/unit_ratio_kernel.h"
@@ -43,44 +46,43 @@ void AddUnitRatioFrame(const double* window, const double* history, int32_t star
   unit_ratio::AddFrame<Pair>(window, history, start, outputGain, sums, hopOut);
 }
 
-// One pass without an early exit, in pairs of doubles with four running peaks, so that it
-// runs at the speed of the loads: a sample that is not finite fails the comparison with the
-// largest double (NaN included) and marks the signal. The peak is a maximum, the same in any
-// order.
+// One pass without an early exit, four pairs of doubles at a time where SSE2 is there (every
+// x86 build), so that it runs at the speed of the loads: a sample that is not finite fails the
+// comparison with the largest double (NaN included) and marks the signal. The peak is a
+// maximum, the same in any order; a NaN that reaches it is of no account, as the signal is
+// then marked.
 bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
-  typedef double Pair __attribute__((vector_size(16)));
-  typedef int64_t Mask __attribute__((vector_size(16)));
   constexpr double kLargest = std::numeric_limits<double>::max();
-  constexpr int64_t kMagnitudeBits = std::numeric_limits<int64_t>::max();  // all but the sign
-  constexpr int kPeaks = 4;
-  const Pair largest = {kLargest, kLargest};
-  const Mask magnitudeBits = {kMagnitudeBits, kMagnitudeBits};
-  Pair peaks[kPeaks] = {};
-  Mask notFinite = {};
+  double peak = 0.0;
+  bool notFinite = false;
   int64_t i = 0;
-  for (; i + 2 * kPeaks <= count; i += 2 * kPeaks) {
-    for (int p = 0; p < kPeaks; ++p) {
-      Pair pair;
-      std::memcpy(&pair, samples + i + 2 * p, sizeof pair);
-      const Pair magnitude = reinterpret_cast<Pair>(reinterpret_cast<Mask>(pair) & magnitudeBits);
-      notFinite |= ~(magnitude <= largest);
-      const Mask greater = magnitude > peaks[p];
-      peaks[p] = reinterpret_cast<Pair>((reinterpret_cast<Mask>(magnitude) & greater) |
-                                        (reinterpret_cast<Mask>(peaks[p]) & ~greater));
+#if defined(__SSE2__)
+  constexpr int kPairs = 4;
+  const __m128d largest = _mm_set1_pd(kLargest);
+  const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  __m128d peaks[kPairs];
+  __m128d marks = _mm_setzero_pd();
+  for (__m128d& pairPeak : peaks) pairPeak = _mm_setzero_pd();
+  for (; i + 2 * kPairs <= count; i += 2 * kPairs) {
+    for (int p = 0; p < kPairs; ++p) {
+      const __m128d magnitude = _mm_and_pd(_mm_loadu_pd(samples + i + 2 * p), magnitudeBits);
+      marks = _mm_or_pd(marks, _mm_cmpnle_pd(magnitude, largest));
+      peaks[p] = _mm_max_pd(peaks[p], magnitude);
     }
   }
-  double peak = 0.0;
-  bool anyNotFinite = false;
-  for (int p = 0; p < kPeaks; ++p) {
-    for (int lane = 0; lane < 2; ++lane) peak = peaks[p][lane] > peak ? peaks[p][lane] : peak;
+  notFinite = _mm_movemask_pd(marks) != 0;
+  for (const __m128d& pairPeak : peaks) {
+    double lanes[2];
+    _mm_storeu_pd(lanes, pairPeak);
+    for (double lane : lanes) peak = lane > peak ? lane : peak;
   }
-  for (int lane = 0; lane < 2; ++lane) anyNotFinite |= notFinite[lane] != 0;
+#endif
   for (; i < count; ++i) {
     const double magnitude = std::fabs(samples[i]);
-    anyNotFinite |= !(magnitude <= kLargest);
+    notFinite |= !(magnitude <= kLargest);
     peak = magnitude > peak ? magnitude : peak;
   }
-  if (anyNotFinite) return false;
+  if (notFinite) return false;
   peak *= std::fabs(scale);
   return peak == 0.0 || (peak >= kUnitRatioSmallestPeak && peak <= kUnitRatioLargestPeak);
 }

@@ -29,19 +29,23 @@ inline void Store(double* p, V v) {
 }
 
 // Frame element n lies at ring element (start + n) & kRingMask; start is a multiple of the
-// hop, so no block of kLanes (or of a vector) wraps, and the sums still run in time order.
+// hop, so each hop of the frame is one unbroken run of the rings, and the loops go over the
+// four hops in time order: the sums still take their samples in time order.
 template <class V>
 inline void AddFrame(const double* window, const double* history, int32_t start, double outputGain,
                      double* ringSums, double* hopOut) {
   constexpr int32_t kWidth = sizeof(V) / sizeof(double);
   constexpr int32_t kVectors = kLanes / kWidth;
   V sums[kVectors] = {};
-  for (int32_t n = 0; n < kFrameLength; n += kLanes) {
-    const double* x = history + ((start + n) & kRingMask);
-    // Unrolled, so that the sums stay in registers.
+  for (int32_t hop = 0; hop < kFrameLength; hop += kHopLength) {
+    const double* x = history + ((start + hop) & kRingMask);
+    const double* w = window + hop;
+    for (int32_t n = 0; n < kHopLength; n += kLanes) {
+      // Unrolled, so that the sums stay in registers.
 #pragma GCC unroll 8
-    for (int32_t v = 0; v < kVectors; ++v) {
-      sums[v] += Load<V>(window + n + kWidth * v) * Load<V>(x + kWidth * v);
+      for (int32_t v = 0; v < kVectors; ++v) {
+        sums[v] += Load<V>(w + n + kWidth * v) * Load<V>(x + n + kWidth * v);
+      }
     }
   }
   // Lanes l and l + 8, then l and l + 4, then l and l + 2 (the last inside a vector of four).
@@ -55,23 +59,25 @@ inline void AddFrame(const double* window, const double* history, int32_t start,
   }
   // y[n] = 2 (u[n] - halfMean) with halfMean the parity's sum over 1024; the step-by-step hop
   // scales by ratio * gain / 4, and the factor 2 joins it exactly. u[n] = window[n] *
-  // history[n] is formed again, with the same rounding. The first hop's new sums go out.
+  // history[n] is formed again, with the same rounding. The first hop's new sums go out and
+  // leave zeros behind.
   V halfMean, scale;
   for (int32_t l = 0; l < kWidth; ++l) {
     halfMean[l] = (l % 2 == 0 ? even : odd) * (1.0 / 1024.0);
     scale[l] = outputGain * 0.5;
   }
-  for (int32_t n = 0; n < kFrameLength; n += kWidth) {
-    const int32_t r = (start + n) & kRingMask;
-    const V w = Load<V>(window + n);
-    const V u = w * Load<V>(history + r);
-    const V sum = Load<V>(ringSums + r) + w * (u - halfMean) * scale;
-    if (n < kHopLength) {
-      Store<V>(hopOut + n, sum);
-      Store<V>(ringSums + r, V{});
-    } else {
-      Store<V>(ringSums + r, sum);
+  for (int32_t hop = 0; hop < kFrameLength; hop += kHopLength) {
+    const int32_t r = (start + hop) & kRingMask;
+    const double* x = history + r;
+    const double* w = window + hop;
+    double* s = ringSums + r;
+    double* to = hop == 0 ? hopOut : s;
+    for (int32_t n = 0; n < kHopLength; n += kWidth) {
+      const V wn = Load<V>(w + n);
+      const V u = wn * Load<V>(x + n);
+      Store<V>(to + n, Load<V>(s + n) + wn * (u - halfMean) * scale);
     }
+    if (hop == 0) std::memset(s, 0, sizeof(double) * kHopLength);
   }
 }
 

@@ -138,6 +138,34 @@ TEST(SpawnTest, AgreesWithTheDivisionOnEveryDraw) {
   }
 }
 
+// Drawing until a number is found gives the numbers and the state that Next gives one by one,
+// whether the find comes early, late, on any of the four states formed together, or never.
+TEST(RandomGenerator, DrawUntilFollowsNext) {
+  struct Case {
+    int32_t count;
+    int32_t below;  // found: r < below
+  };
+  const Case cases[] = {{0, 32768}, {1, 0},     {3, 0},    {4, 0},   {5, 0},
+                        {7, 16384}, {64, 2000}, {256, 74}, {257, 1}, {1000, 32768}};
+  for (const Case& c : cases) {
+    for (uint32_t seed : {1u, 977u, 4242u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.count << " draws, r < " << c.below << ", seed " << seed);
+      RandomGenerator together(seed);
+      RandomGenerator single(seed);
+      int32_t expected = c.count;
+      for (int32_t i = 0; i < c.count; ++i) {
+        if (single.Next() < c.below) {
+          expected = i;
+          break;
+        }
+      }
+      EXPECT_EQ(together.DrawUntil(c.count, [&c](int32_t r) { return r < c.below; }), expected);
+      EXPECT_EQ(together.State(), single.State());
+    }
+  }
+}
+
 TEST_F(SpawnGrainTest, EverySlotBusyCostsOneDrawPerSample) {
   SetInt(ParamMaxGrains, 2);
   SetDouble(ParamGrainsPerSecond, 4000);

@@ -159,6 +159,10 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
     throw Failure(filePath + ": read error: " + sf_strerror(file));
   }
   framesRead += read;
+  if (channelCount == 1 && channel <= 1) {
+    ReadMonoFrames(out, read, channel);
+    return read;
+  }
   for (sf_count_t i = 0; i < read; ++i) {
     double* frame = interleaved.data() + static_cast<size_t>(i) * channelCount;
     for (size_t c = 0; c < channelCount; ++c) {
@@ -189,6 +193,31 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
     found.peak = std::max(found.peak, std::fabs(out[i]));
   }
   return read;
+}
+
+// A mono file: the general loop of ReadMono for one channel, with the sums held in locals so
+// that they are not stored and loaded again on every sample. They are added in the same order,
+// and a mix-down of the one channel is its sample plus 0.0 divided by 1, as there.
+void InputFile::ReadMonoFrames(double* out, int64_t read, int32_t channel) {
+  int64_t nonFinite = 0;
+  double energy = found.channelEnergy[0];
+  double mixEnergy = found.mixEnergy;
+  double peak = found.peak;
+  for (int64_t i = 0; i < read; ++i) {
+    double sample = interleaved[static_cast<size_t>(i)];
+    if (!std::isfinite(sample)) {
+      sample = 0.0;
+      ++nonFinite;
+    }
+    energy += sample * sample;
+    out[i] = channel > 0 ? sample : (0.0 + sample) / 1.0;
+    mixEnergy += out[i] * out[i];
+    peak = std::max(peak, std::fabs(out[i]));
+  }
+  found.nonFinite += nonFinite;
+  found.channelEnergy[0] = energy;
+  found.mixEnergy = mixEnergy;
+  found.peak = peak;
 }
 
 int OutputFormat(const std::string& path, const std::string& bits, int32_t sampleRate) {

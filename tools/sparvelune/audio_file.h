@@ -48,6 +48,9 @@ class InputFile {
   bool EndedEarly() const;
 
  private:
+  // ReadMono's loop for a file of one channel, over the read frames in interleaved.
+  void ReadMonoFrames(double* out, int64_t read, int32_t channel);
+
   std::string filePath;
   InputStats found;
   int64_t framesRead = 0;

@@ -106,13 +106,11 @@ void EffectSession::Process(const double* input, double* left, double* right, in
 }
 
 void EffectSession::ProcessFrame(const double* input, double* left, double* right, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) frame.input.Set(i, input[i] * scale);
+  frame.input.SetScaled(input, scale, n);
   frame.Process(instance.get(), n);
   const double inverse = 1.0 / scale;
-  for (int32_t i = 0; i < n; ++i) {
-    left[i] = frame.left.Get(i) * inverse;
-    right[i] = frame.right.Get(i) * inverse;
-  }
+  frame.left.GetScaled(left, inverse, n);
+  frame.right.GetScaled(right, inverse, n);
   if (settings.pinFormat == host::SampleFormat::Int32) {
     for (int32_t i = 0; i < n; ++i) {
       for (double sample : {frame.left.Get(i), frame.right.Get(i)}) {

@@ -88,11 +88,15 @@ void OutputChain::Emit(std::vector<double>& interleaved) {
 }
 
 void OutputChain::ToFile(const std::vector<double>& interleaved) {
+  double peak = result.peak;  // held in locals so that the loop keeps them in registers
+  int64_t overFull = 0;
   for (double sample : interleaved) {
     const double magnitude = std::fabs(sample);
-    result.peak = std::max(result.peak, magnitude);
-    if (magnitude > 1.0) ++result.overFull;
+    peak = std::max(peak, magnitude);
+    overFull += magnitude > 1.0 ? 1 : 0;
   }
+  result.peak = peak;
+  result.overFull += overFull;
   const auto frames = static_cast<int64_t>(interleaved.size() / 2);
   output.WriteInterleaved(interleaved.data(), frames);
   result.frames += frames;
