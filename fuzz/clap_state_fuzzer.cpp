@@ -239,7 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if ((flags & kProcess) != 0) {
     if (!active) Check(plugin.plugin->activate(plugin.plugin, 8000.0, 1, kBlock), "activates");
-    plugin.Process(stereo ? 2 : 1, 12);
+    // Loaded while active, the values that reallocate reach the effect through the main
+    // thread once they have settled (80 ms); else they apply at activation, and a few blocks
+    // show them playing. Grains cost their number times their length: no more blocks than that.
+    plugin.Process(stereo ? 2 : 1, active ? 12 : 4);
   }
   if (plugin.plugin != nullptr && (active || (flags & kProcess) != 0)) {
     plugin.plugin->deactivate(plugin.plugin);
