@@ -12,6 +12,7 @@
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
 #include "pitch/pitch_shifter.h"
+#include "tests/support/single_voice_shifter.h"
 
 namespace sparvelune {
 namespace {
@@ -30,7 +31,7 @@ std::vector<double> Noise(std::size_t count, unsigned seed, double low = -1.0, d
 // One iteration is one hop; every 64 hops the shifter starts a new grain, as the engine
 // does, so the accumulated phases stay in the range grains reach.
 void BM_ProcessHop(benchmark::State& state) {
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   const double ratio = std::exp2(static_cast<double>(state.range(0)) / 12.0);
   const std::vector<double> input = Noise(kHopsPerGrain * kHop, 1);
   std::vector<double> output(kHop);

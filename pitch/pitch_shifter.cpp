@@ -1,4 +1,4 @@
-// PitchShifter: construction, ClearState and a hop in four passes over the bins (magnitude
+// PitchShifter: construction and a hop in four passes over the bins (magnitude
 // with phase; phase difference, wrap and frequency; the move to target bins, phase advance,
 // sine and cosine and the spectrum rebuild; window, scale and overlap-add), each of which
 // gives every element the operations of the plain step-by-step definition in the same order.
@@ -55,15 +55,6 @@ PitchShifter::PitchShifter()
   int workSize = 0;
   RealFftWorkSize(plan, &workSize);
   fftWork = OwnedArray<uint8_t>::Zeroed(workSize);
-}
-
-// The per-bin temporaries are rewritten by every hop before they are read, so only the voice
-// carries anything from one signal into the next.
-void PitchShifter::ClearState() noexcept { ownVoice.Clear(); }
-
-void PitchShifter::ProcessHop(const double* hopIn, double* hopOut, double sampleRate,
-                              double pitchRatio, double outputGain) noexcept {
-  ProcessHop(ownVoice, hopIn, hopOut, sampleRate, pitchRatio, outputGain);
 }
 
 bool PitchShifter::AcceptsArguments(double sampleRate, double pitchRatio) noexcept {

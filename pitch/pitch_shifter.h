@@ -1,13 +1,11 @@
 // PitchShifter: a phase vocoder that transposes a signal by a frequency ratio without
 // changing its duration. Frame 1024 samples, hop 256, 513 bins, latency 768 samples (3 hops).
 //
-// Per signal: ClearState, then ProcessHop for successive hops of 256 samples; the output of
-// call j is the transposed input of call j - 3. Construction allocates everything; ClearState
-// and ProcessHop allocate nothing and may run in the audio thread.
-//
-// The running state of a signal lives in a VocoderVoice. The shifter has one of its own, which
-// ClearState and the ProcessHop without a voice use; the ProcessHop with a voice runs a hop of
-// that voice instead, so one shifter can serve many signals whose hops interleave.
+// Per signal: a cleared VocoderVoice (the signal's running state), then ProcessHop with that
+// voice for successive hops of 256 samples; the output of call j is the transposed input of
+// call j - 3. The shifter holds only what every signal shares (transform, window, per-bin
+// temporaries), so one shifter serves many voices whose hops interleave. Construction
+// allocates everything; ProcessHop allocates nothing and may run in the audio thread.
 #pragma once
 
 #include <cstdint>
@@ -33,17 +31,12 @@ class PitchShifter {
   PitchShifter(const PitchShifter&) = delete;
   PitchShifter& operator=(const PitchShifter&) = delete;
 
-  // Zeroes the shifter's own voice so that its next hop starts a new signal.
-  void ClearState() noexcept;
-
   // Consumes 256 samples of hopIn and writes 256 samples to hopOut; hopIn and hopOut may be
   // the same array. sampleRate in Hz and pitchRatio are positive; outputGain scales the output.
   // A rate or ratio that is not positive and finite writes silence and changes no state.
-  // Allocates nothing and never throws. Without a voice, the shifter's own voice is used.
+  // Allocates nothing and never throws.
   void ProcessHop(VocoderVoice& voice, const double* hopIn, double* hopOut, double sampleRate,
                   double pitchRatio, double outputGain) noexcept;
-  void ProcessHop(const double* hopIn, double* hopOut, double sampleRate, double pitchRatio,
-                  double outputGain) noexcept;
 
   // False for the rates and ratios for which ProcessHop writes silence: not positive and
   // finite, or a rate so small that the phase factor overflows.
@@ -82,7 +75,6 @@ class PitchShifter {
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;
   std::unique_ptr<RealFftSpec, ReleaseTransform> fftSpec;
-  VocoderVoice ownVoice;
 };
 
 }  // namespace sparvelune

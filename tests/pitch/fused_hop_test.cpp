@@ -16,6 +16,7 @@
 #include "dsp/vector_ops.h"
 #include "pitch/pitch_shifter.h"
 #include "pitch/vocoder_steps.h"
+#include "tests/support/single_voice_shifter.h"
 
 namespace sparvelune {
 namespace {
@@ -139,7 +140,7 @@ TEST(FusedHop, GivesTheBitsOfThePlainStepsAtEveryRatioAndScale) {
                  << "ratio " << c.ratio << " at " << c.rate << " Hz, gain " << c.gain);
     std::mt19937 generator(static_cast<unsigned>(c.ratio * 1000.0));
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     PlainSteps plain;
     std::vector<double> in(kHop), fused(kHop), expected(kHop);
     for (int hop = 0; hop < kHops; ++hop) {
@@ -161,7 +162,7 @@ TEST(FusedHop, GivesTheBitsOfThePlainStepsAtEveryRatioAndScale) {
 TEST(FusedHop, NonFiniteInputComesOutWhereThePlainStepsLetItOut) {
   for (double bad : {std::nan(""), HUGE_VAL, -1e308}) {
     SCOPED_TRACE(::testing::Message() << "input " << bad);
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     PlainSteps plain;
     std::mt19937 generator(9);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);

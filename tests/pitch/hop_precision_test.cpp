@@ -67,13 +67,13 @@ TEST(HopPrecision, AgreesWithTheHighPrecisionVocoderAtEveryRatio) {
       {"low partials at a large level, ratio 1.5 at 8 kHz", low, 3e4, 1.5, 8000.0},
       {"one partial near the top, ratio 0.9 at 192 kHz", {{480.5, 1.0}}, 1.0, 0.9, 192000.0},
   };
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   const double* window = PitchShifterProbe(shifter).window();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     shifter.ClearState();
     struct Fast {
-      PitchShifter* shifter;
+      SingleVoiceShifter* shifter;
       const Case* c;
     } fast{&shifter, &c};
     const std::vector<double> got = HopOutputs(

@@ -9,6 +9,7 @@
 
 #include "pitch/pitch_shifter.h"
 #include "support/counting_allocator.h"
+#include "tests/support/single_voice_shifter.h"
 
 namespace sparvelune {
 namespace {
@@ -18,11 +19,11 @@ TEST(PitchShifterAllocation, FailedConstructionThrowsAndLeavesNothingAllocated) 
   for (long n = 0;; ++n) {
     SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
     const int64_t before = testing::LiveNewBlocks();
-    PitchShifter* shifter = nullptr;
+    SingleVoiceShifter* shifter = nullptr;
     bool failed = false;
     try {
       const testing::FailNthAllocation failure(n);
-      shifter = new PitchShifter();
+      shifter = new SingleVoiceShifter();
     } catch (const std::bad_alloc&) {
       failed = true;
     }

@@ -12,6 +12,7 @@
 #include "pitch/pitch_shifter.h"
 #include "tests/support/golden_build.h"
 #include "tests/support/golden_record.h"
+#include "tests/support/single_voice_shifter.h"
 
 namespace sparvelune {
 namespace {
@@ -43,7 +44,7 @@ constexpr int kCallsPerGrain = 43;
 // large level, the middle one ending in silence), every output kept, the shifter's own three
 // hops of latency included.
 std::vector<double> OutputOfHops(double ratio, double sampleRate) {
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   Noise noise(0x5EED0000u + static_cast<uint64_t>(ratio * 1000.0));
   std::vector<double> outputs;
   std::vector<double> hop(PitchShifter::kHopLength);

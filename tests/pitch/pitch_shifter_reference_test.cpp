@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pitch/pitch_shifter.h"
+#include "tests/support/single_voice_shifter.h"
 
 namespace sparvelune {
 namespace {
@@ -130,7 +131,7 @@ TEST(PitchShifterReference, AgreesWithAPlainEvaluationOnRandomInput) {
   for (const Case& c : cases) {
     std::vector<double> input(hops * kHop);
     for (double& x : input) x = uniform(generator);
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     PlainShifter plain;
     std::vector<double> fast(input.size()), slow(input.size());
     for (int h = 0; h < hops; ++h) {

@@ -26,7 +26,8 @@ constexpr double kPi = 3.141592653589793;
 using Signal = std::vector<double>;
 
 // Runs a signal (a whole number of hops) through the shifter and returns the joined output.
-Signal RunHops(PitchShifter& shifter, const Signal& input, double ratio, double rate = 48000.0) {
+Signal RunHops(SingleVoiceShifter& shifter, const Signal& input, double ratio,
+               double rate = 48000.0) {
   Signal output(input.size());
   for (std::size_t at = 0; at < input.size(); at += kHop) {
     shifter.ProcessHop(input.data() + at, output.data() + at, rate, ratio, 1.0);
@@ -62,7 +63,7 @@ double PeakAbs(const Signal& s) {
 }
 
 TEST(PitchShifter, ConstructionBuildsTheSquareRootHannWindowAndTheBinNumbers) {
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   const PitchShifterProbe probe(shifter);
   EXPECT_EQ(probe.window()[0], 0.0);
   EXPECT_EQ(probe.window()[kFrame - 1], 0.0);
@@ -76,7 +77,7 @@ TEST(PitchShifter, ConstructionBuildsTheSquareRootHannWindowAndTheBinNumbers) {
 }
 
 TEST(PitchShifter, SilenceGivesExactSilenceAfterConstructionAndAfterClearState) {
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   const Signal silence(16 * kHop, 0.0);
   for (double ratio : {1.0, 2.0, 0.5, 1.2599}) {
     EXPECT_TRUE(BitwiseEqual(RunHops(shifter, silence, ratio), silence)) << ratio;
@@ -88,15 +89,15 @@ TEST(PitchShifter, SilenceGivesExactSilenceAfterConstructionAndAfterClearState) 
 
 TEST(PitchShifter, ClearStateRightAfterConstructionChangesNothing) {
   const Signal input = RandomSignal(12, 2);
-  PitchShifter fresh;
-  PitchShifter cleared;
+  SingleVoiceShifter fresh;
+  SingleVoiceShifter cleared;
   cleared.ClearState();
   EXPECT_TRUE(BitwiseEqual(RunHops(fresh, input, 1.3), RunHops(cleared, input, 1.3)));
 }
 
 TEST(PitchShifter, ImpulseAtRatioOnePeaksThreeHopsLaterAtTheSamePosition) {
   for (int position : {0, 1, 100, 128, 200, 255}) {
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     Signal input(12 * kHop, 0.0);
     const int call = 4;
     input[static_cast<std::size_t>(call * kHop + position)] = 0.8;
@@ -111,7 +112,7 @@ TEST(PitchShifter, ImpulseAtRatioOnePeaksThreeHopsLaterAtTheSamePosition) {
 
 TEST(PitchShifter, BinCentreSineAtRatioOneComesOut768SamplesLaterAtItsLevel) {
   for (double bin : {8.0, 37.0, 200.0, 480.0}) {
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     const double amplitude = 0.6;
     const Signal input = BinCentreSine(40, bin, amplitude);
     const Signal output = RunHops(shifter, input, 1.0);
@@ -139,7 +140,7 @@ TEST(PitchShifter, RatioTwoDoublesAndRatioHalfHalvesTheFrequency) {
     double bin;
   };
   for (const Case c : {Case{2.0, 40.0}, Case{0.5, 80.0}, Case{2.0, 100.0}, Case{0.5, 300.0}}) {
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     const Signal output = RunHops(shifter, BinCentreSine(48, c.bin, 0.5), c.ratio);
     const std::size_t from = 8 * kHop;
     const double moved = ComponentAt(output, from, c.bin * c.ratio);
@@ -152,8 +153,8 @@ TEST(PitchShifter, RatioTwoDoublesAndRatioHalfHalvesTheFrequency) {
 TEST(PitchShifter, OutputDoesNotDependOnTheSamplingRateBeyondRounding) {
   const Signal input = RandomSignal(16, 3);
   for (double ratio : {1.0, 0.7071, 1.4983}) {
-    PitchShifter a;
-    PitchShifter b;
+    SingleVoiceShifter a;
+    SingleVoiceShifter b;
     const Signal at44 = RunHops(a, input, ratio, 44100.0);
     const Signal at96 = RunHops(b, input, ratio, 96000.0);
     const double tolerance = 1e-9 * PeakAbs(at44);
@@ -165,9 +166,9 @@ TEST(PitchShifter, OutputDoesNotDependOnTheSamplingRateBeyondRounding) {
 
 TEST(PitchShifter, SameArrayForInputAndOutputGivesTheSameResult) {
   const Signal input = RandomSignal(10, 4);
-  PitchShifter separate;
+  SingleVoiceShifter separate;
   const Signal expected = RunHops(separate, input, 1.26);
-  PitchShifter inPlace;
+  SingleVoiceShifter inPlace;
   Signal buffer = input;
   for (std::size_t at = 0; at < buffer.size(); at += kHop) {
     inPlace.ProcessHop(buffer.data() + at, buffer.data() + at, 48000.0, 1.26, 1.0);
@@ -178,17 +179,17 @@ TEST(PitchShifter, SameArrayForInputAndOutputGivesTheSameResult) {
 TEST(PitchShifter, ClearStateSeparatesTwoSignals) {
   const Signal first = RandomSignal(9, 5);
   const Signal second = RandomSignal(9, 6);
-  PitchShifter reused;
+  SingleVoiceShifter reused;
   RunHops(reused, first, 0.8);
   reused.ClearState();
-  PitchShifter fresh;
+  SingleVoiceShifter fresh;
   EXPECT_TRUE(BitwiseEqual(RunHops(reused, second, 0.8), RunHops(fresh, second, 0.8)));
 }
 
 TEST(PitchShifter, OutputGainScalesTheOutput) {
   const Signal input = RandomSignal(8, 7);
-  PitchShifter unity;
-  PitchShifter half;
+  SingleVoiceShifter unity;
+  SingleVoiceShifter half;
   const Signal expected = RunHops(unity, input, 1.1);
   Signal output(input.size());
   for (std::size_t at = 0; at < input.size(); at += kHop) {
@@ -205,7 +206,7 @@ TEST(PitchShifter, RealBinsTakeTheirPhaseFromTheSignAndAreNotDoubled) {
     double alternating;  // amplitude of (-1)^n: drives bin 512
   };
   for (const Case c : {Case{-0.5, 0.25}, Case{0.5, -0.25}, Case{0.3, 0.0}}) {
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     Signal hop(kHop);
     for (int n = 0; n < kHop; ++n) hop[n] = c.level + (n % 2 == 0 ? c.alternating : -c.alternating);
     Signal out(kHop);
@@ -244,10 +245,10 @@ TEST(PitchShifter, RateOrRatioNotPositiveAndFiniteGivesSilenceAndKeepsTheState) 
                         {48000.0, inf}, {48000.0, -inf}, {0.0, 1.0},      {-44100.0, 1.0},
                         {nan, 1.0},     {inf, 1.0},      {5e-324, 1.0},   {-inf, -2.0}};
   const Signal input = RandomSignal(10, 8);
-  PitchShifter reference;
+  SingleVoiceShifter reference;
   const Signal expected = RunHops(reference, input, 1.5);
   for (const Case& c : cases) {
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     Signal output(input.size());
     Signal junk(kHop, 7.0);
     for (std::size_t at = 0; at < input.size(); at += kHop) {
@@ -267,7 +268,7 @@ TEST(PitchShifter, NonFiniteAndHugeInputIsSurvivedAndClearedAway) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double bad : {nan, inf, -inf, 1e300, -1e308}) {
-    PitchShifter shifter;
+    SingleVoiceShifter shifter;
     Signal input = RandomSignal(6, 9);
     input[300] = bad;
     for (double ratio : {1.0, 3.7, 0.26}) RunHops(shifter, input, ratio);
@@ -279,7 +280,7 @@ TEST(PitchShifter, NonFiniteAndHugeInputIsSurvivedAndClearedAway) {
 
 TEST(PitchShifter, LargeAccumulatedPhaseStillGivesTheSignalBack) {
   // Many hops at a high bin let the never-wrapped synthesis phase grow large.
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   const double amplitude = 0.5;
   const Signal input = BinCentreSine(4000, 500.0, amplitude);
   const Signal output = RunHops(shifter, input, 1.0);
@@ -303,7 +304,7 @@ struct Stream {
 
 // The stream alone, on the shifter's own voice of a fresh shifter.
 Signal RunAlone(const Stream& stream) {
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   Signal output(stream.input.size());
   for (int hop = 0; hop < stream.hops; ++hop) {
     if (hop == stream.clearAt) shifter.ClearState();
@@ -324,7 +325,7 @@ TEST(VocoderVoice, InterleavedVoicesOnOneShifterGiveTheBitsOfEachAlone) {
   std::vector<Signal> alone;
   for (const Stream& s : streams) alone.push_back(RunAlone(s));
 
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   // The shifter's own voice runs a signal of its own in between, which must not leak either.
   const Signal ownInput = RandomSignal(40, 5);
   Signal ownOutput(ownInput.size());

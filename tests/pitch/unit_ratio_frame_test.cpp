@@ -114,7 +114,7 @@ TEST(UnitRatioFrame, WholeGrainsAgreeWithTheHighPrecisionVocoder) {
       {"impulse in the last hop, 500 ms at 8 kHz", Signal::LastHopImpulse, 500.0, 8000.0, 1.0},
       {"DC plus Nyquist, 300 ms at 32 kHz", Signal::DcPlusNyquist, 300.0, 32000.0, 1.0},
   };
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   const double* window = PitchShifterProbe(shifter).window();
   for (const GrainCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +143,7 @@ TEST(UnitRatioFrame, WholeGrainsAgreeWithTheHighPrecisionVocoder) {
 }
 
 TEST(UnitRatioFrame, SilenceGivesExactZeros) {
-  PitchShifter shifter;
+  SingleVoiceShifter shifter;
   VocoderVoice voice;
   const std::vector<double> silence(static_cast<size_t>(0.5 * 192000));
   const std::vector<double> closed = RenderGrain(silence, [&](const double* in, double* out) {
