@@ -88,7 +88,7 @@ void BM_TransformPair(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformPair);
 
-// Bins 1 ... 511 of a spectrum: the phases of step 5.
+// Bins 1 ... 511 of a spectrum: the phases a hop measures.
 void BM_ComplexPhase(benchmark::State& state) {
   const std::vector<double> spectrum = Noise(1022, 3);
   std::vector<double> phase(511);
@@ -109,7 +109,7 @@ void BM_ComplexPhaseFast(benchmark::State& state) {
 }
 BENCHMARK(BM_ComplexPhaseFast);
 
-// 513 accumulated phases of a grain: the cosines and sines of step 13.
+// 513 accumulated phases of a grain: the cosines and sines of the spectrum rebuild.
 void BM_StdSinCos(benchmark::State& state) {
   const std::vector<double> phase = Noise(513, 4, -2e4, 2e4);
   std::vector<double> s(513), c(513);
