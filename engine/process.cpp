@@ -62,70 +62,36 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;
 
-template <typename Sample, typename Convert>
-void ReadAs(const void* data, int32_t offset, int32_t count, double* to, Convert convert) noexcept {
-  for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(data, offset + i));
-}
-
 // Input samples offset .. offset + count - 1 as doubles at the host's scale, each passed
 // through convert; an input without samples gives convert(0.0).
 template <typename Convert>
 void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* to,
                Convert convert) noexcept {
-  switch (input.type) {
-    case SampleType::Int16:
-      ReadAs<int16_t>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::Int32:
-      ReadAs<int32_t>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::Float32:
-      ReadAs<float>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::Float64:
-      ReadAs<double>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::None:
-      std::fill(to, to + count, convert(0.0));
-      break;
-  }
-}
-
-template <typename Sample, typename Convert>
-void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
-                double mix, Convert convert) noexcept {
-  const double divisor = mix + 1.0;
-  if (divisor == 1.0) {  // no dry mix: the division by exactly 1 would change nothing
-    for (int32_t i = 0; i < count; ++i) {
-      StoreAt<Sample>(data, offset + i, convert(sums[i] + mix * dry[i]));
-    }
-    return;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    StoreAt<Sample>(data, offset + i, convert((sums[i] + mix * dry[i]) / divisor));
-  }
+  if (!input.HasSamples()) std::fill(to, to + count, convert(0.0));
+  VisitSampleType(input.type, [&](auto held) {
+    using Sample = decltype(held);
+    for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(input.data, offset + i));
+  });
 }
 
 // Output samples offset .. offset + count - 1: (sums + mix × dry) / (mix + 1), each in the
-// output's format.
+// output's format. Without dry mix the division is by exactly 1 and changes nothing, so it is
+// left out.
 void WriteMix(const PinSamples& output, int32_t offset, int32_t count, const double* sums,
               const double* dry, double mix) noexcept {
-  switch (output.type) {
-    case SampleType::Int16:
-      WriteMixAs<int16_t>(output.data, offset, count, sums, dry, mix, ToInt16Sample);
-      break;
-    case SampleType::Int32:
-      WriteMixAs<int32_t>(output.data, offset, count, sums, dry, mix, ToInt32Sample);
-      break;
-    case SampleType::Float32:
-      WriteMixAs<float>(output.data, offset, count, sums, dry, mix, ToFloat32Sample);
-      break;
-    case SampleType::Float64:
-      WriteMixAs<double>(output.data, offset, count, sums, dry, mix, ToFloat64Sample);
-      break;
-    case SampleType::None:
-      break;
-  }
+  const double divisor = mix + 1.0;
+  VisitSampleType(output.type, [&](auto held) {
+    using Sample = decltype(held);
+    if (divisor == 1.0) {
+      for (int32_t i = 0; i < count; ++i) {
+        StoreAt(output.data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
+      }
+      return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      StoreAt(output.data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
+    }
+  });
 }
 
 void Bypass(const PinSamples& input, const PinSamples* outputs, int32_t offset,
