@@ -62,35 +62,45 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;
 
+template <typename Sample, typename Convert>
+void ReadAs(const void* data, int32_t offset, int32_t count, double* to,
+            const Convert& convert) noexcept {
+  for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(data, offset + i));
+}
+
 // Input samples offset .. offset + count - 1 as doubles at the host's scale, each passed
 // through convert; an input without samples gives convert(0.0).
 template <typename Convert>
 void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* to,
-               Convert convert) noexcept {
+               const Convert& convert) noexcept {
   if (!input.HasSamples()) std::fill(to, to + count, convert(0.0));
   VisitSampleType(input.type, [&](auto held) {
-    using Sample = decltype(held);
-    for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(input.data, offset + i));
+    ReadAs<decltype(held)>(input.data, offset, count, to, convert);
   });
 }
 
+// Without dry mix the division is by exactly 1 and changes nothing, so it is left out.
+template <typename Sample>
+void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
+                double mix) noexcept {
+  const double divisor = mix + 1.0;
+  if (divisor == 1.0) {
+    for (int32_t i = 0; i < count; ++i) {
+      StoreAt(data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
+    }
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    StoreAt(data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
+  }
+}
+
 // Output samples offset .. offset + count - 1: (sums + mix × dry) / (mix + 1), each in the
-// output's format. Without dry mix the division is by exactly 1 and changes nothing, so it is
-// left out.
+// output's format.
 void WriteMix(const PinSamples& output, int32_t offset, int32_t count, const double* sums,
               const double* dry, double mix) noexcept {
-  const double divisor = mix + 1.0;
   VisitSampleType(output.type, [&](auto held) {
-    using Sample = decltype(held);
-    if (divisor == 1.0) {
-      for (int32_t i = 0; i < count; ++i) {
-        StoreAt(output.data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
-      }
-      return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-      StoreAt(output.data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
-    }
+    WriteMixAs<decltype(held)>(output.data, offset, count, sums, dry, mix);
   });
 }
 
@@ -154,7 +164,7 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // ToLineSample makes it: finite, and within the line's limit.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
-    ReadInput(input, offset + from, samples, to, ToLineSample);
+    ReadInput(input, offset + from, samples, to, [](double x) { return ToLineSample(x); });
   });
 }
 
@@ -236,7 +246,8 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
     MixVoices(left, right, n);
     if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
     feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
-    ReadInput(input, offset + first, n, dry, FiniteOrZero);  // 0.0 without samples
+    ReadInput(input, offset + first, n, dry,
+              [](double x) { return FiniteOrZero(x); });  // 0.0 without samples
     WriteMix(outputs[0], offset + first, std::clamp(leftCount - first, 0, n), left, dry, mix);
     WriteMix(outputs[1], offset + first, std::clamp(rightCount - first, 0, n), right, dry, mix);
     first = end;
