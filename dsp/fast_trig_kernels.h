@@ -176,19 +176,17 @@ void SinCosKernel(const double* x, double* sinOut, double* cosOut, int32_t len) 
 }
 
 // --- phase of a complex value ----------------------------------------------------------------
-// With m the smaller and M the larger of |re| and |im|, atan(m/M) comes from one of three
-// expansions chosen per lane: t = m/M below 7/16, atan(1/2) + atan(t) with
-// t = (2m - M)/(2M + m) up to 11/16, atan(1) + atan(t) with t = (m - M)/(m + M) above. Both
-// numerators are exact, and the denominator is kept as an exact sum hi + lo. The one division
-// gives 1 / hi; the quotient q from it is then corrected by delta = (num - q hi - q lo) / hi,
-// the remainder being formed with one rounding (fused multiply-add, or an exact product
-// without it), and atan(q + delta) = atan(q) + delta / (1 + q^2). So the rounding of the
-// quotient, which alone can come to most of an ulp where atan(t) falls below a power of two
-// that t is just above, no longer reaches the result. The octant then maps the angle to
-// (-pi, pi], with pi/2 and pi carried in two pieces.
+// With m the smaller and M the larger of |re| and |im|, atan(m/M) comes from one expansion
+// on |t| <= tan(pi/8): t = m/M, or above that atan(1) + atan(t) with t = (m - M)/(m + M).
+// Numerator and denominator are kept as exact sums hi + lo. The one division gives 1 / hi; the
+// quotient q from it is then corrected by delta = (num - q den) / den, the remainder formed
+// with one rounding (fused multiply-add, or an exact product without it), and
+// atan(q + delta) = atan(q) + delta / (1 + q^2). So the rounding of the quotient, which alone
+// can come to most of an ulp where atan(t) falls below a power of two that t is just above,
+// no longer reaches the result. The octant then maps the angle to (-pi, pi], with pi/2 and pi
+// carried in two pieces.
 
-constexpr double kAtanHalfHi = 0x1.dac670561bb4fp-2;
-constexpr double kAtanHalfLo = 0x1.a2b7f222f65e2p-56;
+constexpr double kFoldAt = 0.4142135623730950;  // tan(pi/8)
 constexpr double kAtanOneHi = 0x1.921fb54442d18p-1;
 constexpr double kAtanOneLo = 0x1.1a62633145c07p-55;
 constexpr double kHalfPiHi = 0x1.921fb54442d18p+0;
@@ -201,7 +199,8 @@ constexpr double kPiLo = 0x1.1a62633145c07p-53;
 constexpr double kPhaseSmallest = 0x1p-960;
 constexpr double kPhaseLargest = 0x1p960;
 
-// Minimax coefficients of atan t = t - t^3 (A0 + t^2 A1 + ...) for |t| <= 7/16.
+// Minimax coefficients of atan t = t - t^3 (A0 + t^2 A1 + ...) for |t| <= 7/16 (which covers
+// tan(pi/8)).
 constexpr double A0 = 3.33333333333329318027e-01;
 constexpr double A1 = -1.99999999998764832476e-01;
 constexpr double A2 = 1.42857142725034663711e-01;
@@ -240,16 +239,13 @@ SPARVELUNE_INLINE typename L::Bits PhaseLanes(typename L::Doubles re, typename L
   const D ax = Abs<L>(re), ay = Abs<L>(im);
   const B steep = ay > ax;
   const D small = L::Select(steep, ax, ay), large = L::Select(steep, ay, ax);
-  const B shifted = small >= large * 0.4375;
-  const B nearOne = small >= large * 0.6875;
-  const B nearHalf = shifted & ~nearOne;
+  // Beyond m/M = kFoldAt, t = (m - M)/(m + M) lies in [-kFoldAt, 0) and atan(1) is added.
+  const B folded = small > large * kFoldAt;
   const D zero = Splat<L>(0.0);
-  // numerator = scale m - (M or 0), denominator = scale M + (m or 0), scale 2 or 1.
-  const D scale = L::Select(nearHalf, Splat<L>(2.0), Splat<L>(1.0));
-  const D scaledLarge = large * scale;
-  const D numerator = small * scale - L::Select(shifted, large, zero);
-  D denominator, denominatorLo;
-  FastTwoSum<L>(scaledLarge, L::Select(shifted, small, zero), denominator, denominatorLo);
+  // Numerator and denominator as exact sums hi + lo: m + (-M or 0) and M + (m or 0).
+  D numerator, numeratorLo, denominator, denominatorLo;
+  FastTwoSum<L>(AsDoubles<L>(AsBits<L>(-large) & folded), small, numerator, numeratorLo);
+  FastTwoSum<L>(large, AsDoubles<L>(AsBits<L>(small) & folded), denominator, denominatorLo);
   const D inverse = Splat<L>(1.0) / denominator;
   const D q = numerator * inverse;
   D remainder;
@@ -259,39 +255,25 @@ SPARVELUNE_INLINE typename L::Bits PhaseLanes(typename L::Doubles re, typename L
     const D product = q * denominator;
     remainder = (numerator - product) - ProductError<L>(q, denominator, product);
   }
-  const D delta = L::NegMulAdd(q, denominatorLo, remainder) * inverse;
-  const D baseHi =
-      L::Select(nearHalf, Splat<L>(kAtanHalfHi), L::Select(nearOne, Splat<L>(kAtanOneHi), zero));
-  const D baseLo =
-      L::Select(nearHalf, Splat<L>(kAtanHalfLo), L::Select(nearOne, Splat<L>(kAtanOneLo), zero));
+  const D delta = (L::NegMulAdd(q, denominatorLo, remainder) + numeratorLo) * inverse;
+  const D baseHi = AsDoubles<L>(AsBits<L>(Splat<L>(kAtanOneHi)) & folded);
+  const D baseLo = AsDoubles<L>(AsBits<L>(Splat<L>(kAtanOneLo)) & folded);
   const D t2 = q * q;
-  const D one = Splat<L>(1.0);
-  // delta / (1 + q^2) as delta (1 - q^2 + q^4): off by delta q^6, below 2^-59 of q.
-  const D correction = delta * L::MulAdd(t2, t2 - one, one);
-  const D series = L::MulAdd(
-      t2,
-      L::MulAdd(
-          t2,
-          L::MulAdd(
-              t2,
-              L::MulAdd(
-                  t2,
-                  L::MulAdd(t2,
-                            L::MulAdd(t2,
-                                      L::MulAdd(t2,
-                                                L::MulAdd(t2,
-                                                          L::MulAdd(t2,
-                                                                    L::MulAdd(t2, Splat<L>(A10),
-                                                                              Splat<L>(A9)),
-                                                                    Splat<L>(A8)),
-                                                          Splat<L>(A7)),
-                                                Splat<L>(A6)),
-                                      Splat<L>(A5)),
-                            Splat<L>(A4)),
-                  Splat<L>(A3)),
-              Splat<L>(A2)),
-          Splat<L>(A1)),
-      Splat<L>(A0));
+  // delta / (1 + q^2) as delta (1 - q^2): off by delta q^4, below 0.03 of delta.
+  const D correction = L::NegMulAdd(delta, t2, delta);
+  // A0 + t2 A1 + ... + t2^10 A10 in Estrin's scheme, whose short chains of dependent steps
+  // let the lanes of neighbouring vectors overlap.
+  const D t4 = t2 * t2;
+  const D t8 = t4 * t4;
+  const D p01 = L::MulAdd(t2, Splat<L>(A1), Splat<L>(A0));
+  const D p23 = L::MulAdd(t2, Splat<L>(A3), Splat<L>(A2));
+  const D p45 = L::MulAdd(t2, Splat<L>(A5), Splat<L>(A4));
+  const D p67 = L::MulAdd(t2, Splat<L>(A7), Splat<L>(A6));
+  const D p89 = L::MulAdd(t2, Splat<L>(A9), Splat<L>(A8));
+  const D p03 = L::MulAdd(t4, p23, p01);
+  const D p47 = L::MulAdd(t4, p67, p45);
+  const D p810 = L::MulAdd(t4, Splat<L>(A10), p89);
+  const D series = L::MulAdd(t8, L::MulAdd(t8, p810, p47), p03);
   // atan(q + delta) = q - part, with part small beside q.
   const D part = (q * t2) * series - correction;
   // The octant's angle is offset + sign (base + q - part) with offset 0, pi/2 or pi and

@@ -292,6 +292,19 @@ LV2_STATE = {
     b'  state:state [ <urn:x> 1 ] ;\n  lv2:port [ lv2:symbol "mix" ; pset:value 0.3 ] .\n',
 }
 
+# libFuzzer's dictionary for lv2_state (scripts/fuzz-targets.sh passes it): the words of a
+# state file, so that mutations insert whole ones.
+LV2_WORDS = (['"%s"' % symbol for symbol in EVERY_PORT + ['seed']] +
+             ['lv2:symbol', 'pset:value', 'lv2:port', 'lv2:appliesTo', 'a pset:Preset',
+              '<urn:sparvelune:lv2>', '<urn:sparvelune:lv2:stereo>', '<>', '^^xsd:double',
+              '^^xsd:float', '^^xsd:int', '^^xsd:long', '^^xsd:boolean', 'true', 'false', '"NaN"',
+              '"INF"', '"-INF"', '1.0e30', '-0.0', 'state:state', 'rdfs:label', ' ; ', ' , ', ' .',
+              '[ ', ' ]'])
+with open(os.path.join(HERE, 'lv2_state.dict'), 'w', encoding='utf-8') as f:
+    f.write('# Written by make_seeds.py: the words of an LV2 state file.\n')
+    for word in LV2_WORDS:
+        f.write('"%s"\n' % word.replace('\\', '\\\\').replace('"', '\\"'))
+
 for target, seeds in (('host_calls', HOST_CALLS), ('real_fft', REAL_FFT),
                       ('clap_state', CLAP_STATE), ('lv2_state', LV2_STATE)):
     folder = os.path.join(HERE, 'corpus', target)
