@@ -63,7 +63,8 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
 constexpr int32_t kMixBlock = 256;
 
 template <typename Sample, typename Convert>
-void ReadAs(const void* data, int32_t offset, int32_t count, double* to, Convert convert) noexcept {
+void ReadAs(const void* data, int32_t offset, int32_t count, double* to,
+            const Convert& convert) noexcept {
   for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(data, offset + i));
 }
 
@@ -71,38 +72,26 @@ void ReadAs(const void* data, int32_t offset, int32_t count, double* to, Convert
 // through convert; an input without samples gives convert(0.0).
 template <typename Convert>
 void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* to,
-               Convert convert) noexcept {
-  switch (input.type) {
-    case SampleType::Int16:
-      ReadAs<int16_t>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::Int32:
-      ReadAs<int32_t>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::Float32:
-      ReadAs<float>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::Float64:
-      ReadAs<double>(input.data, offset, count, to, convert);
-      break;
-    case SampleType::None:
-      std::fill(to, to + count, convert(0.0));
-      break;
-  }
+               const Convert& convert) noexcept {
+  if (!input.HasSamples()) std::fill(to, to + count, convert(0.0));
+  VisitSampleType(input.type, [&](auto held) {
+    ReadAs<decltype(held)>(input.data, offset, count, to, convert);
+  });
 }
 
-template <typename Sample, typename Convert>
+// Without dry mix the division is by exactly 1 and changes nothing, so it is left out.
+template <typename Sample>
 void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
-                double mix, Convert convert) noexcept {
+                double mix) noexcept {
   const double divisor = mix + 1.0;
-  if (divisor == 1.0) {  // no dry mix: the division by exactly 1 would change nothing
+  if (divisor == 1.0) {
     for (int32_t i = 0; i < count; ++i) {
-      StoreAt<Sample>(data, offset + i, convert(sums[i] + mix * dry[i]));
+      StoreAt(data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
     }
     return;
   }
   for (int32_t i = 0; i < count; ++i) {
-    StoreAt<Sample>(data, offset + i, convert((sums[i] + mix * dry[i]) / divisor));
+    StoreAt(data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
   }
 }
 
@@ -110,22 +99,9 @@ void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, c
 // output's format.
 void WriteMix(const PinSamples& output, int32_t offset, int32_t count, const double* sums,
               const double* dry, double mix) noexcept {
-  switch (output.type) {
-    case SampleType::Int16:
-      WriteMixAs<int16_t>(output.data, offset, count, sums, dry, mix, ToInt16Sample);
-      break;
-    case SampleType::Int32:
-      WriteMixAs<int32_t>(output.data, offset, count, sums, dry, mix, ToInt32Sample);
-      break;
-    case SampleType::Float32:
-      WriteMixAs<float>(output.data, offset, count, sums, dry, mix, ToFloat32Sample);
-      break;
-    case SampleType::Float64:
-      WriteMixAs<double>(output.data, offset, count, sums, dry, mix, ToFloat64Sample);
-      break;
-    case SampleType::None:
-      break;
-  }
+  VisitSampleType(output.type, [&](auto held) {
+    WriteMixAs<decltype(held)>(output.data, offset, count, sums, dry, mix);
+  });
 }
 
 void Bypass(const PinSamples& input, const PinSamples* outputs, int32_t offset,
@@ -188,7 +164,7 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // ToLineSample makes it: finite, and within the line's limit.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
-    ReadInput(input, offset + from, samples, to, ToLineSample);
+    ReadInput(input, offset + from, samples, to, [](double x) { return ToLineSample(x); });
   });
 }
 
@@ -270,7 +246,8 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
     MixVoices(left, right, n);
     if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
     feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
-    ReadInput(input, offset + first, n, dry, FiniteOrZero);  // 0.0 without samples
+    ReadInput(input, offset + first, n, dry,
+              [](double x) { return FiniteOrZero(x); });  // 0.0 without samples
     WriteMix(outputs[0], offset + first, std::clamp(leftCount - first, 0, n), left, dry, mix);
     WriteMix(outputs[1], offset + first, std::clamp(rightCount - first, 0, n), right, dry, mix);
     first = end;

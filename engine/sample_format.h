@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/sizes.h"
 #include "sdk/records.h"
@@ -67,6 +68,42 @@ inline float ToFloat32Sample(double value) noexcept {
 
 // 64-bit float output: the value itself, or 0 where it is not finite.
 inline double ToFloat64Sample(double value) noexcept { return std::isfinite(value) ? value : 0.0; }
+
+// Calls visit with a value of the C++ type that holds samples of the given format; nothing for
+// SampleType::None. Lets a loop over many samples choose the format once.
+template <typename Visit>
+inline void VisitSampleType(SampleType type, const Visit& visit) noexcept {
+  switch (type) {
+    case SampleType::Int16:
+      visit(int16_t{});
+      break;
+    case SampleType::Int32:
+      visit(int32_t{});
+      break;
+    case SampleType::Float32:
+      visit(float{});
+      break;
+    case SampleType::Float64:
+      visit(double{});
+      break;
+    case SampleType::None:
+      break;
+  }
+}
+
+// The output conversion of a value for the format whose samples Sample holds.
+template <typename Sample>
+inline Sample ToOutputSample(double value) noexcept {
+  if constexpr (std::is_same_v<Sample, int16_t>) {
+    return ToInt16Sample(value);
+  } else if constexpr (std::is_same_v<Sample, int32_t>) {
+    return ToInt32Sample(value);
+  } else if constexpr (std::is_same_v<Sample, float>) {
+    return ToFloat32Sample(value);
+  } else {
+    return ToFloat64Sample(value);
+  }
+}
 
 template <typename Sample>
 inline Sample LoadAt(const void* data, int32_t index) noexcept {

@@ -23,10 +23,13 @@ declare -A FUZZ_WEIGHT=(
 
 # libFuzzer's per-input limits for target: the longest input, the time one input may take
 # before it counts as a hang, and the memory a run may hold; for lv2_state also its dictionary.
+# A long-grain input renders hundreds of half-second grains under the sanitizers and may take
+# seconds on a busy machine, so that target reports an input as slow only past a minute, not
+# at libFuzzer's usual ten seconds; its timeout stays the check for a real hang.
 fuzz_options() {
   case "$1" in
     host_calls) echo "-max_len=4096 -timeout=5 -rss_limit_mb=2048" ;;
-    long_grains) echo "-max_len=4096 -timeout=120 -rss_limit_mb=3072" ;;
+    long_grains) echo "-max_len=4096 -timeout=120 -report_slow_units=60 -rss_limit_mb=3072" ;;
     audio_file) echo "-max_len=16384 -timeout=30 -rss_limit_mb=2048" ;;
     lv2_state) echo "-max_len=4096 -timeout=30 -rss_limit_mb=2048 -dict=fuzz/lv2_state.dict" ;;
     *) echo "-max_len=4096 -timeout=30 -rss_limit_mb=2048" ;;
