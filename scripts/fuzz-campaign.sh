@@ -2,22 +2,33 @@
 # A fuzzing campaign: every fuzz target at once, for DURATION seconds on JOBS worker processes
 # in all (at least one per target; the fast host-call target takes the rest), each target's
 # workers sharing one corpus. Then a summary, per target, of executions, coverage and findings,
-# written to build/fuzz-campaign/summary.txt and printed.
+# written to build/fuzz-campaign/summary.txt and printed. Naming targets after JOBS runs only
+# those (the first named takes the workers the others leave, unless host_calls is among them).
 #
-#   scripts/fuzz-campaign.sh DURATION JOBS     e.g. scripts/fuzz-campaign.sh 1800 8
+#   scripts/fuzz-campaign.sh DURATION JOBS [TARGET ...]   e.g. scripts/fuzz-campaign.sh 1800 8
 #
 # The corpus grows in build/fuzz-campaign/corpus/<target> from the committed seeds and is kept
 # from one campaign to the next; findings land in build/fuzz-campaign/findings/ (turn each into
 # fuzz/regressions/<target>/ once mended). Exit status 1 if any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ $# -ne 2 ] || ! [[ $1 =~ ^[0-9]+$ && $2 =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 DURATION JOBS  (seconds, worker processes)" >&2
+if [ $# -lt 2 ] || ! [[ $1 =~ ^[0-9]+$ && $2 =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 DURATION JOBS [TARGET ...]  (seconds, worker processes, targets)" >&2
   exit 2
 fi
 duration=$1
 jobs=$2
+shift 2
 source scripts/fuzz-targets.sh
+if [ $# -gt 0 ]; then
+  for target in "$@"; do
+    if [ -z "${FUZZ_SEEDS[$target]+known}" ]; then
+      echo "fuzz-campaign: no target '$target'; the targets: ${FUZZ_TARGETS[*]}" >&2
+      exit 2
+    fi
+  done
+  FUZZ_TARGETS=("$@")
+fi
 if [ "$jobs" -lt "${#FUZZ_TARGETS[@]}" ]; then
   echo "fuzz-campaign: JOBS must be at least ${#FUZZ_TARGETS[@]}, one per target" >&2
   exit 2
@@ -39,7 +50,9 @@ for target in "${FUZZ_TARGETS[@]}"; do
   workers[$target]=$((FUZZ_WEIGHT[$target] > 0 ? FUZZ_WEIGHT[$target] : 1))
   left=$((left - workers[$target]))
 done
-workers[host_calls]=$((workers[host_calls] + left))
+remainder=host_calls
+[[ " ${FUZZ_TARGETS[*]} " == *" host_calls "* ]] || remainder=${FUZZ_TARGETS[0]}
+workers[$remainder]=$((workers[$remainder] + left))
 
 pids=()
 index=0
