@@ -1,7 +1,10 @@
 #include "host/host.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
+
+#include "sdk/parameters.h"
 
 namespace sparvelune::host {
 namespace {
@@ -198,6 +201,21 @@ int32_t Host::Answer(VXEffect* effect, int32_t code, int32_t a, intptr_t b) {
     default:
       return 0;
   }
+}
+
+VXEffect* LoadWithPinFormat(Host& host, int32_t formatFlags, int32_t frameLength) {
+  VXEffect* effect = host.Load();
+  if (effect == nullptr) throw std::bad_alloc();
+  StreamFormat format{};
+  format.formatFlags = formatFlags;
+  format.frameLength = frameLength;
+  try {
+    effect->SetParameter(ParamPinType, &format, 0);
+  } catch (...) {
+    host.Unload(effect);
+    throw;
+  }
+  return effect;
 }
 
 }  // namespace sparvelune::host

@@ -101,6 +101,13 @@ class Host {
   std::atomic<uint64_t> received{0};
 };
 
+// Creates an instance whose pins carry formatFlags (a StreamFormat's flags) in frames of up
+// to frameLength samples; the effect sizes its delay line for that length. Throws
+// std::bad_alloc when the module returns no instance; when setting the format throws, the
+// instance is released before the exception passes on. The instance belongs to the caller
+// until Unload.
+VXEffect* LoadWithPinFormat(Host& host, int32_t formatFlags, int32_t frameLength);
+
 // An instance that unloads itself.
 class Instance {
  public:

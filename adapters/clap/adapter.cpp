@@ -46,21 +46,9 @@ struct Adapter::HostedEffect {
   HostedEffect(double sampleRate, uint32_t maxBlock)
       : module(host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect)),
         host(module, ConfigFor(sampleRate, maxBlock)) {
-    instance = host.Load();
-    if (instance == nullptr) throw std::bad_alloc();
-    // The pins carry doubles; the adapter converts the host's samples. The effect sizes its
-    // delay line for the frame length reported after the change.
-    StreamFormat format{};
-    format.formatFlags = FormatQualifierA | SampleFloat64;
-    format.frameLength = static_cast<int32_t>(maxBlock);
-    try {
-      instance->SetParameter(ParamPinType, &format, 0);
-    } catch (...) {
-      // A constructor that throws runs no destructor: the effect is released here.
-      host.Unload(instance);
-      instance = nullptr;
-      throw;
-    }
+    // The pins carry doubles; the adapter converts the host's samples.
+    instance = host::LoadWithPinFormat(host, FormatQualifierA | SampleFloat64,
+                                       static_cast<int32_t>(maxBlock));
   }
   ~HostedEffect() {
     if (instance != nullptr) host.Unload(instance);

@@ -65,21 +65,8 @@ Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, Wor
   }
   seen = sent;
   steadyFor.fill(settleSamples);
-  instance = host.Load();
-  if (instance == nullptr) throw std::bad_alloc();
-  // The pins carry 32-bit floats. The host keeps the format; the effect sizes its delay line
-  // for the frame length reported after the change.
-  StreamFormat format{};
-  format.formatFlags = FormatQualifierA | SampleFloat32;
-  format.frameLength = blockLimit;
-  try {
-    instance->SetParameter(ParamPinType, &format, 0);
-  } catch (...) {
-    // A constructor that throws runs no destructor: the effect is released here.
-    host.Unload(instance);
-    instance = nullptr;
-    throw;
-  }
+  // The pins carry 32-bit floats.
+  instance = host::LoadWithPinFormat(host, FormatQualifierA | SampleFloat32, blockLimit);
 
   for (HostBuffer* record : {&inputRecord, &leftRecord, &rightRecord}) {
     record->formatFlags = SampleFloat32;
