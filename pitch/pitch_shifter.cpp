@@ -1,14 +1,14 @@
-// PitchShifter: construction and a hop in four passes over the bins (magnitude
-// with phase; phase difference, wrap and frequency; the move to target bins, phase advance,
-// sine and cosine and the spectrum rebuild; window, scale and overlap-add), each of which
-// gives every element the operations of the plain step-by-step definition in the same order.
+// PitchShifter: construction and a hop in passes over the bins (magnitude with phase; phase
+// difference, wrap and frequency; then, a block of target bins at a time, the move to target
+// bins, the phase advance, sine and cosine and the spectrum rebuild; window, scale and
+// overlap-add), each of which gives every element the operations of the plain step-by-step
+// definition in the same order.
 #include "pitch/pitch_shifter.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "dsp/complex_phase_fast.h"
 #include "dsp/real_fft.h"
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
@@ -75,12 +75,7 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
   const double binSpacing = sampleRate * kOneOverFrameLength;
   voice.targets.Use(pitchRatio);
   AnalyseFrame(voice, hopIn);
-  MeasureBins();
-  // The advance of each bin's phase since the previous hop, less the advance k pi / 2 of a
-  // sinusoid at the bin's centre, wrapped into [-pi, pi], is the bin's deviation from its
-  // centre; the true frequency in Hz is (k + deviation 2 / pi) times the bin spacing.
-  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
-                              binSpacing, pitchRatio, frequency.data(), kBinCount);
+  MeasureBins(voice, binSpacing, pitchRatio);
   RebuildSpectrum(voice, binSpacing);
   ResynthesiseFrame(voice, pitchRatio * outputGain * 0.25, hopOut);
   voice.start = (voice.start + kHopLength) & kRingMask;
@@ -111,15 +106,20 @@ void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexce
   RealFftForwardInPlace(frame.data(), fftSpec.get(), fftWork.data());
 }
 
-// Magnitude and phase of every bin. Bins 1 ... 511 count twice, for their mirror images above
-// 512; bins 0 and 512 are real, so their phase is 0 or -pi by sign and they are not doubled.
-void PitchShifter::MeasureBins() noexcept {
+// Magnitude, phase and true frequency of every bin. Bins 1 ... 511 count twice, for their
+// mirror images above 512; bins 0 and 512 are real, so their phase is 0 or -pi by sign and
+// they are not doubled. The advance of each bin's phase since the previous hop, less the
+// advance k pi / 2 of a sinusoid at the bin's centre, wrapped into [-pi, pi], is the bin's
+// deviation from its centre; the true frequency in Hz is (k + deviation 2 / pi) times the bin
+// spacing, and it is kept times the ratio.
+void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept {
   magnitude[0] = std::fabs(frame[0]);
-  passes->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
-  magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
   phase[0] = RealBinPhase(frame[0]);
-  ComplexPhaseFast(frame.data() + 1, phase.data() + 1, kBinCount - 2);
+  passes->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, kBinCount - 2);
+  magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
   phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
+  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
+                              binSpacing, pitchRatio, frequency.data(), kBinCount);
 }
 
 // A block of target bins at a time: each takes the magnitudes and the frequency of its
