@@ -5,8 +5,10 @@
 // definition in the same order.
 #include "pitch/pitch_shifter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "dsp/real_fft.h"
@@ -106,20 +108,45 @@ void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexce
   RealFftForwardInPlace(frame.data(), fftSpec.get(), fftWork.data());
 }
 
-// Magnitude, phase and true frequency of every bin. Bins 1 ... 511 count twice, for their
-// mirror images above 512; bins 0 and 512 are real, so their phase is 0 or -pi by sign and
-// they are not doubled. The advance of each bin's phase since the previous hop, less the
-// advance k pi / 2 of a sinusoid at the bin's centre, wrapped into [-pi, pi], is the bin's
-// deviation from its centre; the true frequency in Hz is (k + deviation 2 / pi) times the bin
-// spacing, and it is kept times the ratio.
+// Magnitude, phase and true frequency of every bin that moves to a target (the others are
+// never read). Bins 1 ... 511 count twice, for their mirror images above 512; bins 0 and 512
+// are real, so their phase is 0 or -pi by sign and they are not doubled. The advance of each
+// bin's phase since the previous hop, less the advance k pi / 2 of a sinusoid at the bin's
+// centre, wrapped into [-pi, pi], is the bin's deviation from its centre; the true frequency
+// in Hz is (k + deviation 2 / pi) times the bin spacing, and it is kept times the ratio.
 void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept {
+  const int measured = voice.targets.SourceCount();  // at least bin 0
+  if (measured > voice.measuredBins) RecallPhases(voice, measured);
+  const int complexBins = (measured < kLastBin ? measured : kLastBin) - 1;  // bins 1 ...
   magnitude[0] = std::fabs(frame[0]);
   phase[0] = RealBinPhase(frame[0]);
-  passes->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, kBinCount - 2);
-  magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
-  phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
+  passes->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, complexBins);
+  if (measured == kBinCount) {
+    magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
+    phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
+  } else {
+    const int from = 2 * measured - 1;  // where bin `measured` starts in the packed spectrum
+    std::memcpy(voice.lastSpectrum.data() + from, frame.data() + from,
+                sizeof(double) * (kFrameLength - from));
+  }
   passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
-                              binSpacing, pitchRatio, frequency.data(), kBinCount);
+                              binSpacing, pitchRatio, frequency.data(), measured);
+  voice.measuredBins = measured;
+}
+
+// The previous hop did not measure the bins from voice.measuredBins on: their previous phases
+// come from the part of its spectrum it kept, through the same kernel, so they are the bits
+// that hop would have stored. The magnitudes computed alongside are overwritten later.
+void PitchShifter::RecallPhases(VocoderVoice& voice, int measured) noexcept {
+  const int first = voice.measuredBins;
+  const double* const kept = voice.lastSpectrum.data();
+  double* const previous = voice.previousPhase.data();
+  const int end = measured < kLastBin ? measured : kLastBin;
+  if (end > first) {
+    passes->measureBins(kept + 2 * first - 1, magnitude.data() + first, previous + first,
+                        end - first);
+  }
+  if (measured == kBinCount) previous[kLastBin] = RealBinPhase(kept[kFrameLength - 1]);
 }
 
 // A block of target bins at a time: each takes the magnitudes and the frequency of its
@@ -127,6 +154,14 @@ void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pi
 // centre scaled by 2 pi / (4 b), plus the centre's own t pi / 2), which the never-wrapped
 // output phase accumulates; cosine and sine of that phase times the magnitude give the packed
 // spectrum.
+//
+// Targets that receive no source (those above the highest one reached, for a ratio below 1)
+// have magnitude +0, so their part of the spectrum is a zero of either sign, whose sign
+// cannot reach the output: a zero operand leaves every sum and product of the inverse
+// transform and of the window and scale what it is, or makes it a zero, and the overlap-add
+// sums never hold -0 (they start at +0, and -0 + +0 is +0), so a zero of either sign added
+// to them leaves them as they are. Where their phases are finite (so that the cosine and sine
+// are too; a non-finite phase gives NaN), their sine and cosine are taken as zero.
 void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept {
   constexpr int kBlock = 128;
   double targetMagnitude[kBlock];
@@ -141,7 +176,20 @@ void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexc
                          first, count);
     passes->advancePhases(targetFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
                           synthesisPhase + first, count);
-    SinCosArray(synthesisPhase + first, sines, cosines, count);
+    int sounding = std::clamp(voice.targets.ReachedTargets() - first, 0, count);
+    if (sounding < count) {
+      bool finite = true;
+      for (int i = sounding; i < count; ++i) {
+        finite &= std::fabs(synthesisPhase[first + i]) <= std::numeric_limits<double>::max();
+      }
+      if (finite) {
+        std::fill(sines + sounding, sines + count, 0.0);
+        std::fill(cosines + sounding, cosines + count, 0.0);
+      } else {
+        sounding = count;
+      }
+    }
+    SinCosArray(synthesisPhase + first, sines, cosines, sounding);
     // Bins 0 and 512 are real: their cosine parts sit at the two ends of the packed spectrum.
     const int from = first == 0 ? 1 : first;
     const int to = first + count == kBinCount ? kLastBin : first + count;

@@ -60,6 +60,7 @@ class PitchShifter {
 
   void AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexcept;
   void MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept;
+  void RecallPhases(VocoderVoice& voice, int measured) noexcept;
   void RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept;
   void ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept;
 

@@ -42,6 +42,7 @@ void TargetBins::Use(double pitchRatio) noexcept {
   std::fill(sourceBegin.begin(), sourceBegin.end(), none);
   mostSources = 0;
   highestTarget = -1;
+  sourceCount = 0;
   const double limit = binCount;
   double bin = 0.0;  // k as a double, counted rather than converted
   for (int16_t k = 0; k < binCount; ++k, bin += 1.0) {
@@ -52,6 +53,7 @@ void TargetBins::Use(double pitchRatio) noexcept {
     if (lastSource[t] == none) sourceBegin[t] = k;
     lastSource[t] = k;
     highestTarget = t;
+    sourceCount = k + 1;
     const int32_t listed = k - sourceBegin[t];
     if (listed < kListedSources) sources[listed * binCount + t] = k;
     mostSources = std::max(mostSources, listed + 1);

@@ -18,6 +18,12 @@ class TargetBins {
   // Makes the table describe pitchRatio (positive and finite).
   void Use(double pitchRatio) noexcept;
 
+  // The sources below this count reach a target; the higher ones are dropped, so their
+  // magnitudes and frequencies are never read. Every bin for a ratio of at most 1.
+  int32_t SourceCount() const noexcept { return sourceCount; }
+  // The targets below this count may receive sources; the higher ones receive nothing.
+  int32_t ReachedTargets() const noexcept { return highestTarget + 1; }
+
   // For the targets first ... first + count - 1: the sum of the magnitudes of its sources, in
   // ascending order from +0.0, and the frequency of its highest source; 0 and 0 for a target
   // that receives nothing. Writes element i of the outputs for target first + i. Both source
@@ -38,6 +44,7 @@ class TargetBins {
   double ratio = 0.0;               // the ratio described; 0 before the first Use
   int32_t mostSources = 0;          // the largest number of sources of one target
   int32_t highestTarget = -1;       // the highest target with a source
+  int32_t sourceCount = 0;          // one more than the highest source with a target
 };
 
 }  // namespace sparvelune

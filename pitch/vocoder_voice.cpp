@@ -9,6 +9,7 @@ VocoderVoice::VocoderVoice()
     : history(SampleBuffer::Zeroed(kVocoderFrameLength)),
       sums(SampleBuffer::Zeroed(kVocoderFrameLength)),
       previousPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
+      lastSpectrum(SampleBuffer::Zeroed(kVocoderFrameLength)),
       synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
       targets(kVocoderBinCount) {}
 
@@ -16,6 +17,7 @@ void VocoderVoice::Clear() noexcept {
   for (SampleBuffer* state : {&history, &sums, &previousPhase, &synthesisPhase}) {
     std::fill(state->begin(), state->end(), 0.0);
   }
+  measuredBins = kVocoderBinCount;
   start = 0;
 }
 

@@ -43,7 +43,13 @@ class VocoderVoice {
   // frame, whose first hop is complete and is the next output and whose last hop is zero.
   SampleBuffer history;
   SampleBuffer sums;
-  SampleBuffer previousPhase;   // analysis phase of every bin in the previous hop
+  // Analysis phase of every bin below measuredBins in the previous hop. A hop measures only
+  // the bins its ratio moves to a target; for the others it keeps their part of the packed
+  // spectrum in lastSpectrum (same positions), from which a later hop that needs them
+  // finds the same phases.
+  SampleBuffer previousPhase;
+  SampleBuffer lastSpectrum;
+  int32_t measuredBins = kVocoderBinCount;
   SampleBuffer synthesisPhase;  // output phase of every bin, accumulated and never wrapped
   TargetBins targets;           // the sources of each target bin at the voice's ratio
   int32_t start = 0;
