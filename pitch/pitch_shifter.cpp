@@ -37,12 +37,16 @@ void PitchShifter::ReleaseTransform::operator()(RealFftSpec* plan) const noexcep
 }
 
 PitchShifter::PitchShifter()
-    : window(SampleBuffer::Zeroed(kFrameLength)),
-      binNumber(SampleBuffer::Zeroed(kBinCount)),
-      frame(SampleBuffer::Zeroed(kFrameLength)),
-      magnitude(SampleBuffer::Zeroed(kBinCount + 1)),
-      phase(SampleBuffer::Zeroed(kBinCount)),
-      frequency(SampleBuffer::Zeroed(kBinCount + 1)),
+    : window(SampleBuffer::ZeroedOnPage(kFrameLength)),
+      binNumber(SampleBuffer::ZeroedOnPage(kBinCount)),
+      frame(SampleBuffer::ZeroedOnPage(kFrameLength)),
+      magnitude(SampleBuffer::ZeroedOnPage(kBinCount + 1)),
+      phase(SampleBuffer::ZeroedOnPage(kBinCount)),
+      frequency(SampleBuffer::ZeroedOnPage(kBinCount + 1)),
+      targetMagnitude(SampleBuffer::ZeroedOnPage(kTargetBlock)),
+      targetFrequency(SampleBuffer::ZeroedOnPage(kTargetBlock)),
+      sines(SampleBuffer::ZeroedOnPage(kTargetBlock)),
+      cosines(SampleBuffer::ZeroedOnPage(kTargetBlock)),
       passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
@@ -56,7 +60,7 @@ PitchShifter::PitchShifter()
   fftSpec.reset(plan);
   int workSize = 0;
   RealFftWorkSize(plan, &workSize);
-  fftWork = OwnedArray<uint8_t>::Zeroed(workSize);
+  fftWork = OwnedArray<uint8_t>::ZeroedOnPage(workSize);
 }
 
 bool PitchShifter::AcceptsArguments(double sampleRate, double pitchRatio) noexcept {
@@ -161,46 +165,53 @@ void PitchShifter::RecallPhases(VocoderVoice& voice, int measured) noexcept {
 // transform and of the window and scale what it is, or makes it a zero, and the overlap-add
 // sums never hold -0 (they start at +0, and -0 + +0 is +0), so a zero of either sign added
 // to them leaves them as they are. Where their phases are finite (so that the cosine and sine
-// are too; a non-finite phase gives NaN), their sine and cosine are taken as zero.
+// are too; a non-finite phase gives NaN), their part of the spectrum is written as +0.
 void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept {
-  constexpr int kBlock = 128;
-  double targetMagnitude[kBlock];
-  double targetFrequency[kBlock];
-  double cosines[kBlock];
-  double sines[kBlock];
+  constexpr int kBlock = kTargetBlock;
+  double* const blockMagnitude = targetMagnitude.data();
+  double* const blockFrequency = targetFrequency.data();
   const double radiansPerHz = kTwoPi / (binSpacing * 4.0);
   double* const synthesisPhase = voice.synthesisPhase.data();
   for (int first = 0; first < kBinCount; first += kBlock) {
     const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
-    voice.targets.Gather(magnitude.data(), frequency.data(), targetMagnitude, targetFrequency,
-                         first, count);
-    passes->advancePhases(targetFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
+    voice.targets.Gather(magnitude.data(), frequency.data(), blockMagnitude, blockFrequency, first,
+                         count);
+    passes->advancePhases(blockFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
                           synthesisPhase + first, count);
-    int sounding = std::clamp(voice.targets.ReachedTargets() - first, 0, count);
-    if (sounding < count) {
-      bool finite = true;
-      for (int i = sounding; i < count; ++i) {
-        finite &= std::fabs(synthesisPhase[first + i]) <= std::numeric_limits<double>::max();
-      }
-      if (finite) {
-        std::fill(sines + sounding, sines + count, 0.0);
-        std::fill(cosines + sounding, cosines + count, 0.0);
-      } else {
-        sounding = count;
-      }
-    }
-    SinCosArray(synthesisPhase + first, sines, cosines, sounding);
+    const int sounding = SoundingTargets(voice, first, count);
+    SinCosArray(synthesisPhase + first, sines.data(), cosines.data(), sounding);
     // Bins 0 and 512 are real: their cosine parts sit at the two ends of the packed spectrum.
     const int from = first == 0 ? 1 : first;
-    const int to = first + count == kBinCount ? kLastBin : first + count;
-    if (first == 0) frame[0] = cosines[0] * targetMagnitude[0];
-    passes->interleaveSpectrum(cosines + (from - first), sines + (from - first),
-                               targetMagnitude + (from - first), frame.data() + 2 * from - 1,
-                               to - from);
+    const int to = std::min(first + sounding, int{kLastBin});
+    if (first == 0) frame[0] = sounding > 0 ? cosines[0] * blockMagnitude[0] : 0.0;
+    if (to > from) {
+      passes->interleaveSpectrum(cosines.data() + (from - first), sines.data() + (from - first),
+                                 blockMagnitude + (from - first), frame.data() + 2 * from - 1,
+                                 to - from);
+    }
+    const int silentFrom = std::max(from, to);
+    const int blockEnd = std::min(first + count, int{kLastBin});
+    if (blockEnd > silentFrom) {
+      std::fill(frame.data() + 2 * silentFrom - 1, frame.data() + 2 * blockEnd - 1, 0.0);
+    }
     if (first + count == kBinCount) {
-      frame[kFrameLength - 1] = cosines[kLastBin - first] * targetMagnitude[kLastBin - first];
+      frame[kFrameLength - 1] = first + sounding == kBinCount
+                                    ? cosines[kLastBin - first] * blockMagnitude[kLastBin - first]
+                                    : 0.0;
     }
   }
+}
+
+// How many of the block's targets, from its first one, need their sine and cosine: all but
+// those above the highest target reached, unless one of those has a phase that is not finite.
+int PitchShifter::SoundingTargets(const VocoderVoice& voice, int first, int count) noexcept {
+  const int sounding = std::clamp(voice.targets.ReachedTargets() - first, 0, count);
+  const double* const phases = voice.synthesisPhase.data() + first;
+  int notFinite = 0;
+  for (int i = sounding; i < count; ++i) {
+    notFinite |= !(std::fabs(phases[i]) <= std::numeric_limits<double>::max());
+  }
+  return notFinite != 0 ? count : sounding;
 }
 
 // Back to the time domain (the inverse transform includes the factor 1/1024), through the

@@ -62,16 +62,24 @@ class PitchShifter {
   void MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept;
   void RecallPhases(VocoderVoice& voice, int measured) noexcept;
   void RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept;
+  static int SoundingTargets(const VocoderVoice& voice, int first, int count) noexcept;
   void ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept;
 
   // Constant after construction.
   SampleBuffer window;     // square root of the 1024-point Hann window, analysis and synthesis
   SampleBuffer binNumber;  // element k holds k
+  // Every array starts on a page (see OwnedArray::ZeroedOnPage), as do the voice's.
   // Rewritten by every hop before it is read.
   SampleBuffer frame;      // windowed input, its spectrum, the rebuilt spectrum, the output frame
   SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled), then a 0
   SampleBuffer phase;      // analysis phase of each bin
   SampleBuffer frequency;  // true frequency of each bin times the ratio, in Hz, then a 0
+  // A block of target bins at a time: their magnitudes and frequencies, sines and cosines.
+  static constexpr int kTargetBlock = 128;
+  SampleBuffer targetMagnitude;
+  SampleBuffer targetFrequency;
+  SampleBuffer sines;
+  SampleBuffer cosines;
   const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;

@@ -6,11 +6,11 @@
 namespace sparvelune {
 
 VocoderVoice::VocoderVoice()
-    : history(SampleBuffer::Zeroed(kVocoderFrameLength)),
-      sums(SampleBuffer::Zeroed(kVocoderFrameLength)),
-      previousPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
-      lastSpectrum(SampleBuffer::Zeroed(kVocoderFrameLength)),
-      synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
+    : history(SampleBuffer::ZeroedOnPage(kVocoderFrameLength)),
+      sums(SampleBuffer::ZeroedOnPage(kVocoderFrameLength)),
+      previousPhase(SampleBuffer::ZeroedOnPage(kVocoderBinCount)),
+      lastSpectrum(SampleBuffer::ZeroedOnPage(kVocoderFrameLength)),
+      synthesisPhase(SampleBuffer::ZeroedOnPage(kVocoderBinCount)),
       targets(kVocoderBinCount) {}
 
 void VocoderVoice::Clear() noexcept {
