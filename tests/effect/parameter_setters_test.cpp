@@ -93,6 +93,19 @@ TEST_F(SetterTest, RangeRuleCases) {
   }
 }
 
+// Hosts read a range's floor and ceiling from the parameter table instead of probing an
+// instance for them (the command's parameter listing does): the widest request on a fresh
+// instance must leave exactly those.
+TEST(RangeLimitsTest, WidestRequestOnAFreshInstanceKeepsTheTablesFloorAndCeiling) {
+  for (const ParameterEntry& entry : kParameters) {
+    if (entry.kind != KindRange) continue;
+    SCOPED_TRACE(entry.shortName);
+    testing::ParameterEffect effect;
+    EXPECT_EQ(effect.SetRange(entry.index, -1.0e300, 1.0e300), (Pair{entry.lower, entry.upper}));
+    EXPECT_EQ(effect.GetRange(entry.index), (Pair{entry.lower, entry.upper}));
+  }
+}
+
 TEST_F(SetterTest, GrainDurationHighBoundStaysWithin500AndTheDelayLowBound) {
   // delayMinMs 500: the ceiling is 500 ms, 24000 samples at 48 kHz.
   EXPECT_EQ(SetRange(ParamGrainDuration, 20, 800), (Pair{20, 500}));

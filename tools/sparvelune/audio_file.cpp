@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -195,29 +196,35 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
   return read;
 }
 
-// A mono file: the general loop of ReadMono for one channel, with the sums held in locals so
-// that they are not stored and loaded again on every sample. They are added in the same order,
-// and a mix-down of the one channel is its sample plus 0.0 divided by 1, as there.
+// A mono file: the general loop of ReadMono for one channel, with the sums held in locals. A
+// mix-down of the one channel is its sample plus 0.0 divided by 1, as there (-0.0 enters as
+// 0.0). The mono signal is the channel, so one sum of squares is both energies. It and the peak
+// run in four lanes, so that the loop does not wait on one addition per sample: a maximum is
+// the same in any order, and the energies only decide the warning for a mixdown of channels.
 void InputFile::ReadMonoFrames(double* out, int64_t read, int32_t channel) {
+  constexpr int64_t kLanes = 4;
   int64_t nonFinite = 0;
-  double energy = found.channelEnergy[0];
-  double mixEnergy = found.mixEnergy;
-  double peak = found.peak;
-  for (int64_t i = 0; i < read; ++i) {
+  double energy[kLanes] = {found.mixEnergy, 0.0, 0.0, 0.0};
+  double peak[kLanes] = {found.peak, found.peak, found.peak, found.peak};
+  const auto take = [&](int64_t i, int64_t lane) {
     double sample = interleaved[static_cast<size_t>(i)];
     if (!std::isfinite(sample)) {
       sample = 0.0;
       ++nonFinite;
     }
-    energy += sample * sample;
     out[i] = channel > 0 ? sample : (0.0 + sample) / 1.0;
-    mixEnergy += out[i] * out[i];
-    peak = std::max(peak, std::fabs(out[i]));
+    energy[lane] += out[i] * out[i];
+    peak[lane] = std::max(peak[lane], std::fabs(out[i]));
+  };
+  int64_t i = 0;
+  for (; i + kLanes <= read; i += kLanes) {
+    for (int64_t lane = 0; lane < kLanes; ++lane) take(i + lane, lane);
   }
+  for (; i < read; ++i) take(i, 0);
   found.nonFinite += nonFinite;
-  found.channelEnergy[0] = energy;
-  found.mixEnergy = mixEnergy;
-  found.peak = peak;
+  found.mixEnergy = (energy[0] + energy[1]) + (energy[2] + energy[3]);
+  found.channelEnergy[0] = found.mixEnergy;
+  found.peak = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
 }
 
 int OutputFormat(const std::string& path, const std::string& bits, int32_t sampleRate) {
@@ -300,7 +307,12 @@ OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
   info.samplerate = sampleRate;
   info.channels = 2;
   info.format = format;
-  file = sf_open_fd(temporary ? temporary->fd() : STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+  if (temporary) {
+    blocks = std::make_unique<BlockWriter>(temporary->fd());
+    file = sf_open_virtual(BlockWriter::io(), SFM_WRITE, &info, blocks.get());
+  } else {
+    file = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+  }
   if (file == nullptr) throw Failure(filePath + ": cannot write: " + sf_strerror(nullptr));
   // Integer outputs clip grain peaks above full scale instead of wrapping them.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -332,14 +344,23 @@ void OutputFile::Write(const double* left, const double* right, int64_t count) {
 
 void OutputFile::WriteInterleaved(const double* frames, int64_t count) {
   if (sf_writef_double(file, frames, count) != count) {
-    throw Failure(filePath + ": cannot write: " + sf_strerror(file));
+    throw Failure(filePath + ": cannot write: " + WriteError(sf_strerror(file)));
   }
+}
+
+std::string OutputFile::WriteError(const char* libraryReason) const {
+  return blocks && blocks->error() != 0 ? std::strerror(blocks->error()) : libraryReason;
 }
 
 void OutputFile::Commit() {
   const int closed = sf_close(file);
   file = nullptr;
-  if (closed != 0) throw Failure(filePath + ": cannot finish writing: " + sf_strerror(nullptr));
+  if (closed != 0) {
+    throw Failure(filePath + ": cannot finish writing: " + WriteError(sf_strerror(nullptr)));
+  }
+  if (blocks && !blocks->Flush()) {
+    throw Failure(filePath + ": cannot write: " + WriteError(""));
+  }
   if (temporary) temporary->Commit();
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/sparvelune/block_writer.h"
 #include "tools/sparvelune/temp_file.h"
 
 namespace sparvelune::tools {
@@ -110,7 +111,11 @@ class OutputFile {
 
  private:
   std::string filePath;
+  // The reason a write failed: the kernel's, when the block writer met it, else libsndfile's.
+  std::string WriteError(const char* libraryReason) const;
+
   std::unique_ptr<TempFile> temporary;  // null for standard output
+  std::unique_ptr<BlockWriter> blocks;  // writes into temporary
   SNDFILE* file = nullptr;
   std::vector<double> interleaved;
 };

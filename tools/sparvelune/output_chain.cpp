@@ -88,15 +88,27 @@ void OutputChain::Emit(std::vector<double>& interleaved) {
 }
 
 void OutputChain::ToFile(const std::vector<double>& interleaved) {
-  double peak = result.peak;  // held in locals so that the loop keeps them in registers
-  int64_t overFull = 0;
-  for (double sample : interleaved) {
-    const double magnitude = std::fabs(sample);
-    peak = std::max(peak, magnitude);
-    overFull += magnitude > 1.0 ? 1 : 0;
+  // Four running maxima and counts, held in registers: the loop does not wait for one
+  // maximum before the next. A maximum is the same in any order (a NaN never wins).
+  constexpr size_t kLanes = 4;
+  double peak[kLanes] = {result.peak, result.peak, result.peak, result.peak};
+  int64_t overFull[kLanes] = {};
+  const size_t size = interleaved.size();
+  size_t i = 0;
+  for (; i + kLanes <= size; i += kLanes) {
+    for (size_t lane = 0; lane < kLanes; ++lane) {
+      const double magnitude = std::fabs(interleaved[i + lane]);
+      peak[lane] = std::max(peak[lane], magnitude);
+      overFull[lane] += magnitude > 1.0 ? 1 : 0;
+    }
   }
-  result.peak = peak;
-  result.overFull += overFull;
+  for (; i < size; ++i) {
+    const double magnitude = std::fabs(interleaved[i]);
+    peak[0] = std::max(peak[0], magnitude);
+    overFull[0] += magnitude > 1.0 ? 1 : 0;
+  }
+  result.peak = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+  result.overFull += overFull[0] + overFull[1] + overFull[2] + overFull[3];
   const auto frames = static_cast<int64_t>(interleaved.size() / 2);
   output.WriteInterleaved(interleaved.data(), frames);
   result.frames += frames;

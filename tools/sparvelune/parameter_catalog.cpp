@@ -44,22 +44,15 @@ std::string WithoutUnit(const std::string& name) {
   return bracket == std::string::npos ? name : name.substr(0, bracket);
 }
 
-// The limits a range's setter applies: asking for the widest pair on a fresh instance leaves
-// the floor and the ceiling stored.
-void ProbeRangeLimits(ParameterInfo& info) {
-  host::HostConfig config;
-  config.record = false;
-  host::Host host(EffectModule(), config);
-  host::Instance scratch(host);
-  if (scratch.get() == nullptr) throw Failure("the effect did not create an instance");
-  ParameterValue widest;
-  widest.low = -1.0e300;
-  widest.high = 1.0e300;
-  WriteValue(scratch.get(), info, widest);
-  const ParameterValue stored = ReadValue(scratch.get(), info);
-  info.minimum = stored.low;
-  info.maximum = stored.high;
+// The limits a range's setter applies: its floor for the low bound and its ceiling for the
+// high bound, as the effect publishes them with its parameters. Asking a scratch instance
+// instead (the widest pair leaves them stored) costs an instance for each range, one of them
+// with the longest delay line: most of the command's start-up.
+void SetRangeLimits(ParameterInfo& info) {
+  if (!IsParameterIndex(info.index) || Parameter(info.index).kind != KindRange) return;
   info.hasLimits = true;
+  info.minimum = Parameter(info.index).lower;
+  info.maximum = Parameter(info.index).upper;
 }
 
 }  // namespace
@@ -101,7 +94,7 @@ ParameterCatalog ParameterCatalog::Discover() {
       info.minimum = registered.bounds.minimum;
       info.maximum = registered.bounds.maximum;
     } else if (info.kind == KindRange) {
-      ProbeRangeLimits(info);
+      SetRangeLimits(info);
     }
     info.defaultValue = ReadValue(instance.get(), info);
     // The input delay, the grain duration and the maximum number of grains size buffers.
