@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "dsp/complex_phase_fast.h"
 #include "dsp/real_fft.h"
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
@@ -47,6 +48,7 @@ PitchShifter::PitchShifter()
       targetFrequency(SampleBuffer::ZeroedOnPage(kTargetBlock)),
       sines(SampleBuffer::ZeroedOnPage(kTargetBlock)),
       cosines(SampleBuffer::ZeroedOnPage(kTargetBlock)),
+      measuredPairs(SampleBuffer::ZeroedOnPage(2 * kBinCount)),
       passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
@@ -112,45 +114,83 @@ void PitchShifter::AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexce
   RealFftForwardInPlace(frame.data(), fftSpec.get(), fftWork.data());
 }
 
-// Magnitude, phase and true frequency of every bin that moves to a target (the others are
-// never read). Bins 1 ... 511 count twice, for their mirror images above 512; bins 0 and 512
-// are real, so their phase is 0 or -pi by sign and they are not doubled. The advance of each
-// bin's phase since the previous hop, less the advance k pi / 2 of a sinusoid at the bin's
-// centre, wrapped into [-pi, pi], is the bin's deviation from its centre; the true frequency
-// in Hz is (k + deviation 2 / pi) times the bin spacing, and it is kept times the ratio.
+// Magnitude of every bin that moves to a target, and phase and true frequency of every bin
+// whose frequency a target takes (TargetBins' measured bins; the others are never read).
+// Bins 1 ... 511 count twice, for their mirror images above 512; bins 0 and 512 are real, so
+// their phase is 0 or -pi by sign and they are not doubled. The advance of each bin's phase
+// since the previous hop, less the advance k pi / 2 of a sinusoid at the bin's centre, wrapped
+// into [-pi, pi], is the bin's deviation from its centre; the true frequency in Hz is
+// (k + deviation 2 / pi) times the bin spacing, and it is kept times the ratio.
+//
+// The voice's previous phases follow the list of measured bins at the ratio they were
+// measured at. A hop at another ratio first puts them in its own list's order: a bin the
+// previous hop measured keeps its phase, and the others come from the part of its spectrum
+// that hop kept, through the same kernel, so they are the bits it would have stored.
 void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept {
-  const int measured = voice.targets.SourceCount();  // at least bin 0
-  if (measured > voice.measuredBins) RecallPhases(voice, measured);
-  const int complexBins = (measured < kLastBin ? measured : kLastBin) - 1;  // bins 1 ...
-  magnitude[0] = std::fabs(frame[0]);
-  phase[0] = RealBinPhase(frame[0]);
-  passes->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, complexBins);
-  if (measured == kBinCount) {
-    magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
-    phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
-  } else {
-    const int from = 2 * measured - 1;  // where bin `measured` starts in the packed spectrum
-    std::memcpy(voice.lastSpectrum.data() + from, frame.data() + from,
-                sizeof(double) * (kFrameLength - from));
+  const TargetBins& targets = voice.targets;
+  if (voice.phasesRatio != pitchRatio) {
+    if (voice.phasesRatio != 0.0) ReorderPreviousPhases(voice);
+    voice.phasesRatio = pitchRatio;
   }
-  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), binNumber.data(),
-                              binSpacing, pitchRatio, frequency.data(), measured);
-  voice.measuredBins = measured;
+  const int measured = targets.MeasuredCount();  // at least one
+  const double* numbers = binNumber.data();
+  double* const kept = voice.lastSpectrum.data();
+  magnitude[0] = std::fabs(frame[0]);
+  if (targets.MeasuresLeadingBins()) {
+    // One source per target: the bins from 0 on, magnitude and phase together; only the
+    // spectrum of the bins above them is kept.
+    const int complexBins = (measured < kLastBin ? measured : kLastBin) - 1;  // bins 1 ...
+    phase[0] = RealBinPhase(frame[0]);
+    passes->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, complexBins);
+    if (measured == kBinCount) {
+      magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
+      phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
+    } else {
+      const int from = 2 * measured - 1;  // where bin `measured` starts in the packed spectrum
+      std::memcpy(kept + from, frame.data() + from, sizeof(double) * (kFrameLength - from));
+    }
+    voice.leadingPhases = measured;
+  } else {
+    // Several sources per target: every magnitude counts, but only the highest source's phase.
+    passes->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
+    magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
+    PhasesOfBins(frame.data(), targets.MeasuredBins(), measured, phase.data());
+    numbers = targets.MeasuredBinNumbers();
+    std::memcpy(kept, frame.data(), sizeof(double) * kFrameLength);
+    voice.leadingPhases = 0;
+  }
+  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), numbers, binSpacing,
+                              pitchRatio, frequency.data(), measured);
 }
 
-// The previous hop did not measure the bins from voice.measuredBins on: their previous phases
-// come from the part of its spectrum it kept, through the same kernel, so they are the bits
-// that hop would have stored. The magnitudes computed alongside are overwritten later.
-void PitchShifter::RecallPhases(VocoderVoice& voice, int measured) noexcept {
-  const int first = voice.measuredBins;
-  const double* const kept = voice.lastSpectrum.data();
+// The previous phases in the order of the voice's new list of measured bins. After a list of
+// the bins from 0 on, the phase of bin b is element b, and only the bins above that list come
+// from the kept spectrum; the list only grows with its index and its bins are ascending, so
+// every element is read before it is written. After any other list the kept spectrum is whole.
+void PitchShifter::ReorderPreviousPhases(VocoderVoice& voice) noexcept {
+  const int count = voice.targets.MeasuredCount();
+  const int16_t* const bins = voice.targets.MeasuredBins();
   double* const previous = voice.previousPhase.data();
-  const int end = measured < kLastBin ? measured : kLastBin;
-  if (end > first) {
-    passes->measureBins(kept + 2 * first - 1, magnitude.data() + first, previous + first,
-                        end - first);
+  int i = 0;
+  for (; i < count && bins[i] < voice.leadingPhases; ++i) previous[i] = previous[bins[i]];
+  if (i < count) PhasesOfBins(voice.lastSpectrum.data(), bins + i, count - i, previous + i);
+}
+
+// The phases of the listed bins (ascending) of a packed spectrum, in their order: the
+// complex values gathered into one array for the phase kernel, and bins 0 and 512 by the sign
+// of their real value.
+void PitchShifter::PhasesOfBins(const double* spectrum, const int16_t* bins, int count,
+                                double* phases) noexcept {
+  const int begin = bins[0] == 0 ? 1 : 0;
+  const int end = bins[count - 1] == kLastBin ? count - 1 : count;
+  double* const pairs = measuredPairs.data();
+  for (int i = begin; i < end; ++i) {
+    pairs[2 * i] = spectrum[2 * bins[i] - 1];
+    pairs[2 * i + 1] = spectrum[2 * bins[i]];
   }
-  if (measured == kBinCount) previous[kLastBin] = RealBinPhase(kept[kFrameLength - 1]);
+  if (end > begin) ComplexPhaseFast(pairs + 2 * begin, phases + begin, end - begin);
+  if (begin == 1) phases[0] = RealBinPhase(spectrum[0]);
+  if (end == count - 1) phases[count - 1] = RealBinPhase(spectrum[kFrameLength - 1]);
 }
 
 // A block of target bins at a time: each takes the magnitudes and the frequency of its

@@ -62,7 +62,9 @@ class PitchShifter {
 
   void AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexcept;
   void MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept;
-  void RecallPhases(VocoderVoice& voice, int measured) noexcept;
+  void ReorderPreviousPhases(VocoderVoice& voice) noexcept;
+  void PhasesOfBins(const double* spectrum, const int16_t* bins, int count,
+                    double* phases) noexcept;
   void RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept;
   static int SoundingTargets(const VocoderVoice& voice, int first, int count) noexcept;
   void ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept;
@@ -82,6 +84,7 @@ class PitchShifter {
   SampleBuffer targetFrequency;
   SampleBuffer sines;
   SampleBuffer cosines;
+  SampleBuffer measuredPairs;            // the complex values of the measured bins, gathered
   const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;

@@ -92,6 +92,21 @@ SPARVELUNE_INLINE lanes::Quad::Doubles WrapLanes(lanes::Quad::Doubles d) {
 }
 #endif
 
+template <class L>
+void DoubledMagnitudesLoop(const double* spectrum, double* magnitude, int32_t count) {
+  int32_t i = 0;
+  for (; i + L::kCount <= count; i += L::kCount) {
+    typename L::Doubles re, im;
+    L::Deinterleave(spectrum + 2 * i, re, im);
+    Store<L>(magnitude + i, SquareRoot(re * re + im * im) * Splat<L>(2.0));
+  }
+  for (; i < count; ++i) {
+    const double re = spectrum[2 * i];
+    const double im = spectrum[2 * i + 1];
+    magnitude[i] = std::sqrt(re * re + im * im) * 2.0;
+  }
+}
+
 // Magnitudes and phases of kCount bins from their interleaved complex values; true where
 // some lane's phase must come from the library.
 template <class L>
@@ -282,8 +297,8 @@ void AddToSumsLanes(const double* window, const double* frame, double scale, dou
 
 template <class L>
 constexpr VocoderPasses PassesOf() {
-  return {MeasureBinsLoop<L>, EstimateFrequenciesLoop<L>, AdvancePhasesLoop<L>,
-          InterleaveSpectrumLoop<L>, AddToSumsLanes<L>};
+  return {DoubledMagnitudesLoop<L>, MeasureBinsLoop<L>,        EstimateFrequenciesLoop<L>,
+          AdvancePhasesLoop<L>,     InterleaveSpectrumLoop<L>, AddToSumsLanes<L>};
 }
 
 }  // namespace

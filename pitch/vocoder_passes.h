@@ -12,13 +12,15 @@
 namespace sparvelune::vocoder {
 
 struct VocoderPasses {
+  // magnitude[i] = 2 |c_i| of count interleaved complex values c_i.
+  void (*doubledMagnitudes)(const double* spectrum, double* magnitude, int32_t count);
   // For count bins with interleaved complex values c_i: magnitude[i] = 2 |c_i| and phase[i]
   // the phase of c_i (as ComplexPhaseFast gives it).
   void (*measureBins)(const double* spectrum, double* magnitude, double* phase, int32_t count);
-  // For every bin k < count: the phase advance since the previous hop (previousPhase then
-  // takes this hop's phase), less k pi / 2, wrapped into [-pi, pi] as WrapPhase does; the
-  // bin's true frequency (k + deviation 2 / pi) b; that frequency times the ratio into
-  // frequency[k] (EstimateFrequency, element by element).
+  // For every element i < count, of bin k = binNumber[i]: the phase advance since the
+  // previous hop (previousPhase then takes this hop's phase), less k pi / 2, wrapped into
+  // [-pi, pi] as WrapPhase does; the bin's true frequency (k + deviation 2 / pi) b; that
+  // frequency times the ratio into frequency[i] (EstimateFrequency, element by element).
   void (*estimateFrequencies)(const double* phase, double* previousPhase, const double* binNumber,
                               double binSpacing, double pitchRatio, double* frequency,
                               int32_t count);

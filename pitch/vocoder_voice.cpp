@@ -17,7 +17,8 @@ void VocoderVoice::Clear() noexcept {
   for (SampleBuffer* state : {&history, &sums, &previousPhase, &synthesisPhase}) {
     std::fill(state->begin(), state->end(), 0.0);
   }
-  measuredBins = kVocoderBinCount;
+  phasesRatio = 0.0;
+  leadingPhases = 0;
   unitRatio = {};
   start = 0;
 }
