@@ -31,6 +31,14 @@ constexpr int kRingMask = PitchShifter::kFrameLength - 1;
 
 bool IsPositiveFinite(double value) { return std::isfinite(value) && value > 0.0; }
 
+bool AllFinite(const double* values, int count) {
+  int notFinite = 0;
+  for (int i = 0; i < count; ++i) {
+    notFinite |= !(std::fabs(values[i]) <= std::numeric_limits<double>::max());
+  }
+  return notFinite == 0;
+}
+
 }  // namespace
 
 void PitchShifter::ReleaseTransform::operator()(RealFftSpec* plan) const noexcept {
@@ -44,10 +52,10 @@ PitchShifter::PitchShifter()
       magnitude(SampleBuffer::ZeroedOnPage(kBinCount + 1)),
       phase(SampleBuffer::ZeroedOnPage(kBinCount)),
       frequency(SampleBuffer::ZeroedOnPage(kBinCount + 1)),
-      targetMagnitude(SampleBuffer::ZeroedOnPage(kTargetBlock)),
-      targetFrequency(SampleBuffer::ZeroedOnPage(kTargetBlock)),
-      sines(SampleBuffer::ZeroedOnPage(kTargetBlock)),
-      cosines(SampleBuffer::ZeroedOnPage(kTargetBlock)),
+      targetMagnitude(SampleBuffer::ZeroedOnPage(kBinCount)),
+      targetFrequency(SampleBuffer::ZeroedOnPage(kBinCount)),
+      sines(SampleBuffer::ZeroedOnPage(kBinCount)),
+      cosines(SampleBuffer::ZeroedOnPage(kBinCount)),
       measuredPairs(SampleBuffer::ZeroedOnPage(2 * kBinCount)),
       passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
@@ -193,65 +201,50 @@ void PitchShifter::PhasesOfBins(const double* spectrum, const int16_t* bins, int
   if (end == count - 1) phases[count - 1] = RealBinPhase(spectrum[kFrameLength - 1]);
 }
 
-// A block of target bins at a time: each takes the magnitudes and the frequency of its
-// sources; its frequency becomes its phase advance over one hop (the part away from the bin's
-// centre scaled by 2 pi / (4 b), plus the centre's own t pi / 2), which the never-wrapped
-// output phase accumulates; cosine and sine of that phase times the magnitude give the packed
-// spectrum.
+// Every target takes the magnitudes and the frequency of its sources; its frequency becomes
+// its phase advance over one hop (the part away from the bin's centre scaled by 2 pi / (4 b),
+// plus the centre's own t pi / 2), which the never-wrapped output phase accumulates; cosine
+// and sine of that phase times the magnitude give the packed spectrum.
 //
-// Targets that receive no source (those above the highest one reached, for a ratio below 1)
-// have magnitude +0, so their part of the spectrum is a zero of either sign, whose sign
-// cannot reach the output: a zero operand leaves every sum and product of the inverse
-// transform and of the window and scale what it is, or makes it a zero, and the overlap-add
-// sums never hold -0 (they start at +0, and -0 + +0 is +0), so a zero of either sign added
-// to them leaves them as they are. Where their phases are finite (so that the cosine and sine
-// are too; a non-finite phase gives NaN), their part of the spectrum is written as +0.
+// Targets that receive no source have magnitude +0, so their part of the spectrum is a zero
+// of either sign, whose sign cannot reach the output: a zero operand leaves every sum and
+// product of the inverse transform and of the window and scale what it is, or makes it a
+// zero, and the overlap-add sums never hold -0 (they start at +0, and -0 + +0 is +0), so a
+// zero of either sign added to them leaves them as they are. So below ratio 1, where the
+// targets above the highest one reached have finite phases (then so are their cosine and
+// sine; a non-finite phase gives NaN), those get +0 without their sine and cosine. (Above
+// ratio 1 the targets without a source lie between the others; gathering the others' phases
+// for the kernel and scattering the results back costs more than it saves.)
 void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept {
-  constexpr int kBlock = kTargetBlock;
-  double* const blockMagnitude = targetMagnitude.data();
-  double* const blockFrequency = targetFrequency.data();
+  const TargetBins& targets = voice.targets;
   const double radiansPerHz = kTwoPi / (binSpacing * 4.0);
-  double* const synthesisPhase = voice.synthesisPhase.data();
-  for (int first = 0; first < kBinCount; first += kBlock) {
-    const int count = kBinCount - first < kBlock ? kBinCount - first : kBlock;
-    voice.targets.Gather(magnitude.data(), frequency.data(), blockMagnitude, blockFrequency, first,
-                         count);
-    passes->advancePhases(blockFrequency, binNumber.data() + first, -binSpacing, radiansPerHz,
-                          synthesisPhase + first, count);
-    const int sounding = SoundingTargets(voice, first, count);
-    SinCosArray(synthesisPhase + first, sines.data(), cosines.data(), sounding);
-    // Bins 0 and 512 are real: their cosine parts sit at the two ends of the packed spectrum.
-    const int from = first == 0 ? 1 : first;
-    const int to = std::min(first + sounding, int{kLastBin});
-    if (first == 0) frame[0] = sounding > 0 ? cosines[0] * blockMagnitude[0] : 0.0;
-    if (to > from) {
-      passes->interleaveSpectrum(cosines.data() + (from - first), sines.data() + (from - first),
-                                 blockMagnitude + (from - first), frame.data() + 2 * from - 1,
-                                 to - from);
-    }
-    const int silentFrom = std::max(from, to);
-    const int blockEnd = std::min(first + count, int{kLastBin});
-    if (blockEnd > silentFrom) {
-      std::fill(frame.data() + 2 * silentFrom - 1, frame.data() + 2 * blockEnd - 1, 0.0);
-    }
-    if (first + count == kBinCount) {
-      frame[kFrameLength - 1] = first + sounding == kBinCount
-                                    ? cosines[kLastBin - first] * blockMagnitude[kLastBin - first]
-                                    : 0.0;
-    }
+  double* const outputPhase = voice.synthesisPhase.data();
+  targets.Gather(magnitude.data(), frequency.data(), targetMagnitude.data(), targetFrequency.data(),
+                 0, kBinCount);
+  passes->advancePhases(targetFrequency.data(), binNumber.data(), -binSpacing, radiansPerHz,
+                        outputPhase, kBinCount);
+  const int reached = targets.MeasuredCount();
+  if (reached < kBinCount && targets.ReachesLeadingTargets() &&
+      AllFinite(outputPhase + reached, kBinCount - reached)) {
+    SinCosArray(outputPhase, sines.data(), cosines.data(), reached);
+    InterleaveTargets(reached);
+    std::fill(frame.data() + 2 * reached - 1, frame.end(), 0.0);  // targets reached ... 512
+  } else {
+    SinCosArray(outputPhase, sines.data(), cosines.data(), kBinCount);
+    InterleaveTargets(kBinCount);
   }
 }
 
-// How many of the block's targets, from its first one, need their sine and cosine: all but
-// those above the highest target reached, unless one of those has a phase that is not finite.
-int PitchShifter::SoundingTargets(const VocoderVoice& voice, int first, int count) noexcept {
-  const int sounding = std::clamp(voice.targets.ReachedTargets() - first, 0, count);
-  const double* const phases = voice.synthesisPhase.data() + first;
-  int notFinite = 0;
-  for (int i = sounding; i < count; ++i) {
-    notFinite |= !(std::fabs(phases[i]) <= std::numeric_limits<double>::max());
+// The packed spectrum of the targets 0 ... count - 1 from their sines, cosines and
+// magnitudes. Bins 0 and 512 are real: their cosine parts sit at the two ends.
+void PitchShifter::InterleaveTargets(int count) noexcept {
+  frame[0] = cosines[0] * targetMagnitude[0];
+  const int complexEnd = count < kLastBin ? count : kLastBin;
+  if (complexEnd > 1) {
+    passes->interleaveSpectrum(cosines.data() + 1, sines.data() + 1, targetMagnitude.data() + 1,
+                               frame.data() + 1, complexEnd - 1);
   }
-  return notFinite != 0 ? count : sounding;
+  if (count == kBinCount) frame[kFrameLength - 1] = cosines[kLastBin] * targetMagnitude[kLastBin];
 }
 
 // Back to the time domain (the inverse transform includes the factor 1/1024), through the

@@ -66,7 +66,7 @@ class PitchShifter {
   void PhasesOfBins(const double* spectrum, const int16_t* bins, int count,
                     double* phases) noexcept;
   void RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept;
-  static int SoundingTargets(const VocoderVoice& voice, int first, int count) noexcept;
+  void InterleaveTargets(int count) noexcept;
   void ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept;
 
   // Constant after construction.
@@ -78,8 +78,7 @@ class PitchShifter {
   SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled), then a 0
   SampleBuffer phase;      // analysis phase of each bin
   SampleBuffer frequency;  // true frequency of each bin times the ratio, in Hz, then a 0
-  // A block of target bins at a time: their magnitudes and frequencies, sines and cosines.
-  static constexpr int kTargetBlock = 128;
+  // Per target bin: magnitude and frequency moved to it, sine and cosine of its phase.
   SampleBuffer targetMagnitude;
   SampleBuffer targetFrequency;
   SampleBuffer sines;

@@ -75,10 +75,10 @@ void TargetBins::Gather(const double* magnitude, const double* frequency, double
                         double* targetFrequency, int32_t first, int32_t count) const noexcept {
   // Targets above the highest one reached receive nothing (ratios below 1 leave the upper
   // part of the spectrum empty).
-  const int32_t reached = std::clamp(highestTarget + 1 - first, 0, count);
-  std::fill(targetMagnitude + reached, targetMagnitude + count, 0.0);
-  std::fill(targetFrequency + reached, targetFrequency + count, 0.0);
-  count = reached;
+  const int32_t withSources = std::clamp(highestTarget + 1 - first, 0, count);
+  std::fill(targetMagnitude + withSources, targetMagnitude + count, 0.0);
+  std::fill(targetFrequency + withSources, targetFrequency + count, 0.0);
+  count = withSources;
   const int16_t* const listed = sources.data();
   const int16_t* const last = lastSource.data();
   const int16_t* const where = frequencyIndex.data();

@@ -18,9 +18,6 @@ class TargetBins {
   // Makes the table describe pitchRatio (positive and finite).
   void Use(double pitchRatio) noexcept;
 
-  // The targets below this count may receive sources; the higher ones receive nothing.
-  int32_t ReachedTargets() const noexcept { return highestTarget + 1; }
-
   // The bins whose phase and frequency a hop needs: the highest source of every target that
   // receives one, in ascending order. Above ratio 1 (one source per target) these are the
   // bins 0 ... MeasuredCount() - 1 (MeasuresLeadingBins); below it, one source in every run
@@ -28,6 +25,9 @@ class TargetBins {
   int32_t MeasuredCount() const noexcept { return measuredCount; }
   const int16_t* MeasuredBins() const noexcept { return measured.data(); }
   const double* MeasuredBinNumbers() const noexcept { return measuredNumber.data(); }
+  // Whether the targets that receive a source are those from 0 on (one per measured bin, so
+  // MeasuredCount of them), as at ratios up to 1.
+  bool ReachesLeadingTargets() const noexcept { return highestTarget + 1 == measuredCount; }
   bool MeasuresLeadingBins() const noexcept {
     return measuredCount > 0 && measured[measuredCount - 1] == measuredCount - 1;
   }
