@@ -49,20 +49,21 @@ void GrainRenderer::RunHop(GrainSlot& slot) noexcept {
   const int32_t count = std::clamp(slot.length - kHopLength * k, 0, kHopLength);
   if (count > 0) VecMulConst(grain + kHopLength * k, slot.invFullScale, hopBuffer, count);
   std::fill(hopBuffer + count, hopBuffer + kHopLength, 0.0);
+  // The output hop of this hop: none within the latency, and none past the grain's end.
+  const int32_t from = kHopLength * (k - kLatencyHops);
+  const int32_t to = k < kLatencyHops ? from : std::min(slot.length, from + kHopLength);
   switch (slot.hopPath) {
     case HopPath::PhaseVocoder:
       pitchShifter->ProcessHop(slot.vocoder, hopBuffer, hopBuffer, slot.sampleRate, slot.pitchRatio,
                                1.0);
       break;
     case HopPath::UnitRatio:
-      pitchShifter->ProcessUnitRatioHop(slot.vocoder, hopBuffer, hopBuffer, 1.0);
+      pitchShifter->ProcessUnitRatioHop(slot.vocoder, hopBuffer, hopBuffer, 1.0, to - from);
       break;
   }
   slot.hopsDone = k + 1;
   ++hopsSinceAhead;
   if (k < kLatencyHops) return;
-  const int32_t from = kHopLength * (k - kLatencyHops);
-  const int32_t to = std::min(slot.length, from + kHopLength);
   slot.envelope.ApplyScaled(hopBuffer, slot.fullScale, grain, from, to);
   slot.renderedEnd = to;
 }

@@ -86,15 +86,15 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
   voice.start = (voice.start + kHopLength) & kRingMask;
 }
 
-// The closed form needs neither transform nor trigonometry: the hop joins the history, the
-// frame it rebuilds goes into the overlap-add sums and the complete first hop goes out, as in
-// ProcessHop.
+// The closed form needs neither transform nor trigonometry: the hop joins the history, its
+// frame is recorded and the complete first hop of the overlap-add goes out, as in ProcessHop.
 void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
-                                       double outputGain) noexcept {
+                                       double outputGain, int32_t outputCount) noexcept {
   double* const history = voice.history.data();
   std::memcpy(history + ((voice.start + kKeptLength) & kRingMask), hopIn,
               sizeof(double) * kHopLength);
-  AddUnitRatioFrame(window.data(), history, voice.start, outputGain, voice.sums.data(), hopOut);
+  UnitRatioHop(window.data(), history, voice.start, outputGain, voice.unitRatio, hopOut,
+               outputCount);
   voice.start = (voice.start + kHopLength) & kRingMask;
 }
 

@@ -46,10 +46,12 @@ class PitchShifter {
   // what ProcessHop at ratio 1 gives, but rounded once per step instead of through two
   // transforms and the trigonometry, at any sampling rate. For a signal that
   // UnitRatioFormHolds accepts, every hop of it, at a rate that AcceptsArguments; uses the
-  // voice's input history and accumulator and leaves its phases alone. Allocates nothing and
-  // never throws.
+  // voice's input history and its record of the last frames, and leaves its phases and sums
+  // alone. Only the first outputCount samples of hopOut are needed (up to 3 more may be
+  // written): the hops whose output is of no use cost less. Allocates nothing and never
+  // throws.
   void ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
-                           double outputGain) noexcept;
+                           double outputGain, int32_t outputCount = kHopLength) noexcept;
 
  private:
   friend class PitchShifterProbe;  // tests read the per-bin arrays

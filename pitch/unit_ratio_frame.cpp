@@ -29,21 +29,21 @@
 namespace sparvelune {
 
 #if SPARVELUNE_KERNELS_AVX2
-void AddUnitRatioFrameAvx2(const double* window, const double* history, int32_t start,
-                           double outputGain, double* sums, double* hopOut) noexcept;
+void UnitRatioHopAvx2(const double* window, const double* history, int32_t start, double outputGain,
+                      UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept;
 #endif
 
-void AddUnitRatioFrame(const double* window, const double* history, int32_t start,
-                       double outputGain, double* sums, double* hopOut) noexcept {
+void UnitRatioHop(const double* window, const double* history, int32_t start, double outputGain,
+                  UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept {
 #if SPARVELUNE_KERNELS_AVX2
   if (UseAvx2Kernels()) {
-    AddUnitRatioFrameAvx2(window, history, start, outputGain, sums, hopOut);
+    UnitRatioHopAvx2(window, history, start, outputGain, frames, hopOut, outputCount);
     return;
   }
 #endif
   // Two doubles, an even and an odd sample (an SSE2 register on x86).
   typedef double Pair __attribute__((vector_size(16)));
-  unit_ratio::AddFrame<Pair>(window, history, start, outputGain, sums, hopOut);
+  unit_ratio::Hop<Pair>(window, history, start, outputGain, frames, hopOut, outputCount);
 }
 
 // One pass without an early exit, four pairs of doubles at a time where SSE2 is there (every

@@ -7,14 +7,25 @@
 
 namespace sparvelune {
 
-// Adds the synthesis-windowed, scaled frame of one unit-ratio hop to the overlap-add sums:
-// sums[n] += window[n] * y[n] * outputGain / 4, where y is the frame the step-by-step vocoder
-// rebuilds from the windowed input window[n] * history[n]; then the complete first hop of the
-// sums goes to hopOut (256 values) and is left zero. history (the last 1024 input samples)
-// and sums are rings of 1024 values in time order from element start on, start a multiple of
-// 256. Allocates nothing.
-void AddUnitRatioFrame(const double* window, const double* history, int32_t start,
-                       double outputGain, double* sums, double* hopOut) noexcept;
+// What a voice keeps between unit-ratio hops besides its input history: the parity means and
+// the output scale of the frames of the last four hops, each in the slot of its ring start
+// (start / 256). From these and the input samples each output hop is formed when it is due,
+// so no overlap-add sums are stored. Zeros are the state of a new signal.
+inline constexpr int32_t kUnitRatioFrames = 4;
+struct UnitRatioFrames {
+  double halfMean[kUnitRatioFrames][2] = {};  // even and odd sums of the windowed frame / 1024
+  double scale[kUnitRatioFrames] = {};        // outputGain / 2 of the frame's hop
+};
+
+// One unit-ratio hop over history (the last 1024 input samples, a ring in time order from
+// element start on, start a multiple of 256): records the hop's frame in frames, then writes
+// the first hop of the overlap-add to hopOut: hopOut[n] is the sum over the frames of this and
+// the three hops before of window[m] * y[m] * outputGain / 4 at the frame's element m that
+// falls on sample n, where y is the frame the step-by-step vocoder rebuilds from the windowed
+// input window[m] * history[m]. Only the first outputCount samples are needed (a count of 0
+// writes nothing); up to 3 more of the 256 may be written. Allocates nothing.
+void UnitRatioHop(const double* window, const double* history, int32_t start, double outputGain,
+                  UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept;
 
 // Whether a signal at ratio 1 may take the closed form, judged on its samples times scale
 // (the factor that brings them to the shifter's scale): every sample finite and the peak

@@ -1,4 +1,4 @@
-// The four-lane build of the unit-ratio frame, compiled with AVX2 enabled (and without FMA)
+// The four-lane build of the unit-ratio hop, compiled with AVX2 enabled (and without FMA)
 // where the build system provides that build; empty elsewhere.
 #include "dsp/kernel_choice.h"
 
@@ -13,10 +13,10 @@
 
 namespace sparvelune {
 
-void AddUnitRatioFrameAvx2(const double* window, const double* history, int32_t start,
-                           double outputGain, double* sums, double* hopOut) noexcept {
+void UnitRatioHopAvx2(const double* window, const double* history, int32_t start, double outputGain,
+                      UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept {
   typedef double Quad __attribute__((vector_size(32)));
-  unit_ratio::AddFrame<Quad>(window, history, start, outputGain, sums, hopOut);
+  unit_ratio::Hop<Quad>(window, history, start, outputGain, frames, hopOut, outputCount);
 }
 
 }  // namespace sparvelune

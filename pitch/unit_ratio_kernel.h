@@ -1,4 +1,4 @@
-// The unit-ratio frame (pitch/unit_ratio_frame.cpp) written once over a vector of two or four
+// The unit-ratio hop (pitch/unit_ratio_frame.cpp) written once over a vector of two or four
 // doubles in the compiler's vector extension, for the baseline and the AVX2 build. The lanes
 // are the same in both: lane l sums the samples n with n % 16 == l, the lanes are joined
 // pairwise in the same order, and every other step is elementwise, so both builds give the
@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+
+#include "pitch/unit_ratio_frame.h"
 
 namespace sparvelune::unit_ratio {
 namespace {
@@ -28,12 +30,13 @@ inline void Store(double* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Frame element n lies at ring element (start + n) & kRingMask; start is a multiple of the
-// hop, so each hop of the frame is one unbroken run of the rings, and the loops go over the
-// four hops in time order: the sums still take their samples in time order.
+// The even and odd sums of the windowed frame u[n] = window[n] * history[n]. Frame element n
+// lies at ring element (start + n) & kRingMask; start is a multiple of the hop, so each hop of
+// the frame is one unbroken run of the ring, and the loops go over the four hops in time
+// order: the sums take their samples in time order.
 template <class V>
-inline void AddFrame(const double* window, const double* history, int32_t start, double outputGain,
-                     double* ringSums, double* hopOut) {
+inline void ParitySums(const double* window, const double* history, int32_t start, double& even,
+                       double& odd) {
   constexpr int32_t kWidth = sizeof(V) / sizeof(double);
   constexpr int32_t kVectors = kLanes / kWidth;
   V sums[kVectors] = {};
@@ -52,32 +55,54 @@ inline void AddFrame(const double* window, const double* history, int32_t start,
   for (int32_t width = kVectors / 2; width >= 1; width /= 2) {
     for (int32_t v = 0; v < width; ++v) sums[v] += sums[v + width];
   }
-  double even = sums[0][0], odd = sums[0][1];
+  even = sums[0][0];
+  odd = sums[0][1];
   if constexpr (kWidth == 4) {
     even += sums[0][2];
     odd += sums[0][3];
   }
+}
+
+// The frame of this hop is recorded (its parity sums over 1024 and its scale), then the first
+// hop of the overlap-add goes out. Frame f contributes window[n] * (u_f[n] - halfMean_f) *
+// scale_f to the sum at its element n, with u_f[n] = window[n] * x for the input sample x
+// there; the sums are formed in one go when their hop is due, from the sample and the four
+// frames that cover it, oldest first, each term with the operations and the rounding it would
+// have if added to a stored sum at its own hop (that sum starting from zero).
+template <class V>
+inline void Hop(const double* window, const double* history, int32_t start, double outputGain,
+                UnitRatioFrames& frames, double* hopOut, int32_t outputCount) {
+  constexpr int32_t kWidth = sizeof(V) / sizeof(double);
+  double even;
+  double odd;
+  ParitySums<V>(window, history, start, even, odd);
   // y[n] = 2 (u[n] - halfMean) with halfMean the parity's sum over 1024; the step-by-step hop
-  // scales by ratio * gain / 4, and the factor 2 joins it exactly. u[n] = window[n] *
-  // history[n] is formed again, with the same rounding. The first hop's new sums go out and
-  // leave zeros behind.
-  V halfMean, scale;
-  for (int32_t l = 0; l < kWidth; ++l) {
-    halfMean[l] = (l % 2 == 0 ? even : odd) * (1.0 / 1024.0);
-    scale[l] = outputGain * 0.5;
-  }
-  for (int32_t hop = 0; hop < kFrameLength; hop += kHopLength) {
-    const int32_t r = (start + hop) & kRingMask;
-    const double* x = history + r;
-    const double* w = window + hop;
-    double* s = ringSums + r;
-    double* to = hop == 0 ? hopOut : s;
-    for (int32_t n = 0; n < kHopLength; n += kWidth) {
-      const V wn = Load<V>(w + n);
-      const V u = wn * Load<V>(x + n);
-      Store<V>(to + n, Load<V>(s + n) + wn * (u - halfMean) * scale);
+  // scales by ratio * gain / 4, and the factor 2 joins it exactly.
+  const int32_t slot = (start / kHopLength) & (kUnitRatioFrames - 1);
+  frames.halfMean[slot][0] = even * (1.0 / 1024.0);
+  frames.halfMean[slot][1] = odd * (1.0 / 1024.0);
+  frames.scale[slot] = outputGain * 0.5;
+  if (outputCount <= 0) return;
+  // Quarter q of this hop's frame is quarter 0 of the frame q hops older.
+  V halfMean[kUnitRatioFrames];
+  V scale[kUnitRatioFrames];
+  for (int32_t q = 0; q < kUnitRatioFrames; ++q) {
+    const int32_t older = (slot - q) & (kUnitRatioFrames - 1);
+    for (int32_t l = 0; l < kWidth; ++l) {
+      halfMean[q][l] = frames.halfMean[older][l % 2];
+      scale[q][l] = frames.scale[older];
     }
-    if (hop == 0) std::memset(s, 0, sizeof(double) * kHopLength);
+  }
+  // u[n] = window[n] * x is formed again for each frame, with the same rounding.
+  const double* x = history + start;
+  for (int32_t n = 0; n < outputCount; n += kWidth) {
+    const V xn = Load<V>(x + n);
+    V sum = {};
+    for (int32_t q = kUnitRatioFrames - 1; q >= 0; --q) {
+      const V wn = Load<V>(window + kHopLength * q + n);
+      sum = sum + wn * (wn * xn - halfMean[q]) * scale[q];
+    }
+    Store<V>(hopOut + n, sum);
   }
 }
 

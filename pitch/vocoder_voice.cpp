@@ -16,12 +16,13 @@ void VocoderVoice::Clear() noexcept {
   for (SampleBuffer* state : {&history, &sums, &previousPhase, &synthesisPhase}) {
     std::fill(state->begin(), state->end(), 0.0);
   }
+  unitRatio = {};
   start = 0;
 }
 
 void VocoderVoice::ClearSamples() noexcept {
   std::fill(history.begin(), history.end(), 0.0);
-  std::fill(sums.begin(), sums.end(), 0.0);
+  unitRatio = {};
   start = 0;
 }
 

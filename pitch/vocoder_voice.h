@@ -12,6 +12,7 @@
 
 #include "dsp/owned_array.h"
 #include "pitch/target_bins.h"
+#include "pitch/unit_ratio_frame.h"
 
 namespace sparvelune {
 
@@ -28,9 +29,9 @@ class VocoderVoice {
 
   // Forgets the previous signal: the next hop starts a new one.
   void Clear() noexcept;
-  // Forgets the previous signal's samples and keeps the phases: enough for a signal that
-  // only unit-ratio hops (PitchShifter::ProcessUnitRatioHop) process, which leave the phases
-  // alone.
+  // Forgets the previous signal's samples and keeps the phases and the overlap-add sums:
+  // enough for a signal that only unit-ratio hops (PitchShifter::ProcessUnitRatioHop)
+  // process, which use neither.
   void ClearSamples() noexcept;
 
  private:
@@ -46,6 +47,7 @@ class VocoderVoice {
   SampleBuffer previousPhase;   // analysis phase of every bin in the previous hop
   SampleBuffer synthesisPhase;  // output phase of every bin, accumulated and never wrapped
   TargetBins targets;           // the sources of each target bin at the voice's ratio
+  UnitRatioFrames unitRatio;    // the last frames of a signal at ratio 1, in place of sums
   int32_t start = 0;
 };
 
