@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/pcm_bytes.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -316,6 +317,7 @@ OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
   if (file == nullptr) throw Failure(filePath + ": cannot write: " + sf_strerror(nullptr));
   // Integer outputs clip grain peaks above full scale instead of wrapping them.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  pcm = PcmLayoutOf(file, format);
   // A float WAV's peak chunk carries the time of writing; without it the same render gives
   // the same bytes.
   sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -343,6 +345,16 @@ void OutputFile::Write(const double* left, const double* right, int64_t count) {
 }
 
 void OutputFile::WriteInterleaved(const double* frames, int64_t count) {
+  if (pcm) {
+    const auto samples = static_cast<size_t>(count) * 2;
+    bytes.resize(samples * static_cast<size_t>(pcm->bytes));
+    PcmBytes(frames, samples, *pcm, bytes.data());
+    const auto size = static_cast<sf_count_t>(bytes.size());
+    if (sf_write_raw(file, bytes.data(), size) != size) {
+      throw Failure(filePath + ": cannot write: " + WriteError(sf_strerror(file)));
+    }
+    return;
+  }
   if (sf_writef_double(file, frames, count) != count) {
     throw Failure(filePath + ": cannot write: " + WriteError(sf_strerror(file)));
   }
