@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "dsp/vector_ops.h"
+#include "engine/line_sample.h"
 #include "pitch/unit_ratio_frame.h"
 
 namespace sparvelune {
@@ -16,11 +17,13 @@ GrainRenderer::GrainRenderer() : pitchShifter(std::make_unique<PitchShifter>()) 
 
 // The hop path is chosen here, once per grain, from the grain as copied: a grain at ratio
 // exactly 1 takes the closed form unless its samples are not finite or its peak lies where
-// the step-by-step hop itself leaves the exact result (see UnitRatioFormHolds).
+// the step-by-step hop itself leaves the exact result (see UnitRatioFormHolds). The window
+// was copied out of the delay line, so its samples are finite and within the line's limit.
 HopPath GrainRenderer::ChooseHopPath(const GrainSlot& slot) const noexcept {
   const bool unit = unitRatioInClosedForm && slot.pitchRatio == 1.0 &&
                     PitchShifter::AcceptsArguments(slot.sampleRate, slot.pitchRatio) &&
-                    UnitRatioFormHolds(slot.buffer.data(), slot.length, slot.invFullScale);
+                    UnitRatioFormHoldsWithin(slot.buffer.data(), slot.length, slot.invFullScale,
+                                             kLineSampleLimit);
   return unit ? HopPath::UnitRatio : HopPath::PhaseVocoder;
 }
 
@@ -47,18 +50,21 @@ void GrainRenderer::RunHop(GrainSlot& slot) noexcept {
   double* grain = slot.buffer.data();
   const int32_t k = slot.hopsDone;
   const int32_t count = std::clamp(slot.length - kHopLength * k, 0, kHopLength);
-  if (count > 0) VecMulConst(grain + kHopLength * k, slot.invFullScale, hopBuffer, count);
-  std::fill(hopBuffer + count, hopBuffer + kHopLength, 0.0);
   // The output hop of this hop: none within the latency, and none past the grain's end.
   const int32_t from = kHopLength * (k - kLatencyHops);
   const int32_t to = k < kLatencyHops ? from : std::min(slot.length, from + kHopLength);
   switch (slot.hopPath) {
     case HopPath::PhaseVocoder:
+      if (count > 0) VecMulConst(grain + kHopLength * k, slot.invFullScale, hopBuffer, count);
+      std::fill(hopBuffer + count, hopBuffer + kHopLength, 0.0);
       pitchShifter->ProcessHop(slot.vocoder, hopBuffer, hopBuffer, slot.sampleRate, slot.pitchRatio,
                                1.0);
       break;
     case HopPath::UnitRatio:
-      pitchShifter->ProcessUnitRatioHop(slot.vocoder, hopBuffer, hopBuffer, 1.0, to - from);
+      // The scaled input goes straight into the voice's history (past the grain's end, the
+      // pointer stays inside the buffer and nothing is read).
+      pitchShifter->ProcessUnitRatioHop(slot.vocoder, count > 0 ? grain + kHopLength * k : grain,
+                                        count, slot.invFullScale, hopBuffer, 1.0, to - from);
       break;
   }
   slot.hopsDone = k + 1;

@@ -101,9 +101,20 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
 // frame is recorded and the complete first hop of the overlap-add goes out, as in ProcessHop.
 void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
                                        double outputGain, int32_t outputCount) noexcept {
+  ProcessUnitRatioHop(voice, hopIn, kHopLength, 1.0, hopOut, outputGain, outputCount);
+}
+
+void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* in, int32_t inCount,
+                                       double inScale, double* hopOut, double outputGain,
+                                       int32_t outputCount) noexcept {
   double* const history = voice.history.data();
-  std::memcpy(history + ((voice.start + kKeptLength) & kRingMask), hopIn,
-              sizeof(double) * kHopLength);
+  double* const newest = history + ((voice.start + kKeptLength) & kRingMask);
+  if (inScale == 1.0) {
+    std::memcpy(newest, in, sizeof(double) * static_cast<size_t>(inCount));
+  } else {
+    for (int32_t i = 0; i < inCount; ++i) newest[i] = in[i] * inScale;
+  }
+  std::memset(newest + inCount, 0, sizeof(double) * static_cast<size_t>(kHopLength - inCount));
   UnitRatioHop(window.data(), history, voice.start, outputGain, voice.unitRatio, hopOut,
                outputCount);
   voice.start = (voice.start + kHopLength) & kRingMask;

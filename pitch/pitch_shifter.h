@@ -52,6 +52,11 @@ class PitchShifter {
   // throws.
   void ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn, double* hopOut,
                            double outputGain, int32_t outputCount = kHopLength) noexcept;
+  // The same hop for the input hop made of the first inCount (0 .. 256) samples of in, each
+  // times inScale (taken as they are when inScale is 1), and silence after them; hopOut need
+  // not be in.
+  void ProcessUnitRatioHop(VocoderVoice& voice, const double* in, int32_t inCount, double inScale,
+                           double* hopOut, double outputGain, int32_t outputCount) noexcept;
 
  private:
   friend class PitchShifterProbe;  // tests read the per-bin arrays

@@ -16,6 +16,7 @@
 // few parts in 1e15 of the level.
 #include "pitch/unit_ratio_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,15 +47,17 @@ void UnitRatioHop(const double* window, const double* history, int32_t start, do
   unit_ratio::Hop<Pair>(window, history, start, outputGain, frames, hopOut, outputCount);
 }
 
-// One pass without an early exit, four pairs of doubles at a time where SSE2 is there (every
-// x86 build), so that it runs at the speed of the loads: a sample that is not finite fails the
+namespace {
+
+// The largest magnitude of samples[0 .. count - 1]; notFinite is set when one is not finite. One
+// pass without an early exit, four pairs of doubles at a time where SSE2 is there (every x86
+// build), so that it runs at the speed of the loads: a sample that is not finite fails the
 // comparison with the largest double (NaN included) and marks the signal. The peak is a
 // maximum, the same in any order; a NaN that reaches it is of no account, as the signal is
 // then marked.
-bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
+double PeakMagnitude(const double* samples, int64_t count, bool& notFinite) noexcept {
   constexpr double kLargest = std::numeric_limits<double>::max();
   double peak = 0.0;
-  bool notFinite = false;
   int64_t i = 0;
 #if defined(__SSE2__)
   constexpr int kPairs = 4;
@@ -70,7 +73,7 @@ bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noex
       peaks[p] = _mm_max_pd(peaks[p], magnitude);
     }
   }
-  notFinite = _mm_movemask_pd(marks) != 0;
+  notFinite |= _mm_movemask_pd(marks) != 0;
   for (const __m128d& pairPeak : peaks) {
     double lanes[2];
     _mm_storeu_pd(lanes, pairPeak);
@@ -82,9 +85,40 @@ bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noex
     notFinite |= !(magnitude <= kLargest);
     peak = magnitude > peak ? magnitude : peak;
   }
-  if (notFinite) return false;
+  return peak;
+}
+
+bool ScaledPeakInRange(double peak, double scale) noexcept {
   peak *= std::fabs(scale);
   return peak == 0.0 || (peak >= kUnitRatioSmallestPeak && peak <= kUnitRatioLargestPeak);
+}
+
+}  // namespace
+
+bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept {
+  bool notFinite = false;
+  const double peak = PeakMagnitude(samples, count, notFinite);
+  return !notFinite && ScaledPeakInRange(peak, scale);
+}
+
+// Rounding keeps the order of magnitudes, so once the peak so far reaches the range's bottom
+// the final peak does too, and the bound keeps it within the top. Without an early answer the
+// peak is that of the whole signal, as UnitRatioFormHolds finds it.
+bool UnitRatioFormHoldsWithin(const double* samples, int64_t count, double scale,
+                              double bound) noexcept {
+  const double magnitude = std::fabs(scale);
+  if (!(bound * magnitude <= kUnitRatioLargestPeak)) {
+    return UnitRatioFormHolds(samples, count, scale);
+  }
+  constexpr int64_t kPart = 64;
+  bool notFinite = false;  // stays false for finite samples
+  double peak = 0.0;
+  for (int64_t at = 0; at < count; at += kPart) {
+    const double part = PeakMagnitude(samples + at, std::min(kPart, count - at), notFinite);
+    peak = part > peak ? part : peak;
+    if (peak * magnitude >= kUnitRatioSmallestPeak) return true;
+  }
+  return ScaledPeakInRange(peak, scale);
 }
 
 }  // namespace sparvelune

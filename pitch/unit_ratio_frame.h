@@ -36,5 +36,10 @@ void UnitRatioHop(const double* window, const double* history, int32_t start, do
 inline constexpr double kUnitRatioSmallestPeak = 1e-140;
 inline constexpr double kUnitRatioLargestPeak = 1e140;
 bool UnitRatioFormHolds(const double* samples, int64_t count, double scale) noexcept;
+// The same answer for samples known to be finite and at most bound in magnitude: where bound
+// times scale lies within the range's top, the first part of the signal whose peak reaches the
+// range's bottom settles it, so a signal that is not silent is judged on its first samples.
+bool UnitRatioFormHoldsWithin(const double* samples, int64_t count, double scale,
+                              double bound) noexcept;
 
 }  // namespace sparvelune

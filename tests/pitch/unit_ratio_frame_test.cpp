@@ -190,5 +190,47 @@ TEST(UnitRatioFrame, ClosedFormHoldsOnlyForFiniteSamplesWithAPeakInRange) {
   }
 }
 
+// For samples known finite and bounded the answer may come early, from a part of the signal; it
+// must be the answer for the whole signal, on either side of the bound at which it may.
+TEST(UnitRatioFrame, BoundedSignalsGetTheWholeSignalsAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<double> samples;
+    double scale;
+  };
+  const auto with = [](std::vector<double> samples, size_t at, double value) {
+    samples[at] = value;
+    return samples;
+  };
+  const std::vector<double> zeros(300, 0.0);
+  const std::vector<double> tiny(300, 9.9e-141);
+  const Case cases[] = {
+      {"loud", {0.5, -0.25, 1.0}, 1.0},
+      {"silence", zeros, 1.0},
+      {"silence, one sample reaching the bottom late", with(zeros, 299, 1e-140), 1.0},
+      {"silence, one sample short of the bottom late", with(zeros, 299, 9.9e-141), 1.0},
+      {"tiny, then one sample reaching the bottom", with(tiny, 250, -1e-140), 1.0},
+      {"tiny throughout", tiny, 1.0},
+      {"a peak at the top, late", with(zeros, 200, 1e140), 1.0},
+      {"a peak above the top, late", with(with(zeros, 0, 1.0), 200, 1.1e140), 1.0},
+      {"16-bit scale, short of the bottom", with(zeros, 130, 3.2e-136), 1.0 / 32768.0},
+      {"16-bit scale, reaching the bottom", with(zeros, 130, 3.3e-136), 1.0 / 32768.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto count = static_cast<int64_t>(c.samples.size());
+    const bool whole = UnitRatioFormHolds(c.samples.data(), count, c.scale);
+    double peak = 0.0;
+    for (double x : c.samples) peak = std::max(peak, std::fabs(x));
+    // A bound at the peak takes the early answer where the peak allows it; the largest double
+    // as bound never does. A bound is never below the peak.
+    for (double bound :
+         {peak, 2.0 * peak, std::max(peak, 0x1p400), std::numeric_limits<double>::max()}) {
+      EXPECT_EQ(UnitRatioFormHoldsWithin(c.samples.data(), count, c.scale, bound), whole)
+          << "bound " << bound;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sparvelune

@@ -12,7 +12,12 @@
 #include <sstream>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/pcm_bytes.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -217,6 +222,37 @@ void InputFile::ReadMonoFrames(double* out, int64_t read, int32_t channel) {
     peak[lane] = std::max(peak[lane], std::fabs(out[i]));
   };
   int64_t i = 0;
+#if defined(__SSE2__)
+  // The same four lanes in two vectors. A sample is finite when taking it from itself gives
+  // zero (infinities and NaN give NaN); the others are masked to 0.
+  const double* in = interleaved.data();
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d energies[2] = {_mm_loadu_pd(energy), _mm_loadu_pd(energy + 2)};
+  __m128d peaks[2] = {_mm_loadu_pd(peak), _mm_loadu_pd(peak + 2)};
+  __m128i damaged = _mm_setzero_si128();
+  for (; i + kLanes <= read; i += kLanes) {
+    for (int half = 0; half < 2; ++half) {
+      __m128d sample = _mm_loadu_pd(in + i + 2 * half);
+      const __m128d difference = _mm_sub_pd(sample, sample);
+      const __m128d finite = _mm_cmpeq_pd(difference, zero);
+      // A comparison that holds is all ones, -1 as an integer.
+      damaged = _mm_sub_epi64(damaged, _mm_castpd_si128(_mm_cmpneq_pd(difference, zero)));
+      sample = _mm_and_pd(sample, finite);
+      if (channel <= 0) sample = _mm_add_pd(zero, sample);
+      _mm_storeu_pd(out + i + 2 * half, sample);
+      energies[half] = _mm_add_pd(energies[half], _mm_mul_pd(sample, sample));
+      peaks[half] = _mm_max_pd(_mm_andnot_pd(sign, sample), peaks[half]);
+    }
+  }
+  _mm_storeu_pd(energy, energies[0]);
+  _mm_storeu_pd(energy + 2, energies[1]);
+  _mm_storeu_pd(peak, peaks[0]);
+  _mm_storeu_pd(peak + 2, peaks[1]);
+  int64_t counts[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(counts), damaged);
+  nonFinite += counts[0] + counts[1];
+#endif
   for (; i + kLanes <= read; i += kLanes) {
     for (int64_t lane = 0; lane < kLanes; ++lane) take(i + lane, lane);
   }
@@ -316,6 +352,7 @@ OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
   if (file == nullptr) throw Failure(filePath + ": cannot write: " + sf_strerror(nullptr));
   // Integer outputs clip grain peaks above full scale instead of wrapping them.
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  pcm = PcmLayoutOf(file, format);
   // A float WAV's peak chunk carries the time of writing; without it the same render gives
   // the same bytes.
   sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -343,6 +380,16 @@ void OutputFile::Write(const double* left, const double* right, int64_t count) {
 }
 
 void OutputFile::WriteInterleaved(const double* frames, int64_t count) {
+  if (pcm) {
+    const auto samples = static_cast<size_t>(count) * 2;
+    bytes.resize(samples * static_cast<size_t>(pcm->bytes));
+    PcmBytes(frames, samples, *pcm, bytes.data());
+    const auto size = static_cast<sf_count_t>(bytes.size());
+    if (sf_write_raw(file, bytes.data(), size) != size) {
+      throw Failure(filePath + ": cannot write: " + WriteError(sf_strerror(file)));
+    }
+    return;
+  }
   if (sf_writef_double(file, frames, count) != count) {
     throw Failure(filePath + ": cannot write: " + WriteError(sf_strerror(file)));
   }

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/sparvelune/block_writer.h"
+#include "tools/sparvelune/pcm_bytes.h"
 #include "tools/sparvelune/temp_file.h"
 
 namespace sparvelune::tools {
@@ -117,7 +119,9 @@ class OutputFile {
   std::unique_ptr<TempFile> temporary;  // null for standard output
   std::unique_ptr<BlockWriter> blocks;  // writes into temporary
   SNDFILE* file = nullptr;
+  std::optional<PcmLayout> pcm;  // set: the samples go in as the bytes libsndfile makes of them
   std::vector<double> interleaved;
+  std::vector<unsigned char> bytes;
 };
 
 }  // namespace sparvelune::tools

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
@@ -88,27 +92,45 @@ void OutputChain::Emit(std::vector<double>& interleaved) {
 }
 
 void OutputChain::ToFile(const std::vector<double>& interleaved) {
-  // Four running maxima and counts, held in registers: the loop does not wait for one
-  // maximum before the next. A maximum is the same in any order (a NaN never wins).
-  constexpr size_t kLanes = 4;
-  double peak[kLanes] = {result.peak, result.peak, result.peak, result.peak};
-  int64_t overFull[kLanes] = {};
   const size_t size = interleaved.size();
+  const double* samples = interleaved.data();
+  double peak = result.peak;
+  int64_t overFull = 0;
   size_t i = 0;
-  for (; i + kLanes <= size; i += kLanes) {
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      const double magnitude = std::fabs(interleaved[i + lane]);
-      peak[lane] = std::max(peak[lane], magnitude);
-      overFull[lane] += magnitude > 1.0 ? 1 : 0;
+#if defined(__SSE2__)
+  // Eight lanes of maxima (so that no maximum waits for the one before) and two of counts: a
+  // maximum is the same in any order, and a NaN never wins (the maximum of a pair with a NaN
+  // is its second value, the running peak).
+  constexpr size_t kVectors = 4;
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d one = _mm_set1_pd(1.0);
+  __m128d peaks[kVectors];
+  for (__m128d& lanes : peaks) lanes = _mm_set1_pd(peak);
+  __m128i counts = _mm_setzero_si128();
+  for (; i + 2 * kVectors <= size; i += 2 * kVectors) {
+    for (size_t v = 0; v < kVectors; ++v) {
+      const __m128d magnitude = _mm_andnot_pd(sign, _mm_loadu_pd(samples + i + 2 * v));
+      peaks[v] = _mm_max_pd(magnitude, peaks[v]);
+      // A comparison that holds is all ones, -1 as an integer.
+      counts = _mm_sub_epi64(counts, _mm_castpd_si128(_mm_cmpgt_pd(magnitude, one)));
     }
   }
+  const __m128d highest =
+      _mm_max_pd(_mm_max_pd(peaks[0], peaks[1]), _mm_max_pd(peaks[2], peaks[3]));
+  double lanes[2];
+  int64_t laneCounts[2];
+  _mm_storeu_pd(lanes, highest);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(laneCounts), counts);
+  peak = std::max(lanes[0], lanes[1]);
+  overFull = laneCounts[0] + laneCounts[1];
+#endif
   for (; i < size; ++i) {
-    const double magnitude = std::fabs(interleaved[i]);
-    peak[0] = std::max(peak[0], magnitude);
-    overFull[0] += magnitude > 1.0 ? 1 : 0;
+    const double magnitude = std::fabs(samples[i]);
+    peak = std::max(peak, magnitude);
+    overFull += magnitude > 1.0 ? 1 : 0;
   }
-  result.peak = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
-  result.overFull += overFull[0] + overFull[1] + overFull[2] + overFull[3];
+  result.peak = peak;
+  result.overFull += overFull;
   const auto frames = static_cast<int64_t>(interleaved.size() / 2);
   output.WriteInterleaved(interleaved.data(), frames);
   result.frames += frames;

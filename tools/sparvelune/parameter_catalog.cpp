@@ -1,31 +1,13 @@
-// Discovery of the parameters through the host interface, and name lookup.
+// The parameters as the effect publishes them, and name lookup.
 #include "tools/sparvelune/parameter_catalog.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "sdk/parameters.h"
-#include "tools/sparvelune/effect_module.h"
 #include "tools/sparvelune/errors.h"
 
 namespace sparvelune::tools {
 namespace {
-
-// Short names for the command line: what users type, shorter than the registered names and
-// without their units. The table's for the effect's parameters.
-std::string ShortName(int32_t index, const std::string& name) {
-  if (IsParameterIndex(index)) return Parameter(index).shortName;
-  std::string kebab;
-  for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      kebab += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!kebab.empty() && kebab.back() != '-') {
-      kebab += '-';
-    }
-  }
-  while (!kebab.empty() && kebab.back() == '-') kebab.pop_back();
-  return kebab;
-}
 
 // Letters and digits only, lower case: "Grain Duration [ms]" and "grain-duration-ms" meet.
 std::string Compact(const std::string& text) {
@@ -44,15 +26,26 @@ std::string WithoutUnit(const std::string& name) {
   return bracket == std::string::npos ? name : name.substr(0, bracket);
 }
 
-// The limits a range's setter applies: its floor for the low bound and its ceiling for the
-// high bound, as the effect publishes them with its parameters. Asking a scratch instance
-// instead (the widest pair leaves them stored) costs an instance for each range, one of them
-// with the longest delay line: most of the command's start-up.
-void SetRangeLimits(ParameterInfo& info) {
-  if (!IsParameterIndex(info.index) || Parameter(info.index).kind != KindRange) return;
-  info.hasLimits = true;
-  info.minimum = Parameter(info.index).lower;
-  info.maximum = Parameter(info.index).upper;
+// A fresh instance's value, as GetParameter reports it in the parameter's kind: the table's
+// construction default (nothing for the pin type, the host's).
+ParameterValue DefaultValue(const ParameterEntry& entry) {
+  ParameterValue value;
+  switch (entry.kind) {
+    case KindDouble:
+      value.low = entry.defaultValue;
+      break;
+    case KindRange:
+      value.low = entry.defaultValue;
+      value.high = entry.defaultHigh;
+      break;
+    case KindInteger:
+    case KindSwitch:
+      value.integer = DefaultInteger(entry.index);
+      break;
+    case KindPinType:
+      break;
+  }
+  return value;
 }
 
 }  // namespace
@@ -74,35 +67,33 @@ const char* KindName(int32_t kind) {
   }
 }
 
+// The effect registers each row of its table: the name the formatter makes of it, its kind and,
+// for scalars, its limits as bounds; a range's setter clamps to the row's floor and ceiling; a
+// fresh instance holds the row's defaults. So the table gives all of it without an instance,
+// which would cost the command most of its start-up (buffers for seconds of input delay).
 ParameterCatalog ParameterCatalog::Discover() {
-  host::HostConfig config;
-  config.record = false;
-  host::Host host(EffectModule(), config);
-  host::Instance instance(host);
-  if (instance.get() == nullptr) throw Failure("the effect did not create an instance");
-  instance->RegisterParameters();
-
   ParameterCatalog catalog;
-  for (const host::RegisteredParameter& registered : host.parameters()) {
+  for (const ParameterEntry& entry : kParameters) {
     ParameterInfo info;
-    info.index = registered.descriptor.index;
-    info.name = registered.name;
-    info.shortName = ShortName(info.index, info.name);
-    info.kind = registered.descriptor.kind;
-    if (info.kind == KindDouble || info.kind == KindInteger) {
-      info.hasLimits = true;
-      info.minimum = registered.bounds.minimum;
-      info.maximum = registered.bounds.maximum;
-    } else if (info.kind == KindRange) {
-      SetRangeLimits(info);
+    info.index = entry.index;
+    char name[kNameCapacity] = {};
+    FormatParameterName(entry.nameFormat, name);
+    info.name = name;
+    // Short names for the command line: what users type, shorter than the registered names
+    // and without their units.
+    info.shortName = entry.shortName;
+    info.kind = entry.kind;
+    info.hasLimits =
+        entry.kind == KindDouble || entry.kind == KindInteger || entry.kind == KindRange;
+    if (info.hasLimits) {
+      info.minimum = entry.lower;
+      info.maximum = entry.upper;
     }
-    info.defaultValue = ReadValue(instance.get(), info);
+    info.defaultValue = DefaultValue(entry);
     // The input delay, the grain duration and the maximum number of grains size buffers.
-    info.reallocates = IsParameterIndex(info.index) && Parameter(info.index).reallocates;
+    info.reallocates = entry.reallocates;
     catalog.entries.push_back(std::move(info));
   }
-  std::sort(catalog.entries.begin(), catalog.entries.end(),
-            [](const ParameterInfo& a, const ParameterInfo& b) { return a.index < b.index; });
   return catalog;
 }
 

@@ -1,6 +1,6 @@
 // The effect's parameters as it registers them (index, name, kind, bounds), with the limits
-// that SetParameter applies to the ranges, as the effect's parameter table publishes them,
-// and the defaults a fresh instance reports. Names are looked up here.
+// that SetParameter applies to the ranges and the defaults a fresh instance reports, all as
+// the effect's parameter table publishes them. Names are looked up here.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ const char* KindName(int32_t kind);
 
 class ParameterCatalog {
  public:
-  // Registers the parameters of one scratch instance and reads its defaults.
+  // From the parameter table (sdk/parameters.h), the one the effect registers: no instance.
   static ParameterCatalog Discover();
 
   const std::vector<ParameterInfo>& parameters() const { return entries; }
