@@ -58,11 +58,12 @@ std::vector<double> Samples() {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> level(-1.2, 1.2);
   for (int i = 0; i < 5000; ++i) samples.push_back(level(random));
-  // Each sample at an even and at an odd position, and an odd count in all.
-  std::vector<double> twice = samples;
-  twice.push_back(0.125);
-  twice.insert(twice.end(), samples.begin(), samples.end());
-  return twice;
+  // Four copies, so that each sample falls at every position of a group of four (the copies
+  // are 5031 apart), and one more for an odd count in all.
+  std::vector<double> copies;
+  for (int copy = 0; copy < 4; ++copy) copies.insert(copies.end(), samples.begin(), samples.end());
+  copies.push_back(0.125);
+  return copies;
 }
 
 // The file's bytes, its samples written by libsndfile or as PcmBytes makes them.

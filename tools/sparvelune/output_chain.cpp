@@ -98,21 +98,28 @@ void OutputChain::ToFile(const std::vector<double>& interleaved) {
   int64_t overFull = 0;
   size_t i = 0;
 #if defined(__SSE2__)
-  // Two lanes of maxima and counts: a maximum is the same in any order, and a NaN never
-  // wins (the maximum of a pair with a NaN is its second value, the running peak).
+  // Eight lanes of maxima (so that no maximum waits for the one before) and two of counts: a
+  // maximum is the same in any order, and a NaN never wins (the maximum of a pair with a NaN
+  // is its second value, the running peak).
+  constexpr size_t kVectors = 4;
   const __m128d sign = _mm_set1_pd(-0.0);
   const __m128d one = _mm_set1_pd(1.0);
-  __m128d peaks = _mm_set1_pd(peak);
+  __m128d peaks[kVectors];
+  for (__m128d& lanes : peaks) lanes = _mm_set1_pd(peak);
   __m128i counts = _mm_setzero_si128();
-  for (; i + 2 <= size; i += 2) {
-    const __m128d magnitude = _mm_andnot_pd(sign, _mm_loadu_pd(samples + i));
-    peaks = _mm_max_pd(magnitude, peaks);
-    // A comparison that holds is all ones, -1 as an integer.
-    counts = _mm_sub_epi64(counts, _mm_castpd_si128(_mm_cmpgt_pd(magnitude, one)));
+  for (; i + 2 * kVectors <= size; i += 2 * kVectors) {
+    for (size_t v = 0; v < kVectors; ++v) {
+      const __m128d magnitude = _mm_andnot_pd(sign, _mm_loadu_pd(samples + i + 2 * v));
+      peaks[v] = _mm_max_pd(magnitude, peaks[v]);
+      // A comparison that holds is all ones, -1 as an integer.
+      counts = _mm_sub_epi64(counts, _mm_castpd_si128(_mm_cmpgt_pd(magnitude, one)));
+    }
   }
+  const __m128d highest =
+      _mm_max_pd(_mm_max_pd(peaks[0], peaks[1]), _mm_max_pd(peaks[2], peaks[3]));
   double lanes[2];
   int64_t laneCounts[2];
-  _mm_storeu_pd(lanes, peaks);
+  _mm_storeu_pd(lanes, highest);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(laneCounts), counts);
   peak = std::max(lanes[0], lanes[1]);
   overFull = laneCounts[0] + laneCounts[1];

@@ -67,27 +67,79 @@ std::optional<PcmLayout> PcmLayoutOf(SNDFILE* file, int format) {
   return layout;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Two samples' integers in the low half: held within the limits (both integers, so the
+// rounding keeps them; the maximum turns NaN into the lower one), then rounded in the current
+// mode, as lrint rounds.
+__m128i TwoIntegers(const double* from) {
+  const __m128d scaled = _mm_mul_pd(_mm_loadu_pd(from), _mm_set1_pd(kScale));
+  const __m128d held = _mm_min_pd(_mm_max_pd(scaled, _mm_set1_pd(-kScale)), _mm_set1_pd(kHighest));
+  return _mm_cvtpd_epi32(held);
+}
+
+__m128i FourIntegers(const double* from) {
+  return _mm_unpacklo_epi64(TwoIntegers(from), TwoIntegers(from + 2));
+}
+
+void Store8(unsigned char* to, __m128i low) {
+  _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(to)), low);
+}
+
+// Little-endian samples four at a time, straight from the doubles; returns how many were
+// done. Of 24 bits, each 64-bit lane holds two samples' six bytes in file order; its eight-byte
+// store runs two bytes into the next samples, which are written after, so the last four samples
+// are left for the caller.
+size_t LittleEndianBytes(const double* from, size_t count, int bytes, unsigned char* to) {
+  size_t i = 0;
+  if (bytes == 2) {
+    for (; i + 4 <= count; i += 4) {
+      const __m128i top = _mm_srai_epi32(FourIntegers(from + i), 16);  // within 16 bits
+      Store8(to + 2 * i, _mm_packs_epi32(top, top));
+    }
+  } else if (bytes == 3) {
+    const __m128i first = _mm_set1_epi64x(0xFFFFFF);
+    const __m128i second = _mm_set1_epi64x(0xFFFFFF000000);
+    for (; i + 4 < count; i += 4) {
+      const __m128i words = _mm_srli_epi32(FourIntegers(from + i), 8);
+      const __m128i pairs = _mm_or_si128(_mm_and_si128(words, first),
+                                         _mm_and_si128(_mm_srli_epi64(words, 8), second));
+      Store8(to + 3 * i, pairs);
+      Store8(to + 3 * i + 6, _mm_unpackhi_epi64(pairs, pairs));
+    }
+  } else {
+    for (; i + 4 <= count; i += 4) {
+      _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(to + 4 * i)),
+                       FourIntegers(from + i));
+    }
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
 void ClippedPcmIntegers(const double* from, int32_t* to, size_t count) {
   size_t i = 0;
 #if defined(__SSE2__)
-  // Two at a time: held within the limits (both integers, so the rounding keeps them; the
-  // maximum turns NaN into the lower one), then rounded in the current mode, as lrint rounds.
-  const __m128d scale = _mm_set1_pd(kScale);
-  const __m128d lowest = _mm_set1_pd(-kScale);
-  const __m128d highest = _mm_set1_pd(kHighest);
   for (; i + 2 <= count; i += 2) {
-    __m128d scaled = _mm_mul_pd(_mm_loadu_pd(from + i), scale);
-    scaled = _mm_min_pd(_mm_max_pd(scaled, lowest), highest);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_cvtpd_epi32(scaled));
+    _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(to + i)), TwoIntegers(from + i));
   }
 #endif
   for (; i < count; ++i) to[i] = ClippedPcmInteger(from[i]);
 }
 
 void PcmBytes(const double* from, size_t count, const PcmLayout& layout, unsigned char* to) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  if (!layout.bigEndian && std::endian::native == std::endian::little) {
+    done = LittleEndianBytes(from, count, layout.bytes, to);
+  }
+#endif
   constexpr size_t kChunk = 512;  // integers held on the stack between the two steps
   int32_t integers[kChunk];
-  for (size_t done = 0; done < count;) {
+  while (done < count) {
     const size_t n = std::min(kChunk, count - done);
     ClippedPcmIntegers(from + done, integers, n);
     unsigned char* out = to + static_cast<size_t>(layout.bytes) * done;
