@@ -146,6 +146,7 @@ InputFile::InputFile(const std::string& path) : filePath(path) {
     throw Failure(filePath + ": has no audio channels");
   }
   found.channelEnergy.assign(static_cast<size_t>(info.channels), 0.0);
+  pcm = PcmLayoutOf(file, info.format);
 }
 
 bool InputFile::EndedEarly() const {
@@ -160,7 +161,8 @@ InputFile::~InputFile() {
 int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
   const auto channelCount = static_cast<size_t>(info.channels);
   interleaved.resize(static_cast<size_t>(count) * channelCount);
-  const sf_count_t read = sf_readf_double(file, interleaved.data(), count);
+  const sf_count_t read =
+      pcm ? ReadPcmFrames(count) : sf_readf_double(file, interleaved.data(), count);
   if (read < 0 || (read < count && sf_error(file) != SF_ERR_NO_ERROR)) {
     throw Failure(filePath + ": read error: " + sf_strerror(file));
   }
@@ -199,6 +201,20 @@ int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
     found.peak = std::max(found.peak, std::fabs(out[i]));
   }
   return read;
+}
+
+// Integer PCM read as its bytes and made doubles here: a whole block in one read, where
+// libsndfile would read and convert a few kilobytes at a time. The doubles are exact (an
+// integer times a power of two), so they are those libsndfile gives.
+sf_count_t InputFile::ReadPcmFrames(int64_t count) {
+  const auto frameBytes = static_cast<sf_count_t>(info.channels) * pcm->bytes;
+  bytes.resize(static_cast<size_t>(count * frameBytes));
+  const sf_count_t got = sf_read_raw(file, bytes.data(), count * frameBytes);
+  if (got < 0) return got;
+  const sf_count_t frames = got / frameBytes;
+  PcmDoubles(bytes.data(), static_cast<size_t>(frames) * static_cast<size_t>(info.channels), *pcm,
+             interleaved.data());
+  return frames;
 }
 
 // A mono file: the general loop of ReadMono for one channel, with the sums held in locals. A

@@ -51,6 +51,9 @@ class InputFile {
   bool EndedEarly() const;
 
  private:
+  // Reads up to count frames of integer PCM into interleaved; returns the frames read, or
+  // libsndfile's negative answer.
+  sf_count_t ReadPcmFrames(int64_t count);
   // ReadMono's loop for a file of one channel, over the read frames in interleaved.
   void ReadMonoFrames(double* out, int64_t read, int32_t channel);
 
@@ -59,6 +62,8 @@ class InputFile {
   int64_t framesRead = 0;
   SF_INFO info{};
   SNDFILE* file = nullptr;
+  std::optional<PcmLayout> pcm;  // set: read as bytes and made doubles here
+  std::vector<unsigned char> bytes;
   std::vector<double> interleaved;
 };
 

@@ -167,4 +167,47 @@ void PcmBytes(const double* from, size_t count, const PcmLayout& layout, unsigne
   }
 }
 
+namespace {
+
+template <int kBytes, bool kBig>
+void Unpack(const unsigned char* from, size_t count, double* to) {
+  constexpr double kUnit = 1.0 / static_cast<double>(uint32_t{1} << (8 * kBytes - 1));
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* sample = from + static_cast<size_t>(kBytes) * i;
+    uint32_t word = 0;  // the sample's bytes at the top, most significant first
+    for (int b = 0; b < kBytes; ++b) {
+      const int shift = kBig ? 24 - 8 * b : 8 * (4 - kBytes + b);
+      word |= static_cast<uint32_t>(sample[b]) << shift;
+    }
+    // Shifted down with its sign, the integer itself.
+    const int32_t value = static_cast<int32_t>(word) >> (8 * (4 - kBytes));
+    to[i] = static_cast<double>(value) * kUnit;
+  }
+}
+
+}  // namespace
+
+void PcmDoubles(const unsigned char* from, size_t count, const PcmLayout& layout, double* to) {
+  switch (layout.bytes * 2 + (layout.bigEndian ? 1 : 0)) {
+    case 4:
+      Unpack<2, false>(from, count, to);
+      break;
+    case 5:
+      Unpack<2, true>(from, count, to);
+      break;
+    case 6:
+      Unpack<3, false>(from, count, to);
+      break;
+    case 7:
+      Unpack<3, true>(from, count, to);
+      break;
+    case 8:
+      Unpack<4, false>(from, count, to);
+      break;
+    default:
+      Unpack<4, true>(from, count, to);
+      break;
+  }
+}
+
 }  // namespace sparvelune::tools
