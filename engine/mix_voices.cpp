@@ -1,61 +1,26 @@
 // MixVoices: a block of samples of every sounding grain into the left and right sums.
 #include <algorithm>
-#include <cstring>
 
+#include "dsp/kernel_choice.h"
+#include "engine/mix_kernel.h"
 #include "engine/plug_in.h"
 
 namespace sparvelune {
 
-namespace {
-
-// One sounding voice's part of a block: its next samples and the factor each side takes them
-// with (1 for the side the grain is panned towards; 1 × x is x, so that side adds x itself).
-struct VoiceMix {
-  const double* x;
-  double toLeft;
-  double toRight;
-  int32_t playing;  // samples it plays in the block
-};
-
-// Two doubles (an SSE2 register on x86).
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p) noexcept {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void StorePair(double* p, Pair v) noexcept { std::memcpy(p, &v, sizeof v); }
-
-// Samples from .. to - 1 of count voices that all play there, added to the sums in slot order:
-// each sum of a sample takes the voices one after the other, as when they are mixed one voice
-// at a time, but is loaded and stored once. The first group of the block starts from zero.
 void MixRun(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
             int32_t from, int32_t to) noexcept {
-  int32_t i = from;
-  for (; i + 2 <= to; i += 2) {
-    Pair l = first ? Pair{0.0, 0.0} : LoadPair(left + i);
-    Pair r = first ? Pair{0.0, 0.0} : LoadPair(right + i);
-    for (int32_t v = 0; v < count; ++v) {
-      const Pair x = LoadPair(voices[v].x + i);
-      l += voices[v].toLeft * x;
-      r += voices[v].toRight * x;
-    }
-    StorePair(left + i, l);
-    StorePair(right + i, r);
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
+    MixRunAvx2(voices, count, first, left, right, from, to);
+    return;
   }
-  for (; i < to; ++i) {
-    double l = first ? 0.0 : left[i];
-    double r = first ? 0.0 : right[i];
-    for (int32_t v = 0; v < count; ++v) {
-      l += voices[v].toLeft * voices[v].x[i];
-      r += voices[v].toRight * voices[v].x[i];
-    }
-    left[i] = l;
-    right[i] = r;
-  }
+#endif
+  // Two doubles (an SSE2 register on x86).
+  typedef double Pair __attribute__((vector_size(16)));
+  mix::Run<Pair>(voices, count, first, left, right, from, to);
 }
+
+namespace {
 
 // A group of voices in slot order over samples 0 .. blockLength - 1, in runs over which the
 // same voices play; the first group also zeroes the samples no voice of it reaches.

@@ -96,16 +96,8 @@ void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn,
 void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* in, int32_t inCount,
                                        double inScale, double* hopOut, double outputGain,
                                        int32_t outputCount) noexcept {
-  double* const history = voice.history.data();
-  double* const newest = history + ((voice.start + kKeptLength) & kRingMask);
-  if (inScale == 1.0) {
-    std::memcpy(newest, in, sizeof(double) * static_cast<size_t>(inCount));
-  } else {
-    for (int32_t i = 0; i < inCount; ++i) newest[i] = in[i] * inScale;
-  }
-  std::memset(newest + inCount, 0, sizeof(double) * static_cast<size_t>(kHopLength - inCount));
-  UnitRatioHop(window.data(), history, voice.start, outputGain, voice.unitRatio, hopOut,
-               outputCount);
+  UnitRatioHop(window.data(), voice.history.data(), voice.start, in, inCount, inScale, outputGain,
+               voice.unitRatio, hopOut, outputCount);
   voice.start = (voice.start + kHopLength) & kRingMask;
 }
 

@@ -30,21 +30,25 @@
 namespace sparvelune {
 
 #if SPARVELUNE_KERNELS_AVX2
-void UnitRatioHopAvx2(const double* window, const double* history, int32_t start, double outputGain,
-                      UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept;
+void UnitRatioHopAvx2(const double* window, double* history, int32_t start, const double* in,
+                      int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
+                      double* hopOut, int32_t outputCount) noexcept;
 #endif
 
-void UnitRatioHop(const double* window, const double* history, int32_t start, double outputGain,
-                  UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept {
+void UnitRatioHop(const double* window, double* history, int32_t start, const double* in,
+                  int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
+                  double* hopOut, int32_t outputCount) noexcept {
 #if SPARVELUNE_KERNELS_AVX2
   if (UseAvx2Kernels()) {
-    UnitRatioHopAvx2(window, history, start, outputGain, frames, hopOut, outputCount);
+    UnitRatioHopAvx2(window, history, start, in, inCount, inScale, outputGain, frames, hopOut,
+                     outputCount);
     return;
   }
 #endif
   // Two doubles, an even and an odd sample (an SSE2 register on x86).
   typedef double Pair __attribute__((vector_size(16)));
-  unit_ratio::Hop<Pair>(window, history, start, outputGain, frames, hopOut, outputCount);
+  unit_ratio::Hop<Pair>(window, history, start, in, inCount, inScale, outputGain, frames, hopOut,
+                        outputCount);
 }
 
 namespace {

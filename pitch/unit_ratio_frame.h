@@ -18,14 +18,17 @@ struct UnitRatioFrames {
 };
 
 // One unit-ratio hop over history (the last 1024 input samples, a ring in time order from
-// element start on, start a multiple of 256): records the hop's frame in frames, then writes
-// the first hop of the overlap-add to hopOut: hopOut[n] is the sum over the frames of this and
-// the three hops before of window[m] * y[m] * outputGain / 4 at the frame's element m that
-// falls on sample n, where y is the frame the step-by-step vocoder rebuilds from the windowed
-// input window[m] * history[m]. Only the first outputCount samples are needed (a count of 0
-// writes nothing); up to 3 more of the 256 may be written. Allocates nothing.
-void UnitRatioHop(const double* window, const double* history, int32_t start, double outputGain,
-                  UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept;
+// element start on, start a multiple of 256, whose last hop the new one takes: inCount (0 ..
+// 256) samples of in, each times inScale, taken as they are when inScale is 1, then zeros):
+// records the hop's frame in frames, then writes the first hop of the overlap-add to hopOut:
+// hopOut[n] is the sum over the frames of this and the three hops before of window[m] * y[m] *
+// outputGain / 4 at the frame's element m that falls on sample n, where y is the frame the
+// step-by-step vocoder rebuilds from the windowed input window[m] * history[m]. Only the first
+// outputCount samples are needed (a count of 0 writes nothing); up to 3 more of the 256 may be
+// written. Allocates nothing.
+void UnitRatioHop(const double* window, double* history, int32_t start, const double* in,
+                  int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
+                  double* hopOut, int32_t outputCount) noexcept;
 
 // Whether a signal at ratio 1 may take the closed form, judged on its samples times scale
 // (the factor that brings them to the shifter's scale): every sample finite and the peak

@@ -13,10 +13,12 @@
 
 namespace sparvelune {
 
-void UnitRatioHopAvx2(const double* window, const double* history, int32_t start, double outputGain,
-                      UnitRatioFrames& frames, double* hopOut, int32_t outputCount) noexcept {
+void UnitRatioHopAvx2(const double* window, double* history, int32_t start, const double* in,
+                      int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
+                      double* hopOut, int32_t outputCount) noexcept {
   typedef double Quad __attribute__((vector_size(32)));
-  unit_ratio::Hop<Quad>(window, history, start, outputGain, frames, hopOut, outputCount);
+  unit_ratio::Hop<Quad>(window, history, start, in, inCount, inScale, outputGain, frames, hopOut,
+                        outputCount);
 }
 
 }  // namespace sparvelune

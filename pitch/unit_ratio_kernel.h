@@ -33,21 +33,30 @@ inline void Store(double* p, V v) {
 // The even and odd sums of the windowed frame u[n] = window[n] * history[n]. Frame element n
 // lies at ring element (start + n) & kRingMask; start is a multiple of the hop, so each hop of
 // the frame is one unbroken run of the ring, and the loops go over the four hops in time
-// order: the sums take their samples in time order.
-template <class V>
-inline void ParitySums(const double* window, const double* history, int32_t start, double& even,
-                       double& odd) {
+// order: the sums take their samples in time order. With a newest hop given (in, scaled), its
+// 256 samples in[n] * scale are stored into the ring's last hop as they are summed.
+template <class V, bool kNewest>
+inline void ParitySums(const double* window, double* history, int32_t start, const double* in,
+                       double scale, double& even, double& odd) {
   constexpr int32_t kWidth = sizeof(V) / sizeof(double);
   constexpr int32_t kVectors = kLanes / kWidth;
   V sums[kVectors] = {};
   for (int32_t hop = 0; hop < kFrameLength; hop += kHopLength) {
-    const double* x = history + ((start + hop) & kRingMask);
+    double* x = history + ((start + hop) & kRingMask);
     const double* w = window + hop;
+    const bool newest = kNewest && hop == kFrameLength - kHopLength;
     for (int32_t n = 0; n < kHopLength; n += kLanes) {
       // Unrolled, so that the sums stay in registers.
 #pragma GCC unroll 8
       for (int32_t v = 0; v < kVectors; ++v) {
-        sums[v] += Load<V>(w + n + kWidth * v) * Load<V>(x + n + kWidth * v);
+        V xv;
+        if (newest) {
+          xv = Load<V>(in + n + kWidth * v) * scale;
+          Store<V>(x + n + kWidth * v, xv);
+        } else {
+          xv = Load<V>(x + n + kWidth * v);
+        }
+        sums[v] += Load<V>(w + n + kWidth * v) * xv;
       }
     }
   }
@@ -69,13 +78,27 @@ inline void ParitySums(const double* window, const double* history, int32_t star
 // there; the sums are formed in one go when their hop is due, from the sample and the four
 // frames that cover it, oldest first, each term with the operations and the rounding it would
 // have if added to a stored sum at its own hop (that sum starting from zero).
+// The newest hop enters the ring's last hop first: inCount samples of in, each times inScale
+// (as they are when inScale is 1), then zeros; a whole scaled hop is stored as it is summed.
 template <class V>
-inline void Hop(const double* window, const double* history, int32_t start, double outputGain,
-                UnitRatioFrames& frames, double* hopOut, int32_t outputCount) {
+inline void Hop(const double* window, double* history, int32_t start, const double* in,
+                int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
+                double* hopOut, int32_t outputCount) {
   constexpr int32_t kWidth = sizeof(V) / sizeof(double);
   double even;
   double odd;
-  ParitySums<V>(window, history, start, even, odd);
+  double* const newest = history + ((start + kFrameLength - kHopLength) & kRingMask);
+  if (inCount == kHopLength && inScale != 1.0) {
+    ParitySums<V, true>(window, history, start, in, inScale, even, odd);
+  } else {
+    if (inScale == 1.0) {
+      std::memcpy(newest, in, sizeof(double) * static_cast<size_t>(inCount));
+    } else {
+      for (int32_t n = 0; n < inCount; ++n) newest[n] = in[n] * inScale;
+    }
+    std::memset(newest + inCount, 0, sizeof(double) * static_cast<size_t>(kHopLength - inCount));
+    ParitySums<V, false>(window, history, start, nullptr, 1.0, even, odd);
+  }
   // y[n] = 2 (u[n] - halfMean) with halfMean the parity's sum over 1024; the step-by-step hop
   // scales by ratio * gain / 4, and the factor 2 joins it exactly.
   const int32_t slot = (start / kHopLength) & (kUnitRatioFrames - 1);

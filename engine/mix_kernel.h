@@ -1,0 +1,76 @@
+// The voices' mix over a run of samples (engine/mix_voices.cpp), written once over a vector of
+// two or four doubles in the compiler's vector extension, for the baseline and the AVX2 build
+// (engine/mix_voices_avx2.cpp). Every step is elementwise, so both builds give the same bits.
+// Internal to engine/.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace sparvelune {
+
+// One sounding voice's part of a block: its next samples and the factor each side takes them
+// with (1 for the side the grain is panned towards; 1 × x is x, so that side adds x itself).
+struct VoiceMix {
+  const double* x;
+  double toLeft;
+  double toRight;
+  int32_t playing;  // samples it plays in the block
+};
+
+// Samples from .. to - 1 of count voices that all play there, added to the sums in slot order.
+// first: the sums start from zero instead of from left and right.
+void MixRun(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
+            int32_t from, int32_t to) noexcept;
+void MixRunAvx2(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
+                int32_t from, int32_t to) noexcept;
+
+namespace mix {
+namespace {
+
+template <class V>
+inline V Load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+inline void Store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Each sum of a sample takes the voices one after the other, as when they are mixed one voice
+// at a time, but is loaded and stored once.
+template <class V>
+inline void Run(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
+                int32_t from, int32_t to) {
+  constexpr int32_t kWidth = sizeof(V) / sizeof(double);
+  int32_t i = from;
+  for (; i + kWidth <= to; i += kWidth) {
+    V l = first ? V{} : Load<V>(left + i);
+    V r = first ? V{} : Load<V>(right + i);
+    for (int32_t v = 0; v < count; ++v) {
+      const V x = Load<V>(voices[v].x + i);
+      l += voices[v].toLeft * x;
+      r += voices[v].toRight * x;
+    }
+    Store<V>(left + i, l);
+    Store<V>(right + i, r);
+  }
+  for (; i < to; ++i) {
+    double l = first ? 0.0 : left[i];
+    double r = first ? 0.0 : right[i];
+    for (int32_t v = 0; v < count; ++v) {
+      l += voices[v].toLeft * voices[v].x[i];
+      r += voices[v].toRight * voices[v].x[i];
+    }
+    left[i] = l;
+    right[i] = r;
+  }
+}
+
+}  // namespace
+}  // namespace mix
+
+}  // namespace sparvelune
