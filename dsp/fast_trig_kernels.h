@@ -3,7 +3,8 @@
 // contraction off, so a fused multiply-add appears only where a lane type with
 // kFusedMultiplyAdd asks for one (the AVX2 build); the builds with and without it differ in
 // last bits, each staying within 1 ulp of the exact result.
-// Internal to dsp/.
+// Internal to dsp/ and to the per-bin passes of pitch/, which inline the lane functions into
+// their own sweeps.
 #pragma once
 
 #include <cmath>

@@ -1,11 +1,19 @@
 // OwnedArray: a heap array that is allocated zeroed, replaced as a whole and never copied.
 // Setup code builds a new array and moves it in; the audio path only indexes into arrays that
 // exist, so no resize can happen there.
+//
+// An array of plain numbers may start on a 4096-byte boundary (ZeroedOnPage). Arrays that a
+// loop reads and writes in step then share their offset modulo 4096, so that no load waits
+// for a store to another array that only looks like the same place to the processor (the
+// address bits below 4096 match), as it can for arrays the heap puts side by side.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace sparvelune {
@@ -34,6 +42,20 @@ class OwnedArray {
     return array;
   }
 
+  // The same on a 4096-byte boundary, for trivially copyable element types.
+  static OwnedArray ZeroedOnPage(int32_t size) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    OwnedArray array;
+    if (size > 0) {
+      const size_t bytes = sizeof(T) * static_cast<size_t>(size);
+      void* block = ::operator new(bytes, kPage);
+      std::memset(block, 0, bytes);
+      array.items = Items(static_cast<T*>(block), Free{true});
+      array.count = size;
+    }
+    return array;
+  }
+
   void Release() noexcept {
     items.reset();
     count = 0;
@@ -50,7 +72,22 @@ class OwnedArray {
   const T* end() const noexcept { return items.get() + count; }
 
  private:
-  std::unique_ptr<T[]> items;
+  static constexpr std::align_val_t kPage{4096};
+
+  // Frees an array from either factory the way it was allocated.
+  struct Free {
+    bool onPage = false;
+    void operator()(T* items) const noexcept {
+      if (onPage) {
+        ::operator delete(static_cast<void*>(items), kPage);
+      } else {
+        delete[] items;
+      }
+    }
+  };
+  using Items = std::unique_ptr<T[], Free>;
+
+  Items items;
   int32_t count = 0;
 };
 

@@ -66,18 +66,29 @@ class PitchShifter {
   };
 
   void AnalyseFrame(VocoderVoice& voice, const double* hopIn) noexcept;
-  void MeasureBins() noexcept;
+  void MeasureBins(VocoderVoice& voice, double binSpacing, double pitchRatio) noexcept;
+  void ReorderPreviousPhases(VocoderVoice& voice) noexcept;
+  void PhasesOfBins(const double* spectrum, const int16_t* bins, int count,
+                    double* phases) noexcept;
   void RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexcept;
+  void InterleaveTargets(int count) noexcept;
   void ResynthesiseFrame(VocoderVoice& voice, double scale, double* hopOut) noexcept;
 
   // Constant after construction.
   SampleBuffer window;     // square root of the 1024-point Hann window, analysis and synthesis
   SampleBuffer binNumber;  // element k holds k
+  // Every array starts on a page (see OwnedArray::ZeroedOnPage), as do the voice's.
   // Rewritten by every hop before it is read.
   SampleBuffer frame;      // windowed input, its spectrum, the rebuilt spectrum, the output frame
   SampleBuffer magnitude;  // analysis magnitude of each bin (bins 1 ... 511 doubled), then a 0
   SampleBuffer phase;      // analysis phase of each bin
   SampleBuffer frequency;  // true frequency of each bin times the ratio, in Hz, then a 0
+  // Per target bin: magnitude and frequency moved to it, sine and cosine of its phase.
+  SampleBuffer targetMagnitude;
+  SampleBuffer targetFrequency;
+  SampleBuffer sines;
+  SampleBuffer cosines;
+  SampleBuffer measuredPairs;            // the complex values of the measured bins, gathered
   const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;

@@ -13,7 +13,7 @@ namespace {
 // source may read the zero past the last bin. Every target thus runs the same kSources - 1
 // additions, without a branch, and with one source at most there is nothing to add.
 template <int32_t kSources>
-void GatherListed(const int16_t* sources, int32_t stride, const int16_t* lastSource,
+void GatherListed(const int16_t* sources, int32_t stride, const int16_t* frequencyIndex,
                   const double* magnitude, const double* frequency, double* targetMagnitude,
                   double* targetFrequency, int32_t first, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
@@ -21,7 +21,7 @@ void GatherListed(const int16_t* sources, int32_t stride, const int16_t* lastSou
     double sum = magnitude[sources[t]];
     for (int32_t j = 1; j < kSources; ++j) sum = magnitude[sources[j * stride + t]] + sum;
     targetMagnitude[i] = sum;
-    targetFrequency[i] = frequency[lastSource[t]];
+    targetFrequency[i] = frequency[frequencyIndex[t]];
   }
 }
 
@@ -31,7 +31,10 @@ TargetBins::TargetBins(int32_t bins)
     : binCount(bins),
       sources(OwnedArray<int16_t>::Zeroed(kListedSources * bins)),
       lastSource(OwnedArray<int16_t>::Zeroed(bins)),
-      sourceBegin(OwnedArray<int16_t>::Zeroed(bins)) {}
+      sourceBegin(OwnedArray<int16_t>::Zeroed(bins)),
+      measured(OwnedArray<int16_t>::Zeroed(bins)),
+      measuredNumber(OwnedArray<double>::Zeroed(bins)),
+      frequencyIndex(OwnedArray<int16_t>::Zeroed(bins)) {}
 
 void TargetBins::Use(double pitchRatio) noexcept {
   if (pitchRatio == ratio) return;
@@ -56,31 +59,42 @@ void TargetBins::Use(double pitchRatio) noexcept {
     if (listed < kListedSources) sources[listed * binCount + t] = k;
     mostSources = std::max(mostSources, listed + 1);
   }
+  measuredCount = 0;
+  for (int32_t t = 0; t < binCount; ++t) {
+    if (lastSource[t] == none) {
+      frequencyIndex[t] = none;
+      continue;
+    }
+    measured[measuredCount] = lastSource[t];
+    measuredNumber[measuredCount] = lastSource[t];
+    frequencyIndex[t] = static_cast<int16_t>(measuredCount++);
+  }
 }
 
 void TargetBins::Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
                         double* targetFrequency, int32_t first, int32_t count) const noexcept {
   // Targets above the highest one reached receive nothing (ratios below 1 leave the upper
   // part of the spectrum empty).
-  const int32_t reached = std::clamp(highestTarget + 1 - first, 0, count);
-  std::fill(targetMagnitude + reached, targetMagnitude + count, 0.0);
-  std::fill(targetFrequency + reached, targetFrequency + count, 0.0);
-  count = reached;
+  const int32_t withSources = std::clamp(highestTarget + 1 - first, 0, count);
+  std::fill(targetMagnitude + withSources, targetMagnitude + count, 0.0);
+  std::fill(targetFrequency + withSources, targetFrequency + count, 0.0);
+  count = withSources;
   const int16_t* const listed = sources.data();
   const int16_t* const last = lastSource.data();
+  const int16_t* const where = frequencyIndex.data();
   switch (mostSources) {
     case 0:
     case 1:
-      return GatherListed<1>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+      return GatherListed<1>(listed, binCount, where, magnitude, frequency, targetMagnitude,
                              targetFrequency, first, count);
     case 2:
-      return GatherListed<2>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+      return GatherListed<2>(listed, binCount, where, magnitude, frequency, targetMagnitude,
                              targetFrequency, first, count);
     case 3:
-      return GatherListed<3>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+      return GatherListed<3>(listed, binCount, where, magnitude, frequency, targetMagnitude,
                              targetFrequency, first, count);
     case 4:
-      return GatherListed<4>(listed, binCount, last, magnitude, frequency, targetMagnitude,
+      return GatherListed<4>(listed, binCount, where, magnitude, frequency, targetMagnitude,
                              targetFrequency, first, count);
     default:
       break;
@@ -92,7 +106,7 @@ void TargetBins::Gather(const double* magnitude, const double* frequency, double
       sum = magnitude[k] + sum;
     }
     targetMagnitude[i] = sum;
-    targetFrequency[i] = frequency[last[first + i]];
+    targetFrequency[i] = frequency[where[first + i]];
   }
 }
 

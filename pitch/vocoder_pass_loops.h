@@ -1,23 +1,21 @@
 // The loops of the vocoder's per-bin passes, written once over a lane type of the vectorised
 // elementary functions (two lanes, or four in the AVX2 build) and compiled once per build.
-// Each loop runs whole vectors, then the remaining elements one at a time with the same
-// operations. Everything has internal linkage, so the builds never share a definition.
-// Internal to pitch/.
+// Each loop runs whole vectors, then the remaining elements with the same operations (through
+// the same lanes, padded, where the elementary functions take part). Everything has internal
+// linkage, so the builds never share a definition. Internal to pitch/.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/fast_trig_kernels.h"
 #include "dsp/fast_trig_lanes.h"
 #include "pitch/vocoder_passes.h"
 #include "pitch/vocoder_steps.h"
 
 namespace sparvelune::vocoder {
 namespace {
-
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kTwoOverPi = 0.6366197723675814;
 
 using lanes::Load;
 using lanes::Splat;
@@ -47,13 +45,6 @@ SPARVELUNE_INLINE lanes::Pair::Doubles EvenQuotient(lanes::Pair::Doubles x) {
 #endif
 }
 
-#if defined(__AVX2__)
-SPARVELUNE_INLINE lanes::Quad::Doubles EvenQuotient(lanes::Quad::Doubles x) {
-  return (lanes::Quad::Doubles)_mm256_cvtepi32_pd(
-      EvenAwayFromZero(_mm256_cvttpd_epi32((__m256d)x)));
-}
-#endif
-
 SPARVELUNE_INLINE lanes::Pair::Doubles SquareRoot(lanes::Pair::Doubles x) {
 #if defined(__SSE2__)
   return (lanes::Pair::Doubles)_mm_sqrt_pd((__m128d)x);
@@ -71,24 +62,35 @@ SPARVELUNE_INLINE lanes::Quad::Doubles SquareRoot(lanes::Quad::Doubles x) {
 
 // WrapPhase on every lane. A lane beyond the integer range (or a NaN) sends the whole vector
 // through the scalar rule, which is rare enough not to matter for speed.
-template <class L>
-SPARVELUNE_INLINE typename L::Doubles WrapLanes(typename L::Doubles d) {
-  const typename L::Doubles x = d / Splat<L>(kVocoderPi);
+SPARVELUNE_INLINE lanes::Pair::Doubles WrapLanes(lanes::Pair::Doubles d) {
+  using L = lanes::Pair;
+  const L::Doubles x = d / Splat<L>(kVocoderPi);
   const auto inRange = lanes::Abs<L>(x) < Splat<L>(1.0e9);
-  if (L::Any((typename L::Bits) ~inRange)) {
+  if (L::Any((L::Bits)~inRange)) {
     for (int i = 0; i < L::kCount; ++i) d[i] = WrapPhase(d[i]);
     return d;
   }
   return d - EvenQuotient(x) * Splat<L>(kVocoderPi);
 }
 
-SPARVELUNE_INLINE double EstimateOne(double phase, double& previous, double bin, double spacing,
-                                     double ratio) {
-  const double advance = phase - previous;
-  previous = phase;
-  const double deviation = WrapPhase(bin * -kHalfPi + advance);
-  return (bin * spacing + deviation * kTwoOverPi * spacing) * ratio;
+#if defined(__AVX2__)
+// WrapPhase on four lanes, with the quotient kept in floating point: n = trunc(d / pi), then
+// 2 ceil(|n| / 2) with the sign of a negative n (so that n = -0 gives +0, as the integer does)
+// moves an odd n one step away from zero and keeps an even one. Every step is exact for every
+// double, so this is WrapPhase's rule on both sides of its range split, infinities and NaNs
+// included, and needs no conversion to integers.
+SPARVELUNE_INLINE lanes::Quad::Doubles WrapLanes(lanes::Quad::Doubles d) {
+  using L = lanes::Quad;
+  const __m256d n =
+      _mm256_round_pd((__m256d)(d / Splat<L>(kVocoderPi)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const L::Doubles half = lanes::Abs<L>((L::Doubles)n) * Splat<L>(0.5);
+  L::Doubles even =
+      (L::Doubles)_mm256_round_pd((__m256d)half, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  even = even + even;
+  const L::Doubles quotient = L::Select((L::Doubles)n < Splat<L>(0.0), -even, even);
+  return d - quotient * Splat<L>(kVocoderPi);
 }
+#endif
 
 template <class L>
 void DoubledMagnitudesLoop(const double* spectrum, double* magnitude, int32_t count) {
@@ -105,13 +107,67 @@ void DoubledMagnitudesLoop(const double* spectrum, double* magnitude, int32_t co
   }
 }
 
+// Magnitudes and phases of kCount bins from their interleaved complex values; true where
+// some lane's phase must come from the library.
+template <class L>
+SPARVELUNE_INLINE typename L::Bits MeasureLanes(const double* spectrum, double* magnitude,
+                                                typename L::Doubles& phase) {
+  typename L::Doubles re, im;
+  L::Deinterleave(spectrum, re, im);
+  Store<L>(magnitude, SquareRoot(re * re + im * im) * Splat<L>(2.0));
+  return lanes::PhaseLanes<L>(re, im, phase);
+}
+
+template <class L>
+SPARVELUNE_INLINE void StorePhases(const double* spectrum, typename L::Bits library,
+                                   typename L::Doubles phase, double* to) {
+  if (L::Any(library)) {
+    for (int j = 0; j < L::kCount; ++j) {
+      if (library[j] != 0) phase[j] = std::atan2(spectrum[2 * j + 1], spectrum[2 * j]);
+    }
+  }
+  Store<L>(to, phase);
+}
+
+// Two vectors at a time: the square root and the phase's division of one overlap the long
+// chain of dependent steps of the other.
+template <class L>
+void MeasureBinsLoop(const double* spectrum, double* magnitude, double* phase, int32_t count) {
+  constexpr int kCount = L::kCount;
+  int32_t i = 0;
+  for (; i + 2 * kCount <= count; i += 2 * kCount) {
+    typename L::Doubles first{}, second{};
+    const auto firstLibrary = MeasureLanes<L>(spectrum + 2 * i, magnitude + i, first);
+    const auto secondLibrary =
+        MeasureLanes<L>(spectrum + 2 * (i + kCount), magnitude + i + kCount, second);
+    StorePhases<L>(spectrum + 2 * i, firstLibrary, first, phase + i);
+    StorePhases<L>(spectrum + 2 * (i + kCount), secondLibrary, second, phase + i + kCount);
+  }
+  for (; i + kCount <= count; i += kCount) {
+    typename L::Doubles angle{};
+    const auto library = MeasureLanes<L>(spectrum + 2 * i, magnitude + i, angle);
+    StorePhases<L>(spectrum + 2 * i, library, angle, phase + i);
+  }
+  if (i < count) {
+    // The rest goes through the same lanes, padded with zeros.
+    double pairs[2 * kCount] = {}, doubled[kCount], angles[kCount];
+    const int32_t rest = count - i;
+    std::memcpy(pairs, spectrum + 2 * i, sizeof(double) * 2 * rest);
+    typename L::Doubles angle{};
+    const auto library = MeasureLanes<L>(pairs, doubled, angle);
+    StorePhases<L>(pairs, library, angle, angles);
+    std::memcpy(magnitude + i, doubled, sizeof(double) * rest);
+    std::memcpy(phase + i, angles, sizeof(double) * rest);
+  }
+}
+
 template <class L>
 void EstimateFrequenciesLoop(const double* phase, double* previousPhase, const double* binNumber,
                              double binSpacing, double pitchRatio, double* frequency,
                              int32_t count) {
   using D = typename L::Doubles;
-  const D minusHalfPi = Splat<L>(-kHalfPi);
-  const D twoOverPi = Splat<L>(kTwoOverPi);
+  const D minusHalfPi = Splat<L>(-kVocoderHalfPi);
+  const D twoOverPi = Splat<L>(kVocoderTwoOverPi);
   const D spacing = Splat<L>(binSpacing);
   const D ratio = Splat<L>(pitchRatio);
   int32_t k = 0;
@@ -120,11 +176,12 @@ void EstimateFrequenciesLoop(const double* phase, double* previousPhase, const d
     const D advance = now - Load<L>(previousPhase + k);
     Store<L>(previousPhase + k, now);
     const D bin = Load<L>(binNumber + k);
-    const D deviation = WrapLanes<L>(bin * minusHalfPi + advance);
+    const D deviation = WrapLanes(bin * minusHalfPi + advance);
     Store<L>(frequency + k, (bin * spacing + deviation * twoOverPi * spacing) * ratio);
   }
   for (; k < count; ++k) {
-    frequency[k] = EstimateOne(phase[k], previousPhase[k], binNumber[k], binSpacing, pitchRatio);
+    frequency[k] =
+        EstimateFrequency(phase[k], previousPhase[k], binNumber[k], binSpacing, pitchRatio);
   }
 }
 
@@ -134,7 +191,7 @@ void AdvancePhasesLoop(const double* frequency, const double* binNumber, double 
   using D = typename L::Doubles;
   const D offset = Splat<L>(minusSpacing);
   const D factor = Splat<L>(radiansPerHz);
-  const D halfPi = Splat<L>(kHalfPi);
+  const D halfPi = Splat<L>(kVocoderHalfPi);
   int32_t t = 0;
   for (; t + L::kCount <= count; t += L::kCount) {
     const D bin = Load<L>(binNumber + t);
@@ -143,7 +200,7 @@ void AdvancePhasesLoop(const double* frequency, const double* binNumber, double 
   }
   for (; t < count; ++t) {
     const double offCentre = binNumber[t] * minusSpacing + frequency[t];
-    phase[t] = (binNumber[t] * kHalfPi + offCentre * radiansPerHz) + phase[t];
+    phase[t] = (binNumber[t] * kVocoderHalfPi + offCentre * radiansPerHz) + phase[t];
   }
 }
 
@@ -240,8 +297,8 @@ void AddToSumsLanes(const double* window, const double* frame, double scale, dou
 
 template <class L>
 constexpr VocoderPasses PassesOf() {
-  return {DoubledMagnitudesLoop<L>, EstimateFrequenciesLoop<L>, AdvancePhasesLoop<L>,
-          InterleaveSpectrumLoop<L>, AddToSumsLanes<L>};
+  return {DoubledMagnitudesLoop<L>, MeasureBinsLoop<L>,        EstimateFrequenciesLoop<L>,
+          AdvancePhasesLoop<L>,     InterleaveSpectrumLoop<L>, AddToSumsLanes<L>};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The four-lane build of the vocoder's per-bin passes: AVX2 enabled, FMA not, and no
-// contraction, so that every element keeps the bits of the two-lane and scalar builds.
+// The four-lane build of the vocoder's per-bin passes: AVX2 and FMA enabled, and no
+// contraction. Only the elementary functions fuse multiply-adds, where they ask for them, as
+// in their own four-lane build; every other step keeps the bits of the two-lane build.
 #include "pitch/vocoder_passes.h"
 
 #if SPARVELUNE_KERNELS_AVX2

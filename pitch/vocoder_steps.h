@@ -9,6 +9,8 @@
 namespace sparvelune {
 
 inline constexpr double kVocoderPi = 3.141592653589793;
+inline constexpr double kVocoderHalfPi = 1.5707963267948966;
+inline constexpr double kVocoderTwoOverPi = 0.6366197723675814;
 
 // Phase of bin 0 or bin N/2, whose value is real: -pi when the value is negative or NaN, 0 for
 // zero of either sign and for positive values (never +pi).
@@ -28,6 +30,18 @@ inline double WrapPhase(double d) {
   double q = std::trunc(x);
   if (std::fmod(q, 2.0) != 0.0) q += q > 0.0 ? 1.0 : -1.0;
   return d - q * kVocoderPi;
+}
+
+// A bin's true frequency times the ratio, from its phase now and in the previous hop (which
+// then takes the phase now): the advance less the bin's centre advance bin pi / 2, wrapped, is
+// its deviation; the frequency is (bin + deviation 2 / pi) spacing. The vectorised passes give
+// every bin these operations.
+inline double EstimateFrequency(double phase, double& previous, double bin, double spacing,
+                                double ratio) {
+  const double advance = phase - previous;
+  previous = phase;
+  const double deviation = WrapPhase(bin * -kVocoderHalfPi + advance);
+  return (bin * spacing + deviation * kVocoderTwoOverPi * spacing) * ratio;
 }
 
 // The move to target bins in its plain form, source by source (the shifter gathers target by

@@ -6,16 +6,19 @@
 namespace sparvelune {
 
 VocoderVoice::VocoderVoice()
-    : history(SampleBuffer::Zeroed(kVocoderFrameLength)),
-      sums(SampleBuffer::Zeroed(kVocoderFrameLength)),
-      previousPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
-      synthesisPhase(SampleBuffer::Zeroed(kVocoderBinCount)),
+    : history(SampleBuffer::ZeroedOnPage(kVocoderFrameLength)),
+      sums(SampleBuffer::ZeroedOnPage(kVocoderFrameLength)),
+      previousPhase(SampleBuffer::ZeroedOnPage(kVocoderBinCount)),
+      lastSpectrum(SampleBuffer::ZeroedOnPage(kVocoderFrameLength)),
+      synthesisPhase(SampleBuffer::ZeroedOnPage(kVocoderBinCount)),
       targets(kVocoderBinCount) {}
 
 void VocoderVoice::Clear() noexcept {
   for (SampleBuffer* state : {&history, &sums, &previousPhase, &synthesisPhase}) {
     std::fill(state->begin(), state->end(), 0.0);
   }
+  phasesRatio = 0.0;
+  leadingPhases = 0;
   unitRatio = {};
   start = 0;
 }

@@ -44,7 +44,15 @@ class VocoderVoice {
   // frame, whose first hop is complete and is the next output and whose last hop is zero.
   SampleBuffer history;
   SampleBuffer sums;
-  SampleBuffer previousPhase;   // analysis phase of every bin in the previous hop
+  // The analysis phases of the previous hop, of the measured bins at phasesRatio in their
+  // order (TargetBins::MeasuredBins; all zero after Clear, when phasesRatio is 0 and they
+  // hold for any ratio), and the part of that hop's packed spectrum from which a hop at
+  // another ratio finds the phases of its own measured bins: the bins from leadingPhases on
+  // when that hop measured the bins 0 ... leadingPhases - 1, else all of it.
+  SampleBuffer previousPhase;
+  SampleBuffer lastSpectrum;
+  double phasesRatio = 0.0;
+  int32_t leadingPhases = 0;
   SampleBuffer synthesisPhase;  // output phase of every bin, accumulated and never wrapped
   TargetBins targets;           // the sources of each target bin at the voice's ratio
   UnitRatioFrames unitRatio;    // the last frames of a signal at ratio 1, in place of sums

@@ -183,5 +183,37 @@ TEST(FusedHop, NonFiniteInputComesOutWhereThePlainStepsLetItOut) {
   }
 }
 
+// A hop measures only the bins its ratio moves to a target and skips the sine and cosine of
+// targets that receive nothing; a voice whose ratio changes must still match the plain steps,
+// which measure everything every hop: a higher ratio after a lower one, a lower one after a
+// higher one (the bins the previous hops left unmeasured are needed again), and, last, a NaN
+// whose phases end up on targets that the next ratio leaves empty.
+TEST(FusedHop, RatioChangesWithinOneSignalKeepTheBitsOfThePlainSteps) {
+  const double ratios[] = {2.0, 0.5, 3.7, 3.7, 1.4983070768766815, 0.26, 4.0, 1.0, 0.75, 0.5, 1.25};
+  SingleVoiceShifter shifter;
+  PlainSteps plain;
+  std::mt19937 generator(11);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> in(kHop), fused(kHop), expected(kHop);
+  int hop = 0;
+  for (double ratio : ratios) {
+    SCOPED_TRACE(::testing::Message() << "ratio " << ratio);
+    for (int i = 0; i < 5; ++i, ++hop) {
+      for (double& x : in) x = uniform(generator);
+      if (hop == 42) in[100] = std::nan("");  // at ratio 0.75, two hops before ratio 0.5
+      shifter.ProcessHop(in.data(), fused.data(), 44100.0, ratio, 1.0);
+      plain.Hop(in.data(), expected.data(), 44100.0, ratio, 1.0);
+      for (int n = 0; n < kHop; ++n) {
+        if (std::isnan(expected[n])) {
+          ASSERT_TRUE(std::isnan(fused[n])) << "hop " << hop << " sample " << n;
+        } else {
+          ASSERT_TRUE(SameBits(fused[n], expected[n]))
+              << "hop " << hop << " sample " << n << ": " << fused[n] << " vs " << expected[n];
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sparvelune
