@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/kernel_choice.h"
+#include "engine/envelope_kernel.h"
 #include "engine/sizes.h"
 
 namespace sparvelune {
@@ -42,11 +44,19 @@ void GrainEnvelope::Apply(double* samples, int32_t from, int32_t to) const noexc
       [samples](int32_t i, double shaped) { samples[i] = shaped; });
 }
 
+// The same factors as Shape forms, in vectors of samples.
 void GrainEnvelope::ApplyScaled(const double* source, double scale, double* samples, int32_t from,
                                 int32_t to) const noexcept {
-  Shape(
-      from, to, [source, scale, from](int32_t i) { return source[i - from] * scale; },
-      [samples](int32_t i, double shaped) { samples[i] = shaped; });
+  const EnvelopeShape shape{attack, releaseStart, attackStep, releaseStep, gain};
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
+    ShapeScaledAvx2(shape, source, scale, samples, from, to);
+    return;
+  }
+#endif
+  // Two doubles (an SSE2 register on x86).
+  typedef double Pair __attribute__((vector_size(16)));
+  envelope::ShapeScaled<Pair>(shape, source, scale, samples, from, to);
 }
 
 void ApplyGrainEnvelope(double* samples, int32_t length, double sustain, double attackRelease,

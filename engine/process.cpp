@@ -180,11 +180,19 @@ double MixedEntry(double entry, double feedback, double meanBefore) noexcept {
   return ToLineSample(kDivide ? mixed / (1.0 + feedback) : mixed);
 }
 
+// Without the division the mix is a line sample plus feedback × the mean, a zero: it is the
+// entry or a zero, within the line's limit, and not finite only as NaN, for a mean that is not
+// finite. So ToLineSample comes down to its test for NaN there: the same values in fewer steps.
 template <bool kDivide>
 void MixFeedbackRun(double* entries, const double* left, const double* right, int32_t count,
                     double feedback) noexcept {
   for (int32_t i = 0; i < count; ++i) {
-    entries[i] = MixedEntry<kDivide>(entries[i], feedback, (right[i] + left[i]) * 0.5);
+    if constexpr (kDivide) {
+      entries[i] = MixedEntry<true>(entries[i], feedback, (right[i] + left[i]) * 0.5);
+    } else {
+      const double mixed = feedback * ((right[i] + left[i]) * 0.5) + entries[i];
+      entries[i] = mixed == mixed ? mixed : 0.0;
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/grain_hops.h"
@@ -55,6 +57,46 @@ TEST(GrainEnvelope, EdgeShapesNeedNoDivisionByZero) {
     for (size_t i = 0; i < e.size(); ++i) {
       EXPECT_TRUE(std::isfinite(e[i]));
       EXPECT_DOUBLE_EQ(e[i], c.factors[i]) << i;
+    }
+  }
+}
+
+// The renderer shapes a grain piece by piece as its hops come out, scaling each piece as it
+// goes: every sample must get the bits of scaling the whole grain and shaping it at once, for
+// pieces of any length that start and end inside any stretch, and nothing outside a piece is
+// written.
+TEST(GrainEnvelope, ScaledPiecesGiveTheBitsOfTheWholeGrain) {
+  struct Case {
+    int32_t length;
+    double sustain;
+    double attackRelease;
+    double gain;
+    int32_t piece;
+  };
+  const Case cases[] = {
+      {1000, 0.5, 0.5, 0.8, 256}, {2205, 0.3, 0.7, 1.7, 256}, {883, 0.05, 0.95, 0.25, 7},
+      {37, 0.5, 0.5, 1.0, 3},     {1, 0.5, 0.5, 1.0, 256},    {2, 0.0, 0.5, 2.0, 1},
+      {515, 1.0, 0.5, 0.5, 256},  {700, 0.0, 0.0, 0.9, 5},    {700, 0.0, 1.0, 0.9, 33},
+  };
+  const double scale = 32768.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "length " << c.length << ", pieces of " << c.piece
+                                      << ", sustain " << c.sustain);
+    std::vector<double> source(size_t(c.length));
+    for (size_t i = 0; i < source.size(); ++i) source[i] = std::sin(0.37 * double(i)) * 1e-3;
+    std::vector<double> whole(source.size());
+    for (size_t i = 0; i < source.size(); ++i) whole[i] = source[i] * scale;
+    ApplyGrainEnvelope(whole.data(), c.length, c.sustain, c.attackRelease, c.gain);
+    const GrainEnvelope envelope(c.length, c.sustain, c.attackRelease, c.gain);
+    std::vector<double> pieces(source.size() + 1, -1.0);  // one sample behind the grain
+    for (int32_t from = 0; from < c.length; from += c.piece) {
+      const int32_t to = std::min(c.length, from + c.piece);
+      envelope.ApplyScaled(source.data() + from, scale, pieces.data(), from, to);
+    }
+    EXPECT_EQ(pieces.back(), -1.0) << "wrote behind the grain";
+    for (size_t i = 0; i < whole.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&pieces[i], &whole[i], sizeof(double)), 0)
+          << "sample " << i << ": " << pieces[i] << " against " << whole[i];
     }
   }
 }

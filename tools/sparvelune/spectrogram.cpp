@@ -1,8 +1,6 @@
 // Spectrograms drawn with cairo: a short-time Fourier transform per panel, mapped to colours.
 #include "tools/sparvelune/spectrogram.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <numbers>
 
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/picture_library.h"
 #include "tools/sparvelune/temp_file.h"
 
 namespace sparvelune::tools {
@@ -102,16 +101,17 @@ double RowOfFrequency(double hz, double nyquist) {
 
 void DrawText(cairo_t* cr, double x, double y, const std::string& text, double alignX) {
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  cairo_move_to(cr, x - alignX * extents.width, y);
-  cairo_show_text(cr, text.c_str());
+  Cairo().text_extents(cr, text.c_str(), &extents);
+  Cairo().move_to(cr, x - alignX * extents.width, y);
+  Cairo().show_text(cr, text.c_str());
 }
 
 void DrawPlot(cairo_t* cr, int top, const std::vector<std::vector<float>>& columns,
               double nyquist) {
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight);
-  unsigned char* pixels = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
+  cairo_surface_t* image =
+      Cairo().image_surface_create(CAIRO_FORMAT_RGB24, kPlotWidth, kPlotHeight);
+  unsigned char* pixels = Cairo().image_surface_get_data(image);
+  const int stride = Cairo().image_surface_get_stride(image);
   const double binHz = 2.0 * nyquist / kWindow;
   for (int row = 0; row < kPlotHeight; ++row) {
     const double bin = FrequencyAtRow(row, nyquist) / binHz;
@@ -128,10 +128,10 @@ void DrawPlot(cairo_t* cr, int top, const std::vector<std::vector<float>>& colum
                static_cast<uint32_t>(b * 255);
     }
   }
-  cairo_surface_mark_dirty(image);
-  cairo_set_source_surface(cr, image, kLeft, top);
-  cairo_paint(cr);
-  cairo_surface_destroy(image);
+  Cairo().surface_mark_dirty(image);
+  Cairo().set_source_surface(cr, image, kLeft, top);
+  Cairo().paint(cr);
+  Cairo().surface_destroy(image);
 }
 
 void DrawFrequencyAxis(cairo_t* cr, int top, double nyquist) {
@@ -139,18 +139,18 @@ void DrawFrequencyAxis(cairo_t* cr, int top, double nyquist) {
   for (double hz : ticks) {
     if (hz < kLowestHz || hz > nyquist) continue;
     const double y = top + RowOfFrequency(hz, nyquist);
-    cairo_move_to(cr, kLeft - 5, y);
-    cairo_line_to(cr, kLeft, y);
-    cairo_stroke(cr);
+    Cairo().move_to(cr, kLeft - 5, y);
+    Cairo().line_to(cr, kLeft, y);
+    Cairo().stroke(cr);
     const std::string label = hz >= 1000 ? std::to_string(static_cast<int>(hz / 1000)) + "k"
                                          : std::to_string(static_cast<int>(hz));
     DrawText(cr, kLeft - 8, y + 4, label, 1.0);
   }
-  cairo_save(cr);
-  cairo_move_to(cr, 16, top + kPlotHeight / 2.0 + 40);
-  cairo_rotate(cr, -std::numbers::pi / 2);
-  cairo_show_text(cr, "frequency [Hz]");
-  cairo_restore(cr);
+  Cairo().save(cr);
+  Cairo().move_to(cr, 16, top + kPlotHeight / 2.0 + 40);
+  Cairo().rotate(cr, -std::numbers::pi / 2);
+  Cairo().show_text(cr, "frequency [Hz]");
+  Cairo().restore(cr);
 }
 
 void DrawTimeAxis(cairo_t* cr, int top, double seconds) {
@@ -163,9 +163,9 @@ void DrawTimeAxis(cairo_t* cr, int top, double seconds) {
   const double y = top + kPlotHeight;
   for (double t = 0.0; t <= seconds + 1e-9; t += step) {
     const double x = kLeft + t / seconds * kPlotWidth;
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x, y + 5);
-    cairo_stroke(cr);
+    Cairo().move_to(cr, x, y);
+    Cairo().line_to(cr, x, y + 5);
+    Cairo().stroke(cr);
     char label[32];
     std::snprintf(label, sizeof label, step < 1 ? "%.1f" : "%.0f", t);
     DrawText(cr, x, y + 18, label, 0.5);
@@ -178,11 +178,11 @@ void DrawColourScale(cairo_t* cr, int top, int height) {
   for (int row = 0; row < height; ++row) {
     double r, g, b;
     Colour(kFloorDb * row / (height - 1), r, g, b);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_rectangle(cr, x, top + row, width, 1);
-    cairo_fill(cr);
+    Cairo().set_source_rgb(cr, r, g, b);
+    Cairo().rectangle(cr, x, top + row, width, 1);
+    Cairo().fill(cr);
   }
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  Cairo().set_source_rgb(cr, 0, 0, 0);
   for (int db = 0; db >= kFloorDb; db -= 20) {
     const double y = top + (height - 1) * db / kFloorDb;
     DrawText(cr, x + width + 4, y + 4, std::to_string(db), 0.0);
@@ -212,44 +212,41 @@ void WriteSpectrogram(TempFile& file, const std::string& path,
   const double seconds = static_cast<double>(frames) / sampleRate;
 
   const int height = kHeading + static_cast<int>(tracks.size()) * kPanelHeight + 10;
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kLeft + kPlotWidth + kRight, height),
-      &cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()),
-                                                             &cairo_destroy);
+  std::unique_ptr<cairo_surface_t, decltype(&::cairo_surface_destroy)> surface(
+      Cairo().image_surface_create(CAIRO_FORMAT_RGB24, kLeft + kPlotWidth + kRight, height),
+      Cairo().surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&::cairo_destroy)> context(Cairo().create(surface.get()),
+                                                               Cairo().destroy);
   cairo_t* cr = context.get();
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 12);
-  cairo_set_line_width(cr, 1);
+  Cairo().set_source_rgb(cr, 1, 1, 1);
+  Cairo().paint(cr);
+  Cairo().select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  Cairo().set_font_size(cr, 12);
+  Cairo().set_line_width(cr, 1);
 
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_font_size(cr, 14);
+  Cairo().set_source_rgb(cr, 0, 0, 0);
+  Cairo().set_font_size(cr, 14);
   DrawText(cr, kLeft, kHeading - 6, title, 0.0);
-  cairo_set_font_size(cr, 12);
+  Cairo().set_font_size(cr, 12);
   for (size_t i = 0; i < tracks.size(); ++i) {
     const int top = kHeading + static_cast<int>(i) * kPanelHeight + kTitle;
     DrawPlot(cr, top, Columns(*tracks[i].samples, frames), nyquist);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    Cairo().set_source_rgb(cr, 0, 0, 0);
     DrawText(cr, kLeft, top - 8, tracks[i].title, 0.0);
     DrawFrequencyAxis(cr, top, nyquist);
     DrawTimeAxis(cr, top, seconds);
-    cairo_rectangle(cr, kLeft - 0.5, top - 0.5, kPlotWidth + 1, kPlotHeight + 1);
-    cairo_stroke(cr);
+    Cairo().rectangle(cr, kLeft - 0.5, top - 0.5, kPlotWidth + 1, kPlotHeight + 1);
+    Cairo().stroke(cr);
   }
   DrawColourScale(cr, kHeading + kTitle, kPlotHeight);
 
   int fd = file.fd();
-  if (cairo_surface_write_to_png_stream(surface.get(), WriteToDescriptor, &fd) !=
+  if (Cairo().surface_write_to_png_stream(surface.get(), WriteToDescriptor, &fd) !=
       CAIRO_STATUS_SUCCESS) {
     throw Failure(path + ": cannot write the picture");
   }
 }
 
-void ReleasePictureLibraries() {
-  cairo_debug_reset_static_data();
-  FcFini();
-}
+void ReleasePictureLibraries() { ReleaseLoadedPictureLibraries(); }
 
 }  // namespace sparvelune::tools

@@ -1,0 +1,76 @@
+// The grain envelope applied to a scaled piece of a grain (GrainEnvelope::ApplyScaled), written
+// once over a vector of two or four doubles in the compiler's vector extension, for the
+// baseline and the AVX2 build (engine/grain_envelope_avx2.cpp). Every factor is formed from the
+// sample's index as in the plain loops (an index and its difference from the release's start
+// are whole numbers, exact in double), so both builds give the same bits. Internal to engine/.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace sparvelune {
+
+// What the envelope's stretches need: attack samples of rise, the fall from releaseStart on.
+struct EnvelopeShape {
+  int32_t attack;
+  int32_t releaseStart;
+  double attackStep;
+  double releaseStep;
+  double gain;
+};
+
+// samples[i] = (source[i - from] × scale) × the factor of sample i, for i = from .. to - 1.
+void ShapeScaledAvx2(const EnvelopeShape& shape, const double* source, double scale,
+                     double* samples, int32_t from, int32_t to) noexcept;
+
+namespace envelope {
+namespace {
+
+template <class V>
+inline V Load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+inline void Store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The attack, the sustain and the release as three stretches (a sample belongs to the first
+// whose condition it meets: before the attack's end, then before the release's start).
+template <class V>
+inline void ShapeScaled(const EnvelopeShape& e, const double* source, double scale, double* samples,
+                        int32_t from, int32_t to) {
+  constexpr int32_t kWidth = sizeof(V) / sizeof(double);
+  if (to <= from) return;
+  const int32_t attackEnd = std::clamp(e.attack, from, to);
+  const int32_t sustainEnd = std::clamp(e.releaseStart, attackEnd, to);
+  V lane;
+  for (int32_t l = 0; l < kWidth; ++l) lane[l] = l;
+  int32_t i = from;
+  for (; i + kWidth <= attackEnd; i += kWidth) {
+    const V index = static_cast<double>(i) + lane;
+    Store<V>(samples + i, Load<V>(source + (i - from)) * scale * (index * e.gain * e.attackStep));
+  }
+  for (; i < attackEnd; ++i) samples[i] = source[i - from] * scale * (i * e.gain * e.attackStep);
+  for (; i + kWidth <= sustainEnd; i += kWidth) {
+    Store<V>(samples + i, Load<V>(source + (i - from)) * scale * e.gain);
+  }
+  for (; i < sustainEnd; ++i) samples[i] = source[i - from] * scale * e.gain;
+  for (; i + kWidth <= to; i += kWidth) {
+    const V sinceStart = static_cast<double>(i - e.releaseStart) + lane;
+    Store<V>(samples + i,
+             Load<V>(source + (i - from)) * scale * ((1.0 - sinceStart * e.releaseStep) * e.gain));
+  }
+  for (; i < to; ++i) {
+    samples[i] = source[i - from] * scale * ((1.0 - (i - e.releaseStart) * e.releaseStep) * e.gain);
+  }
+}
+
+}  // namespace
+}  // namespace envelope
+
+}  // namespace sparvelune
