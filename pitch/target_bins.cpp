@@ -42,8 +42,13 @@ void TargetBins::Use(double pitchRatio) noexcept {
   std::fill(sources.begin(), sources.end(), none);
   std::fill(lastSource.begin(), lastSource.end(), none);
   std::fill(sourceBegin.begin(), sourceBegin.end(), none);
-  mostSources = 0;
-  highestTarget = -1;
+  // Counts in locals: the tables' stores could otherwise alias the members, which would then
+  // go through memory on every bin.
+  int16_t* const listedSources = sources.data();
+  int16_t* const last = lastSource.data();
+  int16_t* const begin = sourceBegin.data();
+  int32_t most = 0;
+  int32_t highest = -1;
   const double limit = binCount;
   double bin = 0.0;  // k as a double, counted rather than converted
   for (int16_t k = 0; k < binCount; ++k, bin += 1.0) {
@@ -51,22 +56,23 @@ void TargetBins::Use(double pitchRatio) noexcept {
     const double position = bin * pitchRatio + 0.5;
     if (!(position < limit)) break;  // the targets only grow from here
     const auto t = static_cast<int32_t>(position);
-    if (lastSource[t] == none) sourceBegin[t] = k;
-    lastSource[t] = k;
-    highestTarget = t;
-    const int32_t listed = k - sourceBegin[t];
-    if (listed < kListedSources) sources[listed * binCount + t] = k;
-    mostSources = std::max(mostSources, listed + 1);
+    if (last[t] == none) begin[t] = k;
+    last[t] = k;
+    highest = t;
+    const int32_t listed = k - begin[t];
+    if (listed < kListedSources) listedSources[listed * binCount + t] = k;
+    most = std::max(most, listed + 1);
   }
-  measuredCount = 0;
+  mostSources = most;
+  highestTarget = highest;
+  int16_t* const list = measured.data();
+  int16_t* const where = frequencyIndex.data();
+  int32_t count = 0;
   for (int32_t t = 0; t < binCount; ++t) {
-    if (lastSource[t] == none) {
-      frequencyIndex[t] = none;
-      continue;
-    }
-    measured[measuredCount] = lastSource[t];
-    frequencyIndex[t] = static_cast<int16_t>(measuredCount++);
+    where[t] = last[t] == none ? none : static_cast<int16_t>(count);
+    if (last[t] != none) list[count++] = last[t];
   }
+  measuredCount = count;
 }
 
 void TargetBins::Gather(const double* magnitude, const double* frequency, double* targetMagnitude,
