@@ -57,6 +57,7 @@ PitchShifter::PitchShifter()
       sines(SampleBuffer::ZeroedOnPage(kBinCount)),
       cosines(SampleBuffer::ZeroedOnPage(kBinCount)),
       measuredPairs(SampleBuffer::ZeroedOnPage(2 * kBinCount)),
+      measuredNumber(SampleBuffer::ZeroedOnPage(kBinCount)),
       passes(&vocoder::ChooseVocoderPasses()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
@@ -165,8 +166,10 @@ void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pi
     // Several sources per target: every magnitude counts, but only the highest source's phase.
     passes->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
     magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
-    PhasesOfBins(frame.data(), targets.MeasuredBins(), measured, phase.data());
-    numbers = targets.MeasuredBinNumbers();
+    const int16_t* const bins = targets.MeasuredBins();
+    PhasesOfBins(frame.data(), bins, measured, phase.data());
+    for (int i = 0; i < measured; ++i) measuredNumber[i] = bins[i];
+    numbers = measuredNumber.data();
     std::memcpy(kept, frame.data(), sizeof(double) * kFrameLength);
     voice.leadingPhases = 0;
   }

@@ -89,6 +89,7 @@ class PitchShifter {
   SampleBuffer sines;
   SampleBuffer cosines;
   SampleBuffer measuredPairs;            // the complex values of the measured bins, gathered
+  SampleBuffer measuredNumber;           // the measured bins' numbers
   const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;

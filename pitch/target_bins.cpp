@@ -33,7 +33,6 @@ TargetBins::TargetBins(int32_t bins)
       lastSource(OwnedArray<int16_t>::Zeroed(bins)),
       sourceBegin(OwnedArray<int16_t>::Zeroed(bins)),
       measured(OwnedArray<int16_t>::Zeroed(bins)),
-      measuredNumber(OwnedArray<double>::Zeroed(bins)),
       frequencyIndex(OwnedArray<int16_t>::Zeroed(bins)) {}
 
 void TargetBins::Use(double pitchRatio) noexcept {
@@ -66,7 +65,6 @@ void TargetBins::Use(double pitchRatio) noexcept {
       continue;
     }
     measured[measuredCount] = lastSource[t];
-    measuredNumber[measuredCount] = lastSource[t];
     frequencyIndex[t] = static_cast<int16_t>(measuredCount++);
   }
 }

@@ -24,7 +24,6 @@ class TargetBins {
   // of sources of one target. Frequencies are handed to Gather in this order.
   int32_t MeasuredCount() const noexcept { return measuredCount; }
   const int16_t* MeasuredBins() const noexcept { return measured.data(); }
-  const double* MeasuredBinNumbers() const noexcept { return measuredNumber.data(); }
   // Whether the targets that receive a source are those from 0 on (one per measured bin, so
   // MeasuredCount of them), as at ratios up to 1.
   bool ReachesLeadingTargets() const noexcept { return highestTarget + 1 == measuredCount; }
@@ -50,7 +49,6 @@ class TargetBins {
   OwnedArray<int16_t> lastSource;      // the highest source of each target, or binCount for none
   OwnedArray<int16_t> sourceBegin;     // the first source of each target (binCount for none)
   OwnedArray<int16_t> measured;        // the measured bins, ascending
-  OwnedArray<double> measuredNumber;   // the same as numbers
   OwnedArray<int16_t> frequencyIndex;  // where each target's frequency is (binCount for none)
   int32_t measuredCount = 0;
   double ratio = 0.0;          // the ratio described; 0 before the first Use
