@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/kernel_choice.h"
 #include "engine/denormal_guard.h"
+#include "engine/float64_pin_kernel.h"
 #include "engine/line_sample.h"
 #include "engine/plug_in.h"
 #include "engine/sample_format.h"
@@ -59,6 +61,9 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
   }
 }
 
+// Two doubles (an SSE2 register on x86).
+typedef double Pair __attribute__((vector_size(16)));
+
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;
 
@@ -68,12 +73,32 @@ void ReadAs(const void* data, int32_t offset, int32_t count, double* to,
   for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(data, offset + i));
 }
 
+// 64-bit float samples through one of the two input conversions, in vectors of samples.
+void ReadFloat64(Float64Input kind, const void* data, int32_t offset, int32_t count,
+                 double* to) noexcept {
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) {
+    ReadFloat64Avx2(kind, data, offset, count, to);
+    return;
+  }
+#endif
+  if (kind == Float64Input::LineSample) {
+    float64_pins::Read<Pair, Float64Input::LineSample>(data, offset, count, to);
+  } else {
+    float64_pins::Read<Pair, Float64Input::FiniteOrZero>(data, offset, count, to);
+  }
+}
+
 // Input samples offset .. offset + count - 1 as doubles at the host's scale, each passed
-// through convert; an input without samples gives convert(0.0).
+// through convert (the conversion kind names); an input without samples gives convert(0.0).
 template <typename Convert>
 void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* to,
-               const Convert& convert) noexcept {
+               Float64Input kind, const Convert& convert) noexcept {
   if (!input.HasSamples()) std::fill(to, to + count, convert(0.0));
+  if (input.type == SampleType::Float64) {
+    ReadFloat64(kind, input.data, offset, count, to);
+    return;
+  }
   VisitSampleType(input.type, [&](auto held) {
     ReadAs<decltype(held)>(input.data, offset, count, to, convert);
   });
@@ -99,6 +124,16 @@ void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, c
 // output's format.
 void WriteMix(const PinSamples& output, int32_t offset, int32_t count, const double* sums,
               const double* dry, double mix) noexcept {
+  if (output.type == SampleType::Float64) {
+#if SPARVELUNE_KERNELS_AVX2
+    if (UseAvx2Kernels()) {
+      WriteFloat64MixAvx2(output.data, offset, count, sums, dry, mix, mix + 1.0);
+      return;
+    }
+#endif
+    float64_pins::WriteMix<Pair>(output.data, offset, count, sums, dry, mix, mix + 1.0);
+    return;
+  }
   VisitSampleType(output.type, [&](auto held) {
     WriteMixAs<decltype(held)>(output.data, offset, count, sums, dry, mix);
   });
@@ -164,7 +199,8 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // ToLineSample makes it: finite, and within the line's limit.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
-    ReadInput(input, offset + from, samples, to, [](double x) { return ToLineSample(x); });
+    ReadInput(input, offset + from, samples, to, Float64Input::LineSample,
+              [](double x) { return ToLineSample(x); });
   });
 }
 
@@ -254,7 +290,7 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
     MixVoices(left, right, n);
     if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
     feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
-    ReadInput(input, offset + first, n, dry,
+    ReadInput(input, offset + first, n, dry, Float64Input::FiniteOrZero,
               [](double x) { return FiniteOrZero(x); });  // 0.0 without samples
     WriteMix(outputs[0], offset + first, std::clamp(leftCount - first, 0, n), left, dry, mix);
     WriteMix(outputs[1], offset + first, std::clamp(rightCount - first, 0, n), right, dry, mix);

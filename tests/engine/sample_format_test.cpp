@@ -1,10 +1,15 @@
-// Sample formats: the format a set of flags names, and the output conversions for every double.
+// Sample formats: the format a set of flags names, the output conversions for every double, and
+// the conversions of 64-bit float pins in vectors of samples.
 #include "engine/sample_format.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
+
+#include "engine/float64_pin_kernel.h"
 
 namespace sparvelune {
 namespace {
@@ -135,6 +140,62 @@ TEST(SampleFormatPins, APinWithoutDataOrKnownFormatHasNoSamples) {
   EXPECT_EQ(ViewPin(&unknown).data, nullptr);
   EXPECT_EQ(ViewPin(&negative).length, 0);
   EXPECT_FALSE(ViewPin(nullptr).HasSamples());
+}
+
+// The sample loop converts 64-bit float pins in vectors of samples: every sample must come out
+// as its own scalar conversion gives it, bit for bit, in the vector part and in the tail, from
+// pins at any address.
+TEST(Float64Pins, VectorsOfSamplesGiveEachSamplesConversion) {
+  typedef double Pair __attribute__((vector_size(16)));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const double largest = std::numeric_limits<double>::max();
+  const std::vector<double> values = {0.0,
+                                      -0.0,
+                                      1.0,
+                                      -12345.5,
+                                      nan,
+                                      -nan,
+                                      infinity,
+                                      -infinity,
+                                      largest,
+                                      -largest,
+                                      0x1p400,
+                                      -0x1p400,
+                                      0x1.0000000000001p400,
+                                      -0x1p401,
+                                      5e-324,
+                                      -2.2250738585072014e-308,
+                                      3.0e38,
+                                      1e300,
+                                      7.0};
+  const double mixes[] = {0.0, 0.25, 1.0};
+  const int32_t count = static_cast<int32_t>(values.size());  // odd: a tail after the pairs
+  std::vector<char> pin(sizeof(double) * values.size() + 1);
+  char* unaligned = pin.data() + 1;
+  std::memcpy(unaligned, values.data(), sizeof(double) * values.size());
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+  std::vector<double> line(values.size()), dry(values.size());
+  float64_pins::Read<Pair, Float64Input::LineSample>(unaligned, 0, count, line.data());
+  float64_pins::Read<Pair, Float64Input::FiniteOrZero>(unaligned, 0, count, dry.data());
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_TRUE(same(line[i], ToLineSample(values[i]))) << values[i] << " gave " << line[i];
+    EXPECT_TRUE(same(dry[i], FiniteOrZero(values[i]))) << values[i] << " gave " << dry[i];
+  }
+  // The sums mixed with the dry samples, written to an output pin at an odd address.
+  std::vector<double> sums(values.rbegin(), values.rend());
+  for (double mix : mixes) {
+    float64_pins::WriteMix<Pair>(unaligned, 0, count, sums.data(), dry.data(), mix, mix + 1.0);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const double divisor = mix + 1.0;
+      const double mixed = sums[i] + mix * dry[i];
+      const double expected = ToFloat64Sample(divisor == 1.0 ? mixed : mixed / divisor);
+      double written;
+      std::memcpy(&written, unaligned + sizeof(double) * i, sizeof written);
+      EXPECT_TRUE(same(written, expected)) << "mix " << mix << ", sample " << i;
+    }
+  }
 }
 
 }  // namespace

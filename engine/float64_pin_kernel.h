@@ -1,0 +1,109 @@
+// The sample loop's conversions for 64-bit float pins (engine/process.cpp), written once over a
+// vector of two or four doubles in the compiler's vector extension, for the baseline and the
+// AVX2 build (engine/float64_pins_avx2.cpp). Each element takes the comparisons and the
+// arithmetic of its scalar conversion (engine/line_sample.h, engine/sample_format.h), so both
+// builds give the same bits. A pin's samples may lie at any address: they are read and written
+// by copying their bytes. Internal to engine/.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "engine/line_sample.h"
+
+namespace sparvelune {
+
+// How a run of 64-bit float input samples enters the engine.
+enum class Float64Input : uint8_t {
+  LineSample,   // ToLineSample: the delay line
+  FiniteOrZero  // the dry path
+};
+
+// to[i] = the conversion of sample offset + i of data, for i = 0 .. count - 1 (and the same in
+// the baseline build, ReadFloat64 and WriteFloat64Mix in engine/process.cpp).
+void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count,
+                     double* to) noexcept;
+// Output sample offset + i of data = ToFloat64Sample((sums[i] + mix × dry[i]) / divisor), the
+// division left out when divisor is 1.
+void WriteFloat64MixAvx2(void* data, int32_t offset, int32_t count, const double* sums,
+                         const double* dry, double mix, double divisor) noexcept;
+
+namespace float64_pins {
+namespace {
+
+template <class V>
+inline V LoadBytes(const void* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+inline void StoreBytes(void* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// |x| <= the largest double: false for NaN and the infinities.
+template <class V>
+inline auto IsFinite(V x) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  return (x < 0.0 ? -x : x) <= kLargest;
+}
+
+// std::clamp to the line's limit, then 0 for a sample that is not finite.
+template <class V>
+inline V ToLine(V x) {
+  const V high = V{} + kLineSampleLimit;
+  const V low = -high;
+  const V clamped = x < low ? low : (high < x ? high : x);
+  return IsFinite(x) ? clamped : V{};
+}
+
+template <class V, Float64Input kKind>
+inline void Read(const void* data, int32_t offset, int32_t count, double* to) {
+  constexpr int32_t kWidth = sizeof(V) / sizeof(double);
+  const char* bytes = static_cast<const char*>(data) + sizeof(double) * static_cast<size_t>(offset);
+  int32_t i = 0;
+  for (; i + kWidth <= count; i += kWidth) {
+    const V x = LoadBytes<V>(bytes + sizeof(double) * static_cast<size_t>(i));
+    V converted;
+    if constexpr (kKind == Float64Input::LineSample) {
+      converted = ToLine(x);
+    } else {
+      converted = IsFinite(x) ? x : V{};
+    }
+    StoreBytes<V>(to + i, converted);
+  }
+  for (; i < count; ++i) {
+    double x;
+    std::memcpy(&x, bytes + sizeof(double) * static_cast<size_t>(i), sizeof x);
+    to[i] = kKind == Float64Input::LineSample ? ToLineSample(x) : FiniteOrZero(x);
+  }
+}
+
+template <class V>
+inline void WriteMix(void* data, int32_t offset, int32_t count, const double* sums,
+                     const double* dry, double mix, double divisor) {
+  constexpr int32_t kWidth = sizeof(V) / sizeof(double);
+  char* bytes = static_cast<char*>(data) + sizeof(double) * static_cast<size_t>(offset);
+  const bool divide = divisor != 1.0;
+  int32_t i = 0;
+  for (; i + kWidth <= count; i += kWidth) {
+    V y = LoadBytes<V>(sums + i) + mix * LoadBytes<V>(dry + i);
+    if (divide) y = y / divisor;
+    StoreBytes<V>(bytes + sizeof(double) * static_cast<size_t>(i), IsFinite(y) ? y : V{});
+  }
+  for (; i < count; ++i) {
+    double y = sums[i] + mix * dry[i];
+    if (divide) y = y / divisor;
+    y = std::isfinite(y) ? y : 0.0;
+    std::memcpy(bytes + sizeof(double) * static_cast<size_t>(i), &y, sizeof y);
+  }
+}
+
+}  // namespace
+}  // namespace float64_pins
+
+}  // namespace sparvelune
