@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+
+#include "dsp/vector_memory.h"
 
 namespace sparvelune {
 
@@ -27,17 +28,8 @@ void ShapeScaledAvx2(const EnvelopeShape& shape, const double* source, double sc
 namespace envelope {
 namespace {
 
-template <class V>
-inline V Load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-inline void Store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using vectors::LoadVector;
+using vectors::StoreVector;
 
 // The attack, the sustain and the release as three stretches (a sample belongs to the first
 // whose condition it meets: before the attack's end, then before the release's start).
@@ -53,17 +45,18 @@ inline void ShapeScaled(const EnvelopeShape& e, const double* source, double sca
   int32_t i = from;
   for (; i + kWidth <= attackEnd; i += kWidth) {
     const V index = static_cast<double>(i) + lane;
-    Store<V>(samples + i, Load<V>(source + (i - from)) * scale * (index * e.gain * e.attackStep));
+    StoreVector<V>(samples + i,
+                   LoadVector<V>(source + (i - from)) * scale * (index * e.gain * e.attackStep));
   }
   for (; i < attackEnd; ++i) samples[i] = source[i - from] * scale * (i * e.gain * e.attackStep);
   for (; i + kWidth <= sustainEnd; i += kWidth) {
-    Store<V>(samples + i, Load<V>(source + (i - from)) * scale * e.gain);
+    StoreVector<V>(samples + i, LoadVector<V>(source + (i - from)) * scale * e.gain);
   }
   for (; i < sustainEnd; ++i) samples[i] = source[i - from] * scale * e.gain;
   for (; i + kWidth <= to; i += kWidth) {
     const V sinceStart = static_cast<double>(i - e.releaseStart) + lane;
-    Store<V>(samples + i,
-             Load<V>(source + (i - from)) * scale * ((1.0 - sinceStart * e.releaseStep) * e.gain));
+    StoreVector<V>(samples + i, LoadVector<V>(source + (i - from)) * scale *
+                                    ((1.0 - sinceStart * e.releaseStep) * e.gain));
   }
   for (; i < to; ++i) {
     samples[i] = source[i - from] * scale * ((1.0 - (i - e.releaseStart) * e.releaseStep) * e.gain);

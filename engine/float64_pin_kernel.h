@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "dsp/vector_memory.h"
 #include "engine/line_sample.h"
 
 namespace sparvelune {
@@ -33,17 +34,8 @@ void WriteFloat64MixAvx2(void* data, int32_t offset, int32_t count, const double
 namespace float64_pins {
 namespace {
 
-template <class V>
-inline V LoadBytes(const void* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-inline void StoreBytes(void* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using vectors::LoadVector;
+using vectors::StoreVector;
 
 // |x| <= the largest double: false for NaN and the infinities.
 template <class V>
@@ -67,14 +59,14 @@ inline void Read(const void* data, int32_t offset, int32_t count, double* to) {
   const char* bytes = static_cast<const char*>(data) + sizeof(double) * static_cast<size_t>(offset);
   int32_t i = 0;
   for (; i + kWidth <= count; i += kWidth) {
-    const V x = LoadBytes<V>(bytes + sizeof(double) * static_cast<size_t>(i));
+    const V x = LoadVector<V>(bytes + sizeof(double) * static_cast<size_t>(i));
     V converted;
     if constexpr (kKind == Float64Input::LineSample) {
       converted = ToLine(x);
     } else {
       converted = IsFinite(x) ? x : V{};
     }
-    StoreBytes<V>(to + i, converted);
+    StoreVector<V>(to + i, converted);
   }
   for (; i < count; ++i) {
     double x;
@@ -91,9 +83,9 @@ inline void WriteMix(void* data, int32_t offset, int32_t count, const double* su
   const bool divide = divisor != 1.0;
   int32_t i = 0;
   for (; i + kWidth <= count; i += kWidth) {
-    V y = LoadBytes<V>(sums + i) + mix * LoadBytes<V>(dry + i);
+    V y = LoadVector<V>(sums + i) + mix * LoadVector<V>(dry + i);
     if (divide) y = y / divisor;
-    StoreBytes<V>(bytes + sizeof(double) * static_cast<size_t>(i), IsFinite(y) ? y : V{});
+    StoreVector<V>(bytes + sizeof(double) * static_cast<size_t>(i), IsFinite(y) ? y : V{});
   }
   for (; i < count; ++i) {
     double y = sums[i] + mix * dry[i];

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+#include "dsp/vector_memory.h"
 
 namespace sparvelune {
 
@@ -28,17 +29,8 @@ void MixRunAvx2(const VoiceMix* voices, int32_t count, bool first, double* left,
 namespace mix {
 namespace {
 
-template <class V>
-inline V Load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-inline void Store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using vectors::LoadVector;
+using vectors::StoreVector;
 
 // Each sum of a sample takes the voices one after the other, as when they are mixed one voice
 // at a time, but is loaded and stored once.
@@ -48,15 +40,15 @@ inline void Run(const VoiceMix* voices, int32_t count, bool first, double* left,
   constexpr int32_t kWidth = sizeof(V) / sizeof(double);
   int32_t i = from;
   for (; i + kWidth <= to; i += kWidth) {
-    V l = first ? V{} : Load<V>(left + i);
-    V r = first ? V{} : Load<V>(right + i);
+    V l = first ? V{} : LoadVector<V>(left + i);
+    V r = first ? V{} : LoadVector<V>(right + i);
     for (int32_t v = 0; v < count; ++v) {
-      const V x = Load<V>(voices[v].x + i);
+      const V x = LoadVector<V>(voices[v].x + i);
       l += voices[v].toLeft * x;
       r += voices[v].toRight * x;
     }
-    Store<V>(left + i, l);
-    Store<V>(right + i, r);
+    StoreVector<V>(left + i, l);
+    StoreVector<V>(right + i, r);
   }
   for (; i < to; ++i) {
     double l = first ? 0.0 : left[i];

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/vector_memory.h"
 #include "pitch/unit_ratio_frame.h"
 
 namespace sparvelune::unit_ratio {
@@ -18,17 +19,8 @@ constexpr int32_t kRingMask = kFrameLength - 1;
 constexpr int32_t kHopLength = 256;
 constexpr int32_t kLanes = 16;
 
-template <class V>
-inline V Load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-inline void Store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using vectors::LoadVector;
+using vectors::StoreVector;
 
 // The even and odd sums of the windowed frame u[n] = window[n] * history[n]. Frame element n
 // lies at ring element (start + n) & kRingMask; start is a multiple of the hop, so each hop of
@@ -51,12 +43,12 @@ inline void ParitySums(const double* window, double* history, int32_t start, con
       for (int32_t v = 0; v < kVectors; ++v) {
         V xv;
         if (newest) {
-          xv = Load<V>(in + n + kWidth * v) * scale;
-          Store<V>(x + n + kWidth * v, xv);
+          xv = LoadVector<V>(in + n + kWidth * v) * scale;
+          StoreVector<V>(x + n + kWidth * v, xv);
         } else {
-          xv = Load<V>(x + n + kWidth * v);
+          xv = LoadVector<V>(x + n + kWidth * v);
         }
-        sums[v] += Load<V>(w + n + kWidth * v) * xv;
+        sums[v] += LoadVector<V>(w + n + kWidth * v) * xv;
       }
     }
   }
@@ -119,13 +111,13 @@ inline void Hop(const double* window, double* history, int32_t start, const doub
   // u[n] = window[n] * x is formed again for each frame, with the same rounding.
   const double* x = history + start;
   for (int32_t n = 0; n < outputCount; n += kWidth) {
-    const V xn = Load<V>(x + n);
+    const V xn = LoadVector<V>(x + n);
     V sum = {};
     for (int32_t q = kUnitRatioFrames - 1; q >= 0; --q) {
-      const V wn = Load<V>(window + kHopLength * q + n);
+      const V wn = LoadVector<V>(window + kHopLength * q + n);
       sum = sum + wn * (wn * xn - halfMean[q]) * scale[q];
     }
-    Store<V>(hopOut + n, sum);
+    StoreVector<V>(hopOut + n, sum);
   }
 }
 
