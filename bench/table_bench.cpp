@@ -253,22 +253,32 @@ class Player {
   int32_t t = 0;
 };
 
-// Arguments: scenario, frame length. One iteration is one frame.
+// Arguments: scenario, frame length. One iteration is one frame. Only the 64-sample frames,
+// whose worst frame the table quotes, are timed one by one: reading the thread's clock twice
+// a frame costs about a sixth of a 512-sample frame at the defaults, which their x real time
+// figure would otherwise include.
 void BM_Process(benchmark::State& state) {
   Player player(static_cast<Scenario>(state.range(0)), static_cast<int32_t>(state.range(1)));
   // Two seconds first, so that the delay line and the voices are in their steady state.
   for (int32_t k = 0; k < 2 * kRate / player.frame(); ++k) player.Frame();
+  const bool timeEachFrame = player.frame() <= 64;
   double worst = 0.0;
-  for (auto _ : state) {
-    const double before = ThreadCpuSeconds();
-    player.Frame();
-    worst = std::max(worst, ThreadCpuSeconds() - before);
+  if (timeEachFrame) {
+    for (auto _ : state) {
+      const double before = ThreadCpuSeconds();
+      player.Frame();
+      worst = std::max(worst, ThreadCpuSeconds() - before);
+    }
+  } else {
+    for (auto _ : state) player.Frame();
   }
   const double deadline = double(player.frame()) / kRate;
   state.counters["x_realtime"] =
       benchmark::Counter(double(state.iterations()) * deadline, benchmark::Counter::kIsRate);
-  state.counters["worst_of_deadline"] = worst / deadline;
-  state.counters["worst_us"] = worst * 1e6;
+  if (timeEachFrame) {
+    state.counters["worst_of_deadline"] = worst / deadline;
+    state.counters["worst_us"] = worst * 1e6;
+  }
 }
 BENCHMARK(BM_Process)
     ->ArgNames({"scenario", "frame"})
