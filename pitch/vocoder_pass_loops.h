@@ -60,6 +60,13 @@ SPARVELUNE_INLINE lanes::Quad::Doubles SquareRoot(lanes::Quad::Doubles x) {
 }
 #endif
 
+// 2 |re + i im| on every lane.
+template <class L>
+SPARVELUNE_INLINE typename L::Doubles DoubledMagnitude(typename L::Doubles re,
+                                                       typename L::Doubles im) {
+  return SquareRoot(re * re + im * im) * Splat<L>(2.0);
+}
+
 // WrapPhase on every lane. A lane beyond the integer range (or a NaN) sends the whole vector
 // through the scalar rule, which is rare enough not to matter for speed.
 SPARVELUNE_INLINE lanes::Pair::Doubles WrapLanes(lanes::Pair::Doubles d) {
@@ -98,7 +105,7 @@ void DoubledMagnitudesLoop(const double* spectrum, double* magnitude, int32_t co
   for (; i + L::kCount <= count; i += L::kCount) {
     typename L::Doubles re, im;
     L::Deinterleave(spectrum + 2 * i, re, im);
-    Store<L>(magnitude + i, SquareRoot(re * re + im * im) * Splat<L>(2.0));
+    Store<L>(magnitude + i, DoubledMagnitude<L>(re, im));
   }
   for (; i < count; ++i) {
     const double re = spectrum[2 * i];
@@ -114,7 +121,7 @@ SPARVELUNE_INLINE typename L::Bits MeasureLanes(const double* spectrum, double* 
                                                 typename L::Doubles& phase) {
   typename L::Doubles re, im;
   L::Deinterleave(spectrum, re, im);
-  Store<L>(magnitude, SquareRoot(re * re + im * im) * Splat<L>(2.0));
+  Store<L>(magnitude, DoubledMagnitude<L>(re, im));
   return lanes::PhaseLanes<L>(re, im, phase);
 }
 

@@ -66,14 +66,19 @@ std::vector<double> Samples() {
   return copies;
 }
 
+// A new file of the format at 44.1 kHz, or null.
+SNDFILE* OpenForWriting(const std::string& path, int format, int channels) {
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = channels;
+  info.format = format;
+  return sf_open(path.c_str(), SFM_WRITE, &info);
+}
+
 // The file's bytes, its samples written by libsndfile or as PcmBytes makes them.
 std::string Written(const std::string& path, int format, bool raw) {
   const std::vector<double> samples = Samples();
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 1;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = OpenForWriting(path, format, 1);
   EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
   if (file == nullptr) return "";
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -128,11 +133,7 @@ TEST(PcmBytesTest, OtherTypesKeepLibsndfilesOwnConversion) {
   for (int format : {SF_FORMAT_WAV | SF_FORMAT_FLOAT, SF_FORMAT_WAV | SF_FORMAT_DOUBLE,
                      SF_FORMAT_WAV | SF_FORMAT_PCM_U8, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
                      SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS}) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = OpenForWriting(path.string(), format, 2);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
     EXPECT_FALSE(PcmLayoutOf(file, format).has_value()) << std::hex << format;
     sf_close(file);

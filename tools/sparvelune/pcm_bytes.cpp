@@ -24,6 +24,26 @@ int32_t ClippedPcmInteger(double sample) {
   return static_cast<int32_t>(std::lrint(scaled));
 }
 
+// Calls work.template operator()<kBytes, kBig>() for the layout's width (2, 3 or 4 bytes) and
+// byte order.
+template <class Work>
+void WithLayout(const PcmLayout& layout, Work&& work) {
+  switch (layout.bytes * 2 + (layout.bigEndian ? 1 : 0)) {
+    case 4:
+      return work.template operator()<2, false>();
+    case 5:
+      return work.template operator()<2, true>();
+    case 6:
+      return work.template operator()<3, false>();
+    case 7:
+      return work.template operator()<3, true>();
+    case 8:
+      return work.template operator()<4, false>();
+    default:
+      return work.template operator()<4, true>();
+  }
+}
+
 // The top kBytes bytes of each integer, the most significant first when kBig.
 template <int kBytes, bool kBig>
 void Pack(const int32_t* integers, size_t count, unsigned char* to) {
@@ -143,26 +163,7 @@ void PcmBytes(const double* from, size_t count, const PcmLayout& layout, unsigne
     const size_t n = std::min(kChunk, count - done);
     ClippedPcmIntegers(from + done, integers, n);
     unsigned char* out = to + static_cast<size_t>(layout.bytes) * done;
-    switch (layout.bytes * 2 + (layout.bigEndian ? 1 : 0)) {
-      case 4:
-        Pack<2, false>(integers, n, out);
-        break;
-      case 5:
-        Pack<2, true>(integers, n, out);
-        break;
-      case 6:
-        Pack<3, false>(integers, n, out);
-        break;
-      case 7:
-        Pack<3, true>(integers, n, out);
-        break;
-      case 8:
-        Pack<4, false>(integers, n, out);
-        break;
-      default:
-        Pack<4, true>(integers, n, out);
-        break;
-    }
+    WithLayout(layout, [&]<int kBytes, bool kBig>() { Pack<kBytes, kBig>(integers, n, out); });
     done += n;
   }
 }
@@ -188,26 +189,7 @@ void Unpack(const unsigned char* from, size_t count, double* to) {
 }  // namespace
 
 void PcmDoubles(const unsigned char* from, size_t count, const PcmLayout& layout, double* to) {
-  switch (layout.bytes * 2 + (layout.bigEndian ? 1 : 0)) {
-    case 4:
-      Unpack<2, false>(from, count, to);
-      break;
-    case 5:
-      Unpack<2, true>(from, count, to);
-      break;
-    case 6:
-      Unpack<3, false>(from, count, to);
-      break;
-    case 7:
-      Unpack<3, true>(from, count, to);
-      break;
-    case 8:
-      Unpack<4, false>(from, count, to);
-      break;
-    default:
-      Unpack<4, true>(from, count, to);
-      break;
-  }
+  WithLayout(layout, [&]<int kBytes, bool kBig>() { Unpack<kBytes, kBig>(from, count, to); });
 }
 
 }  // namespace sparvelune::tools
