@@ -44,7 +44,9 @@ class EffectExtension {
   virtual void SetRandomState(uint32_t state) noexcept = 0;
 
   // What the effect writes to each output for the dry sample dry while no grain sounds (bypass
-  // and mute off), for mix in 0 .. 1 as the mix parameter stores it: mix × dry / (mix + 1).
+  // and mute off), for mix in 0 .. 1 as the mix parameter stores it: mix × dry / (mix + 1),
+  // computed as Process computes it (subnormal values flushed to zero; a dry sample or a
+  // result that is not finite gives 0), before the conversion into the output's format.
   // Reads no state of the instance, so it may be called on any thread at any time, also while
   // the instance is busy elsewhere (a plug-in writing the dry signal while it applies values
   // that reallocate).
