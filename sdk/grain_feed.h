@@ -91,12 +91,12 @@ struct GrainEvent {
   // Read position in the delay line: the grain's first sample was copied from delay samples
   // before the sample it started on; it covers that sample and the duration - 1 after it.
   int32_t delay = 0;
-  int32_t duration = 0;      // samples
-  int32_t attack = 0;        // samples of the envelope's rise from 0
-  int32_t release = 0;       // samples of its fall; sustain = duration - attack - release
-  double pitchRatio = 1.0;   // frequency ratio of the transposition
-  double gain = 0.0;         // linear, the envelope's level over the sustain
-  double pan = 0.0;          // -1 left .. +1 right
+  int32_t duration = 0;     // samples
+  int32_t attack = 0;       // samples of the envelope's rise from 0
+  int32_t release = 0;      // samples of its fall; sustain = duration - attack - release
+  double pitchRatio = 1.0;  // frequency ratio of the transposition
+  double gain = 0.0;        // linear, the envelope's level over the sustain
+  double pan = 0.0;         // -1 left .. +1 right
 };
 
 // The lowest and highest delay-line value of the samplesPerPeak samples that end with sample
