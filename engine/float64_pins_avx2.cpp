@@ -17,12 +17,12 @@ namespace {
 typedef double Quad __attribute__((vector_size(32)));
 }  // namespace
 
-void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count,
-                     double* to) noexcept {
+void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
+                     double lineLimit) noexcept {
   if (kind == Float64Input::LineSample) {
-    float64_pins::Read<Quad, Float64Input::LineSample>(data, offset, count, to);
+    float64_pins::Read<Quad, Float64Input::LineSample>(data, offset, count, to, lineLimit);
   } else {
-    float64_pins::Read<Quad, Float64Input::FiniteOrZero>(data, offset, count, to);
+    float64_pins::Read<Quad, Float64Input::FiniteOrZero>(data, offset, count, to, lineLimit);
   }
 }
 
