@@ -18,6 +18,7 @@
 
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/pcm_bytes.h"
+#include "tools/sparvelune/standard_input.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -130,7 +131,9 @@ bool LogShowsShortData(SNDFILE* file) {
 
 InputFile::InputFile(const std::string& path) : filePath(path) {
   if (path == "-") {
-    file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+    const InputDescriptor input = OpenStandardInput();
+    if (input.owned) copyDescriptor = input.fd;
+    file = sf_open_fd(input.fd, SFM_READ, &info, SF_FALSE);
     filePath = "standard input";
   } else {
     std::error_code error;
@@ -139,10 +142,13 @@ InputFile::InputFile(const std::string& path) : filePath(path) {
     file = sf_open(path.c_str(), SFM_READ, &info);
   }
   if (file == nullptr) {
-    throw Failure(filePath + ": cannot read it as audio: " + sf_strerror(nullptr));
+    const std::string reason = sf_strerror(nullptr);
+    if (copyDescriptor >= 0) close(copyDescriptor);
+    throw Failure(filePath + ": cannot read it as audio: " + reason);
   }
   if (info.channels < 1 || info.samplerate < 1) {
     sf_close(file);
+    if (copyDescriptor >= 0) close(copyDescriptor);
     throw Failure(filePath + ": has no audio channels");
   }
   found.channelEnergy.assign(static_cast<size_t>(info.channels), 0.0);
@@ -156,6 +162,7 @@ bool InputFile::EndedEarly() const {
 
 InputFile::~InputFile() {
   if (file != nullptr) sf_close(file);
+  if (copyDescriptor >= 0) close(copyDescriptor);
 }
 
 int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
