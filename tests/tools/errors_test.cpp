@@ -152,5 +152,16 @@ TEST_F(CommandTest, InterruptLeavesNoFile) {
   EXPECT_EQ(Files(), before);
 }
 
+// A reader of standard output that goes away ends the render as an interrupt does: the
+// picture's temporary file is removed and the status is that of SIGPIPE.
+TEST_F(CommandTest, ClosedOutputPipeLeavesNoFile) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  const CommandResult result = RunShell(
+      "{ \"$SPARVELUNE\" render in.wav -o - --tail 60 --spectrogram sp.png -q; echo $? > status; } "
+      "| head -c 1000 > /dev/null");
+  EXPECT_EQ(ReadBytes("status"), std::to_string(128 + SIGPIPE) + "\n") << result.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "status"}));
+}
+
 }  // namespace
 }  // namespace sparvelune::testing
