@@ -265,16 +265,10 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
     result.notes.push_back(outputName + ": resampled from " + std::to_string(rate) + " Hz to " +
                            std::to_string(kOpusRate) + " Hz, the rate Opus works at");
   }
-  int format = job.outputFormat;
-  {
-    SF_INFO check{};
-    check.samplerate = outputRate;
-    check.channels = 2;
-    check.format = format;
-    if (!sf_format_check(&check)) {
-      throw UsageError(outputName + ": this file type cannot hold " + std::to_string(outputRate) +
-                       " Hz; choose another rate with --rate");
-    }
+  const int format = job.outputFormat;
+  CheckOutputRate(format, outputRate, outputName + ": this file type");
+  if (job.output != "-" && !HasStrings(format)) {
+    result.notes.push_back(outputName + ": " + kNoRecord);
   }
 
   SessionConfig config = options.session;
