@@ -91,7 +91,8 @@ struct ResolvedValues {
   std::vector<TimedRequest> automation;
   std::vector<std::string> automationText;  // "TIME NAME=VALUE", for the record
   std::string presetNames;
-  std::string setsText;  // the --set values, for the picture's title
+  std::string setsText;           // the --set values, timed ones too, for the picture's title
+  std::string automationSources;  // the --automate files and the record's automation, likewise
 };
 
 // What a parameter takes, in words: "a number from 0 to 1", "LOW:HIGH, each from -24 to 24".
@@ -155,12 +156,18 @@ ResolvedValues ResolveValues(const RenderArguments& arguments, const ParameterCa
       timed.push_back(at);
     } else {
       settings.push_back(ParseSetting(text, "--set"));
-      resolved.setsText += (resolved.setsText.empty() ? "" : " ") + text;
     }
+    resolved.setsText += (resolved.setsText.empty() ? "" : " ") + text;
+  }
+  if (record && !record->automation.empty()) {
+    resolved.automationSources =
+        "the record's automation (" + std::to_string(record->automation.size()) + " value(s))";
   }
   for (const std::string& file : arguments.automate) {
     const std::vector<TimedSetting> more = LoadAutomation(file);
     timed.insert(timed.end(), more.begin(), more.end());
+    resolved.automationSources +=
+        (resolved.automationSources.empty() ? "" : ", ") + std::string("--automate ") + file;
   }
   std::map<int32_t, RequestedValue> byIndex;
   for (const Setting& setting : settings) {
@@ -366,6 +373,19 @@ uint32_t DrawSeed() {
   return static_cast<uint32_t>(entropy());
 }
 
+// What made the render, after the input's name in the picture's title: "preset halo, --set
+// mix=1@2.5, --automate cues.txt, --channel 2, --gain -6 dB, seed 7".
+std::string PictureTitle(const ResolvedValues& resolved, const RenderOptions& options) {
+  std::string title = resolved.presetNames.empty() ? std::string("default settings")
+                                                   : "preset " + resolved.presetNames;
+  if (!resolved.setsText.empty()) title += ", --set " + resolved.setsText;
+  if (!resolved.automationSources.empty()) title += ", " + resolved.automationSources;
+  if (options.channel > 0) title += ", --channel " + std::to_string(options.channel);
+  if (options.level.gainDb != 0.0)
+    title += ", --gain " + FormatNumber(options.level.gainDb) + " dB";
+  return title + ", seed " + std::to_string(*options.session.seed);
+}
+
 RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatalog& catalog,
                           const std::optional<RenderRecord>& record) {
   RenderOptions options;
@@ -430,10 +450,7 @@ RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatal
   made.rate = options.outputRate.value_or(0);
   made.automation = resolved.automationText;
 
-  options.pictureTitle = (resolved.presetNames.empty() ? std::string("default settings")
-                                                       : "preset " + resolved.presetNames) +
-                         (resolved.setsText.empty() ? "" : ", --set " + resolved.setsText) +
-                         ", seed " + std::to_string(*options.session.seed);
+  options.pictureTitle = PictureTitle(resolved, options);
   return options;
 }
 
