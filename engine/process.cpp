@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "dsp/kernel_choice.h"
+#include "dsp/vector_lanes.h"
 #include "engine/denormal_guard.h"
 #include "engine/float64_pin_kernel.h"
 #include "engine/line_sample.h"
+#include "engine/output_mix.h"
 #include "engine/plug_in.h"
 #include "engine/sample_format.h"
 
@@ -62,7 +64,7 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
 }
 
 // Two doubles (an SSE2 register on x86).
-typedef double Pair __attribute__((vector_size(16)));
+using vectors::Pair;
 
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;
@@ -104,19 +106,11 @@ void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* t
   });
 }
 
-// Without dry mix the division is by exactly 1 and changes nothing, so it is left out.
 template <typename Sample>
 void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
                 double mix) noexcept {
-  const double divisor = mix + 1.0;
-  if (divisor == 1.0) {
-    for (int32_t i = 0; i < count; ++i) {
-      StoreAt(data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
-    }
-    return;
-  }
   for (int32_t i = 0; i < count; ++i) {
-    StoreAt(data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
+    StoreAt(data, offset + i, ToOutputSample<Sample>(OutputMix(sums[i], dry[i], mix)));
   }
 }
 
