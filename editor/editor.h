@@ -44,8 +44,13 @@ class Editor {
   virtual void SetValue(size_t position, double value) = 0;
   virtual void SetSampleRate(double sampleRate) = 0;
 
-  // The feed an in-process format attaches to its instance; it lives as long as the editor.
+  // The feed Idle drains: the editor's own, or one the format keeps (UseFeed), which an
+  // in-process format attaches to its instance. A format's own feed may outlive the editor:
+  // detaching reaches the audio thread only with its next block, so the format keeps the feed
+  // until the instance ends.
   virtual GrainFeed& feed() = 0;
+  // Drains feed instead of the editor's own from now on (null: the editor's own again).
+  virtual void UseFeed(GrainFeed* feed) = 0;
   // Records that arrived by another road (LV2's atom port), in sample order.
   virtual void Take(const GrainEvent& event) = 0;
   virtual void Take(const DelayPeak& peak, int32_t samplesPerPeak) = 0;

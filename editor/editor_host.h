@@ -24,6 +24,10 @@ class EditorHost {
   virtual void Edit(size_t position, double value) = 0;
   virtual void EndEdit(size_t position) = 0;
 
+  // Whether the format offers the value at all (LV2 has no tempo ports): controls for values
+  // it does not offer are not shown.
+  virtual bool Offers(size_t) const { return true; }
+
   // The host's own presets or programs, listed in the editor's preset menu after the
   // built-in ones. Formats with none return 0.
   virtual size_t HostPresetCount() const { return 0; }

@@ -24,6 +24,7 @@ class EditState {
 
   double value(size_t position) const { return values[position]; }
   const host::ValueSet& all() const { return values; }
+  bool offered(size_t position) const { return owner.Offers(position); }
 
   // A change the host made (or its value when the editor opens).
   void FromHost(size_t position, double value);

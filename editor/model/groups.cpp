@@ -48,7 +48,7 @@ struct Tables {
       {"ENVELOPE", envelope, 1},
       {"DELAY", delay, 2},
       {"OUTPUT", output, 3},
-      {"SEED & TEMPO", time, 4},
+      {"SEED & TEMPO", time, 4, "SEED"},
   }};
 };
 

@@ -29,6 +29,8 @@ struct Group {
   std::span<const Control> controls;
   // The column the group sits in; groups of one column are stacked.
   int column;
+  // The title when the format offers only some of the group's values, or null.
+  const char* shortTitle = nullptr;
 };
 
 inline constexpr int kColumnCount = 5;

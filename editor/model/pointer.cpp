@@ -71,7 +71,7 @@ void Pointer::Press(float x, float y, Button button, Modifiers mods, bool double
     return;
   }
   if (const ControlBox* box = ControlAt(layout, x, y)) {
-    PressControl(*box, x, y, button, mods, doubleClick);
+    if (values.offered(box->control->position)) PressControl(*box, x, y, button, mods, doubleClick);
     return;
   }
   if (button == Button::Left) PressCloud(x, y, mods);
@@ -305,6 +305,7 @@ void Pointer::Scroll(float x, float y, double steps, Modifiers mods) {
   if (dragged || typing.open || listOpen) return;
   const ControlBox* box = ControlAt(layout, x, y);
   if (!box || box->control->kind == ControlKind::Toggle) return;
+  if (!values.offered(box->control->position)) return;
   const Control& control = *box->control;
   size_t position = control.position;
   if (control.kind == ControlKind::Range) {

@@ -423,10 +423,19 @@ void Painter::Groups(const Scene& scene) {
     nvgTextLetterSpacing(vg, 1.3f);
     nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
     nvgFillColor(vg, Rgb(palette::kTextMuted));
-    nvgText(vg, box.x + 19, box.y + 16.5f, groups[i].title, nullptr);
+    // A group whose values the format offers only in part is named for what it shows.
+    const char* title = groups[i].title;
+    if (groups[i].shortTitle != nullptr) {
+      for (const Control& control : groups[i].controls) {
+        if (!scene.values.offered(control.position)) title = groups[i].shortTitle;
+      }
+    }
+    nvgText(vg, box.x + 19, box.y + 16.5f, title, nullptr);
     nvgTextLetterSpacing(vg, 0.0f);
   }
-  for (const ControlBox& box : scene.layout.controls) ControlRow(scene, box);
+  for (const ControlBox& box : scene.layout.controls) {
+    if (scene.values.offered(box.control->position)) ControlRow(scene, box);
+  }
 }
 
 void Painter::ControlRow(const Scene& scene, const ControlBox& box) {

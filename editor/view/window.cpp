@@ -45,7 +45,11 @@ class Window final : public Editor {
 
   void SetValue(size_t position, double value) override;
   void SetSampleRate(double sampleRate) override;
-  GrainFeed& feed() override { return grainFeed; }
+  GrainFeed& feed() override { return external ? *external : grainFeed; }
+  void UseFeed(GrainFeed* feed) override {
+    external = feed;
+    cloud.Reset();
+  }
   void Take(const GrainEvent& event) override { cloud.Take(event); }
   void Take(const DelayPeak& peak, int32_t samplesPerPeak) override {
     cloud.Take(peak, samplesPerPeak);
@@ -78,6 +82,7 @@ class Window final : public Editor {
   Pointer pointer;
   Cloud cloud;
   GrainFeed grainFeed;
+  GrainFeed* external = nullptr;
   Layout layout;
   CloudGeometry geometry;
   Painter painter;
@@ -272,7 +277,7 @@ void Window::SetSampleRate(double sampleRate) {
 
 void Window::Idle() {
   if (!world) return;
-  cloud.Drain(grainFeed);
+  cloud.Drain(feed());
   cloud.SetFrozen(values.value(host::PositionOf(ParamFreeze)) != 0.0);
   if (view) puglPostRedisplay(view);
   puglUpdate(world, 0.0);
