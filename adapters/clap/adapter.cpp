@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "host/instance_seed.h"
+#include "host/linked_effect.h"
 #include "host/module.h"
 #include "presets/apply_preset.h"
 #include "sdk/exports.h"
@@ -44,8 +45,7 @@ inline double OutputSample64(double value) { return std::isfinite(value) ? value
 // The effect, linked into the plug-in, with the host it is created through.
 struct Adapter::HostedEffect {
   HostedEffect(double sampleRate, uint32_t maxBlock)
-      : module(host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect)),
-        host(module, ConfigFor(sampleRate, maxBlock)) {
+      : module(host::LinkedEffect()), host(module, ConfigFor(sampleRate, maxBlock)) {
     // The pins carry doubles; the adapter converts the host's samples.
     instance = host::LoadWithPinFormat(host, FormatQualifierA | SampleFloat64,
                                        static_cast<int32_t>(maxBlock));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/instance_seed.h"
+#include "host/linked_effect.h"
 #include "presets/apply_preset.h"
 #include "sdk/exports.h"
 
@@ -55,7 +56,7 @@ Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, Wor
     : layout(portLayout),
       blockLimit(std::max(maxBlock, 1)),
       worker(link),
-      module(host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect)),
+      module(host::LinkedEffect()),
       host(module, ConfigFor(sampleRate, blockLimit)),
       settleSamples(static_cast<uint64_t>(
           std::ceil(kSettleSeconds * static_cast<double>(host.config().sampleRate)))),
