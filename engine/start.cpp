@@ -17,6 +17,7 @@ void PlugIn::Start() {
   invFullScale = 1.0 / fullScale;
   random.Seed(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr))));
   feedbackSample = 0.0;
+  grainFeed.Restart();
   ResetSmoothingMemory();
   AllocateDelayLine(delayLine.history());
   AllocateGrainBuffers(grainCapacity);  // every sounding grain is dropped
