@@ -570,8 +570,10 @@ TEST(Lv2Plugin, StereoVariantMixesItsInputsToTheirMean) {
   }
 }
 
-// Runaway feedback with a high gain grows past every float; the host still gets finite
-// samples (a non-finite one is written as 0), in both plug-ins, also for an infinite input.
+// Runaway feedback with a high gain saturates at the delay line's limit (2^20 full scales of
+// 32768, 2^35); the host gets finite samples below the bound that limit gives (2^43 full
+// scales, about 2.9e17), none zeroed for being large once the loop has run away, in both
+// plug-ins, and finite samples also for an infinite input.
 TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
   for (const char* uri : {"urn:sparvelune:lv2", "urn:sparvelune:lv2:stereo"}) {
     SCOPED_TRACE(uri);
@@ -588,15 +590,34 @@ TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
     host.SetControl("max_grains", 100.0f);
     host.SetControl("seed", 1.0f);  // the same run-away every time
     host.Activate();
+    host.SetControl("mix", 0.5f);  // the dry half keeps the outputs off 0
     double peak = 0.0;
+    int64_t zerosAfterRunaway = 0;
     for (int block = 0; block < 48000 * 3 / kMaxBlock; ++block) {
       host.Run(kMaxBlock);
       host.RunWork();
       ASSERT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock)) << block;
-      for (uint32_t i = 0; i < kMaxBlock; ++i)
-        peak = std::max(peak, double(std::fabs(host.left[i])));
+      for (uint32_t i = 0; i < kMaxBlock; ++i) {
+        if (peak > 0x1p35) zerosAfterRunaway += (host.left[i] == 0.0f) + (host.right[i] == 0.0f);
+        peak = std::max({peak, double(std::fabs(host.left[i])), double(std::fabs(host.right[i]))});
+      }
     }
-    EXPECT_GT(peak, 1.0e30);  // it did run away
+    EXPECT_GT(peak, 0x1p35);  // it did run away
+    EXPECT_LT(peak, 0x1p43 * 32768.0);
+    EXPECT_EQ(zerosAfterRunaway, 0);
+    // Feedback dropped: after the longest delay and grain the level is ordinary again.
+    host.SetControl("feedback", 0.0f);
+    double after = 0.0;
+    for (int block = 0; block < 48000 / 2 / kMaxBlock; ++block) {
+      host.Run(kMaxBlock);
+      host.RunWork();
+      if (block < 48000 / 4 / kMaxBlock) continue;
+      for (uint32_t i = 0; i < kMaxBlock; ++i) {
+        after =
+            std::max({after, double(std::fabs(host.left[i])), double(std::fabs(host.right[i]))});
+      }
+    }
+    EXPECT_LT(after, 200.0 * 15.85);  // 100 voices at +24 dB of a signal below full scale
     host.input[7] = INFINITY;
     host.inputRight[9] = -INFINITY;
     host.SetControl("mix", 1.0f);
