@@ -20,10 +20,12 @@
 #include "dsp/owned_array.h"
 #include "engine/delay_line.h"
 #include "engine/grain_draw.h"
+#include "engine/grain_feed_producer.h"
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
 #include "engine/random_generator.h"
 #include "engine/spawn_test.h"
+#include "sdk/extension.h"
 #include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 
@@ -56,13 +58,30 @@ class PlugIn : public VXEffect {
   void FrameSizeChanged(int32_t size, int32_t flag) override;
   int32_t Process(HostBuffer** inputs, HostBuffer** outputs, int32_t reserved) override;
 
-  // Not part of the host interface: the random generator's state, so that tests and offline
-  // renderers can make a run reproducible. Start reseeds from the clock.
+  // The in-process interface (sdk/extension.h) that LoadEffectExtended hands out with the
+  // instance; it lives as long as the instance.
+  EffectExtension& extension() noexcept { return inProcess; }
+
+  // The random generator's state (also offered through the extension). Start reseeds it from
+  // the clock.
   void SetRandomState(uint32_t state) noexcept { random.Seed(state); }
   uint32_t RandomState() const noexcept { return random.State(); }
 
  private:
   friend class PlugInProbe;
+
+  // The extension's operations, each forwarded to its instance (effect/extension.cpp).
+  class InProcess final : public EffectExtension {
+   public:
+    explicit InProcess(PlugIn& instance) noexcept : plugIn(instance) {}
+    uint32_t RandomState() const noexcept override;
+    void SetRandomState(uint32_t state) noexcept override;
+    double DryMix(double dry, double mix) const noexcept override;
+    void AttachGrainFeed(GrainFeed* feed) noexcept override;
+
+   private:
+    PlugIn& plugIn;
+  };
 
   // Buffers (engine/buffers.cpp). Each Allocate builds every new buffer first, then releases
   // the old ones and records the new size, so sizes always match the buffers.
@@ -178,6 +197,8 @@ class PlugIn : public VXEffect {
   OwnedArray<GrainSlot> grainSlots;  // the voices
   GrainRenderer renderer;
   RandomGenerator random;
+  GrainFeedProducer grainFeed;  // pushes into the attached grain feed, if any
+  InProcess inProcess{*this};
 };
 
 }  // namespace sparvelune

@@ -10,6 +10,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/float64_pin_kernel.h"
 #include "engine/line_sample.h"
+#include "engine/output_mix.h"
 #include "engine/plug_in.h"
 #include "engine/sample_format.h"
 
@@ -105,19 +106,11 @@ void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* t
   });
 }
 
-// Without dry mix the division is by exactly 1 and changes nothing, so it is left out.
 template <typename Sample>
 void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
                 double mix) noexcept {
-  const double divisor = mix + 1.0;
-  if (divisor == 1.0) {
-    for (int32_t i = 0; i < count; ++i) {
-      StoreAt(data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
-    }
-    return;
-  }
   for (int32_t i = 0; i < count; ++i) {
-    StoreAt(data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
+    StoreAt(data, offset + i, ToOutputSample<Sample>(OutputMix(sums[i], dry[i], mix)));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/line_sample.h"
 #include "fuzz/fuzz_input.h"
 #include "host/host.h"
+#include "host/linked_effect.h"
 #include "sdk/exports.h"
 #include "sdk/records.h"
 #include "tests/support/plug_in_probe.h"  // the line's sizes and contents, for checks and costs
@@ -421,7 +422,7 @@ inline int RunSession(const uint8_t* data, size_t size, const SessionLimits& lim
   config.sampleRate = moved ? limits.createRate : rate;
   config.sampleWidth = in.Byte() % 4;
   config.streamFrameLength = SomeFrameLength(in);
-  const host::Module module = host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect);
+  const host::Module module = host::LinkedEffect();
   host::Host host(module, config);
   {
     host::Instance effect(host);

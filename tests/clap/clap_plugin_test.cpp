@@ -79,6 +79,10 @@ TEST(ClapFactory, OffersTheMonoAndTheStereoPlugIn) {
     EXPECT_TRUE(clap_version_is_compatible(descriptor->clap_version));
     EXPECT_EQ(descriptor->id, ids[i]);
     EXPECT_EQ(descriptor->name, names[i]);
+    // The project's version and licence, as the LV2 bundle and the command show them.
+    EXPECT_EQ(descriptor->version, std::string(SPARVELUNE_VERSION));
+    EXPECT_TRUE(std::string(descriptor->description).ends_with(" Licence: ISC."))
+        << descriptor->description;
     std::set<std::string> features;
     for (const char* const* f = descriptor->features; *f != nullptr; ++f) features.insert(*f);
     EXPECT_EQ(features, (std::set<std::string>{"audio-effect", "delay", "granular", "stereo"}));
