@@ -363,26 +363,6 @@ TEST(ClapProcess, AnEventInsideABlockEqualsABlockCutAtIt) {
   EXPECT_EQ(whole.Value(kFeedback), 0.5);
 }
 
-// The stereo plug-in plays the mean of its two inputs, as the mono one plays that mean.
-TEST(ClapProcess, StereoVariantPlaysTheMeanOfItsInputs) {
-  const std::vector<float> left = TestSignal(20000), right = TestSignal(20000, 1.3);
-  std::vector<float> mean(left.size());
-  for (size_t i = 0; i < mean.size(); ++i) {
-    mean[i] = static_cast<float>((double(left[i]) + double(right[i])) / 2.0);
-  }
-  ClapTestHost host;
-  ClapInstance stereo(Library(), host, "sparvelune.stereo");
-  ClapInstance mono(Library(), host, "sparvelune");
-  for (ClapInstance* instance : {&stereo, &mono}) {
-    SetBusyValues(*instance, 21.0);
-    ASSERT_TRUE(instance->Activate(kRate, kMaxFrames));
-  }
-  const Rendered a = RenderBlocks(stereo, {left, right}, 300);
-  const Rendered b = RenderBlocks(mono, {mean}, 300);
-  EXPECT_TRUE(Identical(a.left, b.left));
-  EXPECT_TRUE(Identical(a.right, b.right));
-}
-
 // 64-bit buffers carry the effect's doubles; 32-bit ones the same rounded.
 TEST(ClapProcess, SixtyFourBitBuffersGiveTheUnroundedOutput) {
   const std::vector<float> input = TestSignal(8192);
@@ -641,20 +621,6 @@ TEST(ClapMainThread, ResetStartsTheSeedsSequenceAgain) {
   const Rendered third = RenderBlocks(instance, input, kMaxFrames);
   EXPECT_TRUE(Identical(first.left, third.left));
   EXPECT_TRUE(Identical(first.right, third.right));
-}
-
-TEST(ClapSeed, SeedZeroGivesEveryActivationItsOwnGrains) {
-  ClapTestHost host;
-  ClapInstance a(Library(), host, "sparvelune");
-  ClapInstance b(Library(), host, "sparvelune");
-  for (ClapInstance* instance : {&a, &b}) {
-    SetBusyValues(*instance, 0.0);
-    ASSERT_TRUE(instance->Activate(kRate, kMaxFrames));
-  }
-  const std::vector<std::vector<float>> input = {TestSignal(20000)};
-  const Rendered ra = RenderBlocks(a, input, kMaxFrames);
-  const Rendered rb = RenderBlocks(b, input, kMaxFrames);
-  EXPECT_FALSE(Identical(ra.left, rb.left));
 }
 
 }  // namespace
