@@ -1,10 +1,11 @@
 # The Debian package as a user installs it: a release build packed by CPack
 # (sparvelune_VERSION_ARCH.deb), installed with apt-get from the file (its dependencies are
 # Debian's, installed already), then used from the system paths only: the command renders the
-# demo with a spectrogram, its manual page opens, lv2info finds the LV2 bundle under
-# /usr/lib/lv2 and lv2apply runs it, qtractor's scanner loads the CLAP plug-in from
-# /usr/lib/clap. Purging the package must leave no file or folder it brought behind. Needs
-# root (apt-get); a package of ours installed before the step stops it.
+# demo with a spectrogram, the licence and changelog are in /usr/share/doc/sparvelune, the
+# manual page opens, lv2info finds the LV2 bundle under /usr/lib/lv2 and lv2apply runs it,
+# qtractor's scanner loads the CLAP plug-in from /usr/lib/clap. Purging the package must leave
+# no file or folder it brought behind. Needs root (apt-get); a package of ours installed
+# before the step stops it.
 set -euo pipefail
 jobs=${SPARVELUNE_JOBS:-2}
 say() { echo "80-package: $*"; }
@@ -46,6 +47,11 @@ say "installed $deb ($(dpkg-deb -f "$deb" Depends))"
   timeout 120 sparvelune render -o demo.wav --spectrogram demo.png --seed 1 -q
   [ -s demo.wav ] && [ -s demo.png ] || fail "sparvelune render wrote no demo.wav and demo.png"
   timeout 60 sparvelune info demo.wav | grep -q "$version" || fail "sparvelune info names no $version"
+
+  for file in copyright CHANGELOG.md; do
+    [ -s "/usr/share/doc/sparvelune/$file" ] || fail "/usr/share/doc/sparvelune/$file is missing"
+  done
+  grep -qx 'ISC License' /usr/share/doc/sparvelune/copyright || fail "the copyright file is not the ISC licence"
 
   [ "$(man -w sparvelune)" = /usr/share/man/man1/sparvelune.1 ] || fail "man -w sparvelune: $(man -w sparvelune)"
   MANPAGER=cat MANWIDTH=80 timeout 60 man sparvelune 2>/dev/null | grep -q 'sparvelune render' ||
