@@ -23,6 +23,7 @@
 #include "engine/grain_feed_producer.h"
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
+#include "engine/line_sample.h"
 #include "engine/random_generator.h"
 #include "engine/spawn_test.h"
 #include "sdk/extension.h"
@@ -193,6 +194,7 @@ class PlugIn : public VXEffect {
   int32_t grainCapacity = 0;  // samples of every slot's buffer
   double fullScale = 32768.0;
   double invFullScale = 1.0 / 32768.0;
+  double lineLimit = LineSampleLimit(32768.0);  // what the delay line may hold (line_sample.h)
   DelayLine delayLine;
   OwnedArray<GrainSlot> grainSlots;  // the voices
   GrainRenderer renderer;

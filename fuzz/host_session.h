@@ -347,7 +347,7 @@ class Session {
     for (int32_t entry = first; entry < end && entry < line.size(); ++entry) {
       const double sample =
           line[static_cast<int32_t>((int64_t{probe.delayStart()} + entry) % line.size())];
-      Check(std::fabs(sample) <= kLineSampleLimit, "the delay line is finite and bounded");
+      Check(std::fabs(sample) <= probe.lineLimit(), "the delay line is finite and bounded");
     }
   }
 

@@ -195,9 +195,10 @@ class PluginFormats : public ::testing::TestWithParam<FormatCase> {
 };
 std::vector<float> PluginFormats::input[2];
 
-// Feedback 1 with +24 dB grains runs away. The host still gets finite samples, none zeroed for
-// being large (the dry half keeps every one off 0), and the sound recovers once the feedback
-// drops.
+// Feedback 1 with +24 dB grains runs away and saturates at the delay line's limit. The host
+// gets finite samples below the bound that limit gives (2^43 full scales of 32768), none
+// zeroed for being large (the dry half keeps every one off 0), and the level is ordinary again
+// once the feedback drops.
 TEST_P(PluginFormats, RunawayFeedbackStaysFiniteAndRecovers) {
   const auto format = Make();
   format->Set(kFeedback, 1.0);
@@ -221,9 +222,10 @@ TEST_P(PluginFormats, RunawayFeedbackStaysFiniteAndRecovers) {
     peak = std::max(peak, Peak(format->left));
   }
   EXPECT_GT(peak, 1.0e6);  // it did run away
+  EXPECT_LT(peak, 0x1p43 * 32768.0);
   format->Set(kFeedback, 0.0);
   for (int block = 0; block < int(kRate) / int(kBlock); ++block) format->Run(square, 0);
-  EXPECT_LT(Peak(format->left), 1.0e4);
+  EXPECT_LT(Peak(format->left), 200.0 * 15.85);  // 100 voices at +24 dB of a full-scale signal
 }
 
 // NaN and infinite input samples, on every input, leave as finite samples, and the sound goes
