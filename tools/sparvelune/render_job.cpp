@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/tail_length.h"
 #include "sdk/parameters.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
@@ -235,17 +236,10 @@ double DefaultTail(const EffectSession& session) {
   const ParameterValue* delay = session.StoredValue(ParamInputDelayRange);
   const ParameterValue* duration = session.StoredValue(ParamGrainDuration);
   const ParameterValue* feedback = session.StoredValue(ParamFeedback);
-  const double pass =
-      ((delay ? delay->high : DefaultHigh(ParamInputDelayRange)) +
-       (duration ? std::max(duration->high, duration->low) : DefaultHigh(ParamGrainDuration))) /
-      1000.0;
-  double passes = 1.0;
-  const double f = feedback ? feedback->low : 0.0;
-  if (f > 0.0) {
-    // Each pass through the delay line keeps f / (1 + f) of the grains' level.
-    passes += std::ceil(std::log(0.01) / std::log(f / (1.0 + f)));
-  }
-  return std::min(60.0, pass * passes);
+  return host::TailSeconds(delay ? delay->high : DefaultHigh(ParamInputDelayRange),
+                           duration ? duration->low : DefaultLow(ParamGrainDuration),
+                           duration ? duration->high : DefaultHigh(ParamGrainDuration),
+                           feedback ? feedback->low : 0.0);
 }
 
 RenderResult Render(const RenderJob& job, const RenderOptions& options,
