@@ -1,14 +1,16 @@
-// Lane types for the vectorised elementary functions: a pair of doubles (SSE2 on x86, plain
-// scalar code elsewhere) and, for the AVX2 build, four. Each is a policy with the few
-// operations the kernels need beyond the arithmetic operators of the compiler's vector
-// extension. Selection and the any-lane test use the instructions directly: the generic
-// select between constants would otherwise become one conditional move per lane.
-// Everything here has internal linkage, so builds for different instruction sets never share
-// a definition. Internal to dsp/.
+// Lane policies for the vectorised elementary functions over the lane types of
+// dsp/vector_lanes.h: a pair of doubles (SSE2 on x86, plain scalar code elsewhere) and, for the
+// AVX2 build, four. Each policy adds the few operations the kernels need beyond the arithmetic
+// operators of the compiler's vector extension. Selection and the any-lane test use the
+// instructions directly: the generic select between constants would otherwise become one
+// conditional move per lane. Everything here has internal linkage, so builds for different
+// instruction sets never share a definition. Internal to dsp/.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "dsp/vector_lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,8 +33,8 @@ namespace {
 struct Pair {
   static constexpr int kCount = 2;
   static constexpr bool kFusedMultiplyAdd = false;
-  typedef double Doubles __attribute__((vector_size(16)));
-  typedef int64_t Bits __attribute__((vector_size(16)));
+  typedef vectors::Pair Doubles;
+  typedef vectors::PairBits Bits;
 
   // a b + c and c - a b, rounded twice.
   SPARVELUNE_INLINE static Doubles MulAdd(Doubles a, Doubles b, Doubles c) { return a * b + c; }
@@ -68,8 +70,8 @@ struct Pair {
 #if defined(__AVX2__)
 struct Quad {
   static constexpr int kCount = 4;
-  typedef double Doubles __attribute__((vector_size(32)));
-  typedef int64_t Bits __attribute__((vector_size(32)));
+  typedef vectors::Quad Doubles;
+  typedef vectors::QuadBits Bits;
 
   // a b + c and c - a b: rounded once where the file is compiled with FMA, else twice.
 #if defined(__FMA__)

@@ -77,11 +77,11 @@ class OwnedArray {
   // Frees an array from either factory the way it was allocated.
   struct Free {
     bool onPage = false;
-    void operator()(T* items) const noexcept {
+    void operator()(T* array) const noexcept {
       if (onPage) {
-        ::operator delete(static_cast<void*>(items), kPage);
+        ::operator delete(static_cast<void*>(array), kPage);
       } else {
-        delete[] items;
+        delete[] array;
       }
     }
   };

@@ -4,6 +4,7 @@
 
 #if SPARVELUNE_KERNELS_AVX2
 
+#include "dsp/vector_lanes.h"
 #include "engine/float64_pin_kernel.h"
 
 // Vector arguments of these inlined helpers never cross an interface.
@@ -13,9 +14,7 @@
 
 namespace sparvelune {
 
-namespace {
-typedef double Quad __attribute__((vector_size(32)));
-}  // namespace
+using vectors::Quad;
 
 void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count,
                      double* to) noexcept {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dsp/kernel_choice.h"
+#include "dsp/vector_lanes.h"
 #include "engine/envelope_kernel.h"
 #include "engine/sizes.h"
 
@@ -55,8 +56,7 @@ void GrainEnvelope::ApplyScaled(const double* source, double scale, double* samp
   }
 #endif
   // Two doubles (an SSE2 register on x86).
-  typedef double Pair __attribute__((vector_size(16)));
-  envelope::ShapeScaled<Pair>(shape, source, scale, samples, from, to);
+  envelope::ShapeScaled<vectors::Pair>(shape, source, scale, samples, from, to);
 }
 
 void ApplyGrainEnvelope(double* samples, int32_t length, double sustain, double attackRelease,

@@ -4,6 +4,7 @@
 
 #if SPARVELUNE_KERNELS_AVX2
 
+#include "dsp/vector_lanes.h"
 #include "engine/envelope_kernel.h"
 
 // Vector arguments of these inlined helpers never cross an interface.
@@ -15,8 +16,7 @@ namespace sparvelune {
 
 void ShapeScaledAvx2(const EnvelopeShape& shape, const double* source, double scale,
                      double* samples, int32_t from, int32_t to) noexcept {
-  typedef double Quad __attribute__((vector_size(32)));
-  envelope::ShapeScaled<Quad>(shape, source, scale, samples, from, to);
+  envelope::ShapeScaled<vectors::Quad>(shape, source, scale, samples, from, to);
 }
 
 }  // namespace sparvelune

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "dsp/kernel_choice.h"
+#include "dsp/vector_lanes.h"
 #include "engine/mix_kernel.h"
 #include "engine/plug_in.h"
 
@@ -16,8 +17,7 @@ void MixRun(const VoiceMix* voices, int32_t count, bool first, double* left, dou
   }
 #endif
   // Two doubles (an SSE2 register on x86).
-  typedef double Pair __attribute__((vector_size(16)));
-  mix::Run<Pair>(voices, count, first, left, right, from, to);
+  mix::Run<vectors::Pair>(voices, count, first, left, right, from, to);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #if SPARVELUNE_KERNELS_AVX2
 
+#include "dsp/vector_lanes.h"
 #include "engine/mix_kernel.h"
 
 // Vector arguments of these inlined helpers never cross an interface.
@@ -15,8 +16,7 @@ namespace sparvelune {
 
 void MixRunAvx2(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
                 int32_t from, int32_t to) noexcept {
-  typedef double Quad __attribute__((vector_size(32)));
-  mix::Run<Quad>(voices, count, first, left, right, from, to);
+  mix::Run<vectors::Quad>(voices, count, first, left, right, from, to);
 }
 
 }  // namespace sparvelune

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/kernel_choice.h"
+#include "dsp/vector_lanes.h"
 #include "engine/denormal_guard.h"
 #include "engine/float64_pin_kernel.h"
 #include "engine/line_sample.h"
@@ -62,7 +63,7 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
 }
 
 // Two doubles (an SSE2 register on x86).
-typedef double Pair __attribute__((vector_size(16)));
+using vectors::Pair;
 
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;

@@ -25,6 +25,7 @@
 #endif
 
 #include "dsp/kernel_choice.h"
+#include "dsp/vector_lanes.h"
 #include "pitch/unit_ratio_kernel.h"
 
 namespace sparvelune {
@@ -45,10 +46,9 @@ void UnitRatioHop(const double* window, double* history, int32_t start, const do
     return;
   }
 #endif
-  // Two doubles, an even and an odd sample (an SSE2 register on x86).
-  typedef double Pair __attribute__((vector_size(16)));
-  unit_ratio::Hop<Pair>(window, history, start, in, inCount, inScale, outputGain, frames, hopOut,
-                        outputCount);
+  // Two doubles, an even and an odd sample.
+  unit_ratio::Hop<vectors::Pair>(window, history, start, in, inCount, inScale, outputGain, frames,
+                                 hopOut, outputCount);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #if SPARVELUNE_KERNELS_AVX2
 
+#include "dsp/vector_lanes.h"
 #include "pitch/unit_ratio_kernel.h"
 
 // Vector arguments of these inlined helpers never cross an interface.
@@ -16,9 +17,8 @@ namespace sparvelune {
 void UnitRatioHopAvx2(const double* window, double* history, int32_t start, const double* in,
                       int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
                       double* hopOut, int32_t outputCount) noexcept {
-  typedef double Quad __attribute__((vector_size(32)));
-  unit_ratio::Hop<Quad>(window, history, start, in, inCount, inScale, outputGain, frames, hopOut,
-                        outputCount);
+  unit_ratio::Hop<vectors::Quad>(window, history, start, in, inCount, inScale, outputGain, frames,
+                                 hopOut, outputCount);
 }
 
 }  // namespace sparvelune

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "dsp/vector_lanes.h"
 #include "engine/float64_pin_kernel.h"
 
 namespace sparvelune {
@@ -146,7 +147,7 @@ TEST(SampleFormatPins, APinWithoutDataOrKnownFormatHasNoSamples) {
 // as its own scalar conversion gives it, bit for bit, in the vector part and in the tail, from
 // pins at any address.
 TEST(Float64Pins, VectorsOfSamplesGiveEachSamplesConversion) {
-  typedef double Pair __attribute__((vector_size(16)));
+  using vectors::Pair;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const double largest = std::numeric_limits<double>::max();
