@@ -38,7 +38,7 @@ Component::Component(const ClassInfo& classInfo)
 Component::~Component() { ReleaseHostObjects(); }
 
 v3_result Component::QueryInterface(const v3_tuid iid, void** obj) noexcept {
-  if (obj == nullptr) return V3_INVALID_ARG;
+  if (obj == nullptr) return kInvalidArgument;
   void* face = nullptr;
   if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_base_iid) ||
       v3_tuid_match(iid, v3_component_iid)) {
@@ -55,9 +55,9 @@ v3_result Component::QueryInterface(const v3_tuid iid, void** obj) noexcept {
     face = &timerFace;
   }
   *obj = face;
-  if (face == nullptr) return V3_NO_INTERFACE;
+  if (face == nullptr) return kNoInterface;
   Ref();
-  return V3_OK;
+  return kResultOk;
 }
 
 uint32_t Component::Ref() noexcept { return references.fetch_add(1) + 1; }
@@ -76,14 +76,14 @@ void Component::ShowValues(const host::ValueSet& values) noexcept {
 
 v3_result Component::Initialize(v3_funknown** context) noexcept {
   // The host may initialise the component and then the controller, which is the same object.
-  if (initialized) return V3_OK;
+  if (initialized) return kResultOk;
   initialized = true;
   if (context != nullptr && *context != nullptr) {
     hostContext = context;
     (*context)->ref(context);
     timerRunning.store(timer.Start(hostContext, reinterpret_cast<v3_timer_handler**>(&timerFace)));
   }
-  return V3_OK;
+  return kResultOk;
 }
 
 void Component::ReleaseHostObjects() noexcept {
@@ -97,7 +97,7 @@ v3_result Component::Terminate() noexcept {
   if (activated) SetActive(false);
   ReleaseHostObjects();
   initialized = false;
-  return V3_OK;
+  return kResultOk;
 }
 
 int32_t Component::BusCount(int32_t media, int32_t direction) const noexcept {
@@ -108,7 +108,7 @@ v3_result Component::BusInfo(int32_t media, int32_t direction, int32_t index,
                              v3_bus_info* info) const {
   if (info == nullptr || media != V3_AUDIO || index != 0 ||
       (direction != V3_INPUT && direction != V3_OUTPUT)) {
-    return V3_INVALID_ARG;
+    return kInvalidArgument;
   }
   *info = v3_bus_info{};
   info->media_type = V3_AUDIO;
@@ -117,23 +117,23 @@ v3_result Component::BusInfo(int32_t media, int32_t direction, int32_t index,
   CopyTo16(direction == V3_INPUT ? "Input" : "Output", info->bus_name, std::size(info->bus_name));
   info->bus_type = V3_MAIN;
   info->flags = V3_DEFAULT_ACTIVE;
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::ActivateBus(int32_t media, int32_t direction, int32_t index,
                                  v3_bool state) noexcept {
   if (media != V3_AUDIO || index != 0 || (direction != V3_INPUT && direction != V3_OUTPUT)) {
-    return V3_INVALID_ARG;
+    return kInvalidArgument;
   }
   busActive[direction == V3_INPUT ? 0 : 1] = state != 0;
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::SetActive(bool state) noexcept {
   if (!state) {
     if (activated) core.Release();
     activated = false;
-    return V3_OK;
+    return kResultOk;
   }
   if (!timerRunning.load()) {
     // A host may offer its run loop through the component handler only.
@@ -146,10 +146,10 @@ v3_result Component::SetActive(bool state) noexcept {
     core.Prepare(sampleRate, largestBlock);
   } catch (...) {
     activated = false;  // the core stays inactive: process writes silence
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
   activated = true;
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::SetState(v3_bstream** stream) noexcept {
@@ -157,20 +157,20 @@ v3_result Component::SetState(v3_bstream** stream) noexcept {
     if (!core.LoadState([stream](void* buffer, uint64_t size) {
           return ReadSome(stream, buffer, size);
         })) {
-      return V3_FALSE;
+      return kResultFalse;
     }
   } catch (...) {
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
   ShowValues(core.Values());
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::GetState(v3_bstream** stream) noexcept {
   try {
-    return WriteAll(stream, core.SaveState()) ? V3_OK : V3_FALSE;
+    return WriteAll(stream, core.SaveState()) ? kResultOk : kResultFalse;
   } catch (...) {
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
 }
 
@@ -183,36 +183,36 @@ v3_result Component::SetBusArrangements(const v3_speaker_arrangement* inputs, in
   const v3_speaker_arrangement input = kind.inputChannels == 2 ? kStereo : kMono;
   if (activated || inputCount != 1 || outputCount != 1 || inputs == nullptr ||
       outputs == nullptr || inputs[0] != input || outputs[0] != kStereo) {
-    return V3_FALSE;
+    return kResultFalse;
   }
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::BusArrangement(int32_t direction, int32_t index,
                                     v3_speaker_arrangement* arrangement) const noexcept {
   if (arrangement == nullptr || index != 0 || (direction != V3_INPUT && direction != V3_OUTPUT)) {
-    return V3_INVALID_ARG;
+    return kInvalidArgument;
   }
   *arrangement = direction == V3_OUTPUT || kind.inputChannels == 2 ? kStereo : kMono;
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::SetupProcessing(const v3_process_setup* setup) noexcept {
-  if (setup == nullptr) return V3_INVALID_ARG;
-  if (activated) return V3_FALSE;  // only while inactive
+  if (setup == nullptr) return kInvalidArgument;
+  if (activated) return kResultFalse;  // only while inactive
   if (!(setup->sample_rate >= 1.0 && setup->sample_rate <= 16.0e6) || setup->max_block_size <= 0 ||
       (setup->symbolic_sample_size != V3_SAMPLE_32 &&
        setup->symbolic_sample_size != V3_SAMPLE_64)) {
-    return V3_INVALID_ARG;
+    return kInvalidArgument;
   }
   sampleRate = setup->sample_rate;
   largestBlock = static_cast<uint32_t>(setup->max_block_size);
   offline.store(setup->process_mode == V3_OFFLINE);
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::Process(v3_process_data* data) noexcept {
-  if (data == nullptr) return V3_INVALID_ARG;
+  if (data == nullptr) return kInvalidArgument;
   const uint32_t frames = data->nframes > 0 ? static_cast<uint32_t>(data->nframes) : 0;
   changes.Merge(data->input_params, frames);
   for (uint32_t i = 0; i < changes.size(); ++i) {
@@ -251,7 +251,7 @@ v3_result Component::Process(v3_process_data* data) noexcept {
     core.SetValue(changes.overflow(i).position, changes.overflow(i).value);
     shown[changes.overflow(i).position].store(changes.overflow(i).value);
   }
-  return core.active() ? V3_OK : V3_NOT_INITIALIZED;
+  return core.active() ? kResultOk : kNotInitialized;
 }
 
 uint32_t Component::TailSamples() const noexcept {
@@ -287,8 +287,8 @@ const v3_component_cpp Component::kComponentTable = {
      [](void* self) -> v3_result { return Of<v3_component_cpp>(self)->Terminate(); }},
     {
         // The controller is this object: there is no class of its own to create.
-        [](void*, v3_tuid) -> v3_result { return V3_FALSE; },
-        [](void*, int32_t) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        [](void*, v3_tuid) -> v3_result { return kResultFalse; },
+        [](void*, int32_t) -> v3_result { return kNotImplemented; },
         [](void* self, int32_t media, int32_t direction) -> int32_t {
           return Of<v3_component_cpp>(self)->BusCount(media, direction);
         },
@@ -296,7 +296,7 @@ const v3_component_cpp Component::kComponentTable = {
            v3_bus_info* info) -> v3_result {
           return Of<v3_component_cpp>(self)->BusInfo(media, direction, index, info);
         },
-        [](void*, v3_routing_info*, v3_routing_info*) -> v3_result { return V3_FALSE; },
+        [](void*, v3_routing_info*, v3_routing_info*) -> v3_result { return kResultFalse; },
         [](void* self, int32_t media, int32_t direction, int32_t index,
            v3_bool state) -> v3_result {
           return Of<v3_component_cpp>(self)->ActivateBus(media, direction, index, state);
@@ -326,13 +326,13 @@ const v3_audio_processor_cpp Component::kProcessorTable = {
           return Of<v3_audio_processor_cpp>(self)->BusArrangement(direction, index, arrangement);
         },
         [](void*, int32_t size) -> v3_result {
-          return size == V3_SAMPLE_32 || size == V3_SAMPLE_64 ? V3_OK : V3_FALSE;
+          return size == V3_SAMPLE_32 || size == V3_SAMPLE_64 ? kResultOk : kResultFalse;
         },
         [](void*) -> uint32_t { return 0; },  // no latency
         [](void* self, v3_process_setup* setup) -> v3_result {
           return Of<v3_audio_processor_cpp>(self)->SetupProcessing(setup);
         },
-        [](void*, v3_bool) -> v3_result { return V3_OK; },
+        [](void*, v3_bool) -> v3_result { return kResultOk; },
         [](void* self, v3_process_data* data) -> v3_result {
           return Of<v3_audio_processor_cpp>(self)->Process(data);
         },

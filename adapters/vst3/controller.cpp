@@ -35,17 +35,17 @@ v3_result Component::SetComponentState(v3_bstream** stream) noexcept {
     const host::StateReader read = [stream](void* buffer, uint64_t size) {
       return ReadSome(stream, buffer, size);
     };
-    if (!host::DecodeState(read, values)) return V3_FALSE;
+    if (!host::DecodeState(read, values)) return kResultFalse;
   } catch (...) {
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
   ShowValues(values);
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::ParameterInfo(int32_t index, v3_param_info* info) const noexcept {
   if (info == nullptr || index < 0 || static_cast<size_t>(index) >= host::kValues.size()) {
-    return V3_INVALID_ARG;
+    return kInvalidArgument;
   }
   const host::ValueInfo& value = host::kValues[static_cast<size_t>(index)];
   *info = v3_param_info{};
@@ -55,7 +55,7 @@ v3_result Component::ParameterInfo(int32_t index, v3_param_info* info) const noe
     CopyTo16(name, info->title, std::size(info->title));
     CopyTo16(name, info->short_title, std::size(info->short_title));
   } catch (...) {
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
   CopyTo16(value.unit, info->units, std::size(info->units));
   // A count too large for the interface's steps (the seed) is offered as continuous: its
@@ -65,33 +65,33 @@ v3_result Component::ParameterInfo(int32_t index, v3_param_info* info) const noe
   info->default_normalised_value = host::ToNormalised(value, value.defaultValue);
   info->unit_id = 0;  // the root unit
   info->flags = Flags(value);
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::StringForValue(v3_param_id id, double normalised,
                                     int16_t* text) const noexcept {
   const host::ValueInfo* value = Find(id);
-  if (value == nullptr || text == nullptr) return V3_INVALID_ARG;
+  if (value == nullptr || text == nullptr) return kInvalidArgument;
   try {
     CopyTo16(host::ValueToText(*value, host::FromNormalised(*value, normalised)), text, 128);
   } catch (...) {
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::ValueForString(v3_param_id id, const int16_t* text,
                                     double* normalised) const noexcept {
   const host::ValueInfo* value = Find(id);
-  if (value == nullptr || text == nullptr || normalised == nullptr) return V3_INVALID_ARG;
+  if (value == nullptr || text == nullptr || normalised == nullptr) return kInvalidArgument;
   double plain = 0.0;
   try {
-    if (!host::TextToValue(*value, From16(text, 128).c_str(), &plain)) return V3_FALSE;
+    if (!host::TextToValue(*value, From16(text, 128).c_str(), &plain)) return kResultFalse;
   } catch (...) {
-    return V3_NOMEM;
+    return kOutOfMemory;
   }
   *normalised = host::ToNormalised(*value, plain);
-  return V3_OK;
+  return kResultOk;
 }
 
 double Component::NormalisedToPlain(v3_param_id id, double normalised) const noexcept {
@@ -113,20 +113,20 @@ double Component::Normalised(v3_param_id id) const noexcept {
 
 v3_result Component::SetNormalised(v3_param_id id, double normalised) noexcept {
   const int32_t position = host::PositionOfId(id);
-  if (position < 0) return V3_INVALID_ARG;
+  if (position < 0) return kInvalidArgument;
   const auto i = static_cast<size_t>(position);
   shown[i].store(host::FromNormalised(host::kValues[i], normalised), std::memory_order_relaxed);
-  return V3_OK;
+  return kResultOk;
 }
 
 v3_result Component::SetComponentHandler(v3_component_handler** handler) noexcept {
-  if (handler == componentHandler) return V3_OK;
+  if (handler == componentHandler) return kResultOk;
   if (handler != nullptr) reinterpret_cast<v3_funknown*>(*handler)->ref(handler);
   if (componentHandler != nullptr) {
     reinterpret_cast<v3_funknown*>(*componentHandler)->unref(componentHandler);
   }
   componentHandler = handler;
-  return V3_OK;
+  return kResultOk;
 }
 
 const v3_edit_controller_cpp Component::kControllerTable = {
@@ -140,8 +140,8 @@ const v3_edit_controller_cpp Component::kControllerTable = {
           return Of<v3_edit_controller_cpp>(self)->SetComponentState(stream);
         },
         // Everything lives in the component's state: the controller has none of its own.
-        [](void*, v3_bstream**) -> v3_result { return V3_OK; },
-        [](void*, v3_bstream**) -> v3_result { return V3_OK; },
+        [](void*, v3_bstream**) -> v3_result { return kResultOk; },
+        [](void*, v3_bstream**) -> v3_result { return kResultOk; },
         [](void*) -> int32_t { return static_cast<int32_t>(host::kValues.size()); },
         [](void* self, int32_t index, v3_param_info* info) -> v3_result {
           return Of<v3_edit_controller_cpp>(self)->ParameterInfo(index, info);
@@ -177,30 +177,30 @@ const v3_unit_information_cpp Component::kUnitTable = {
     {
         [](void*) -> int32_t { return 1; },
         [](void*, int32_t index, v3_unit_info* info) -> v3_result {
-          if (index != 0 || info == nullptr) return V3_INVALID_ARG;
+          if (index != 0 || info == nullptr) return kInvalidArgument;
           *info = v3_unit_info{};
           info->id = 0;
           info->parent_unit_id = -1;
           CopyTo16("Root", info->name, std::size(info->name));
           info->program_list_id = -1;
-          return V3_OK;
+          return kResultOk;
         },
         [](void*) -> int32_t { return 0; },
-        [](void*, int32_t, v3_program_list_info*) -> v3_result { return V3_INVALID_ARG; },
-        [](void*, int32_t, int32_t, v3_str_128) -> v3_result { return V3_INVALID_ARG; },
+        [](void*, int32_t, v3_program_list_info*) -> v3_result { return kInvalidArgument; },
+        [](void*, int32_t, int32_t, v3_str_128) -> v3_result { return kInvalidArgument; },
         [](void*, int32_t, int32_t, const char*, v3_str_128) -> v3_result {
-          return V3_NOT_IMPLEMENTED;
+          return kNotImplemented;
         },
-        [](void*, int32_t, int32_t) -> v3_result { return V3_FALSE; },
-        [](void*, int32_t, int32_t, int16_t, v3_str_128) -> v3_result { return V3_FALSE; },
+        [](void*, int32_t, int32_t) -> v3_result { return kResultFalse; },
+        [](void*, int32_t, int32_t, int16_t, v3_str_128) -> v3_result { return kResultFalse; },
         [](void*) -> int32_t { return 0; },
-        [](void*, int32_t id) -> v3_result { return id == 0 ? V3_OK : V3_INVALID_ARG; },
+        [](void*, int32_t id) -> v3_result { return id == 0 ? kResultOk : kInvalidArgument; },
         [](void*, int32_t, int32_t, int32_t, int32_t, int32_t* unit) -> v3_result {
-          if (unit == nullptr) return V3_INVALID_ARG;
+          if (unit == nullptr) return kInvalidArgument;
           *unit = 0;
-          return V3_OK;
+          return kResultOk;
         },
-        [](void*, int32_t, int32_t, v3_bstream**) -> v3_result { return V3_NOT_IMPLEMENTED; },
+        [](void*, int32_t, int32_t, v3_bstream**) -> v3_result { return kNotImplemented; },
     },
 };
 

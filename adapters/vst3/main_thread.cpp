@@ -17,10 +17,10 @@ struct Running {
   UINT_PTR id;
   v3_timer_handler** handler;
 };
-std::array<Running, 256> running{};
+std::array<Running, 256> runningTimers{};
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-  for (const Running& timer : running) {
+  for (const Running& timer : runningTimers) {
     if (timer.id == id && timer.handler != nullptr) {
       reinterpret_cast<v3_timer_handler_cpp*>(*timer.handler)->timer.on_timer(timer.handler);
       return;
@@ -32,7 +32,7 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
 
 bool MainThreadTimer::Start(v3_funknown**, v3_timer_handler** handler) noexcept {
   if (id != 0) return true;
-  for (Running& slot : running) {
+  for (Running& slot : runningTimers) {
     if (slot.id != 0) continue;
     const UINT_PTR made = SetTimer(nullptr, 0, kTimerPeriodMs, &Tick);
     if (made == 0) return false;
@@ -47,7 +47,7 @@ bool MainThreadTimer::Start(v3_funknown**, v3_timer_handler** handler) noexcept 
 void MainThreadTimer::Stop() noexcept {
   if (id == 0) return;
   KillTimer(nullptr, id);
-  for (Running& slot : running) {
+  for (Running& slot : runningTimers) {
     if (slot.id == id) slot = {};
   }
   id = 0;
@@ -63,12 +63,12 @@ bool MainThreadTimer::Start(v3_funknown** source, v3_timer_handler** handler) no
   if (source == nullptr || *source == nullptr || handler == nullptr) return false;
   v3_run_loop** found = nullptr;
   if ((*source)->query_interface(source, v3_run_loop_iid, reinterpret_cast<void**>(&found)) !=
-          V3_OK ||
+          kResultOk ||
       found == nullptr) {
     return false;
   }
   auto* table = reinterpret_cast<v3_run_loop_cpp*>(*found);
-  if (table->loop.register_timer(found, handler, kTimerPeriodMs) != V3_OK) {
+  if (table->loop.register_timer(found, handler, kTimerPeriodMs) != kResultOk) {
     table->unref(found);
     return false;
   }

@@ -18,7 +18,7 @@ bool WriteAll(v3_bstream** stream, const std::vector<uint8_t>& bytes) noexcept {
     const auto ask = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, INT32_MAX));
     int32_t wrote = 0;
     auto* data = const_cast<uint8_t*>(bytes.data() + done);  // the interface takes void*
-    if (Table(stream)->stream.write(stream, data, ask, &wrote) != V3_OK || wrote <= 0) return false;
+    if (Table(stream)->stream.write(stream, data, ask, &wrote) != kResultOk || wrote <= 0) return false;
     done += static_cast<size_t>(std::min(wrote, ask));
   }
   return true;
@@ -28,7 +28,7 @@ int64_t ReadSome(v3_bstream** stream, void* buffer, uint64_t size) noexcept {
   if (stream == nullptr || *stream == nullptr) return -1;
   const auto ask = static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX));
   int32_t got = 0;
-  if (Table(stream)->stream.read(stream, buffer, ask, &got) != V3_OK) return -1;
+  if (Table(stream)->stream.read(stream, buffer, ask, &got) != kResultOk) return -1;
   if (got < 0 || got > ask) return -1;
   return got;
 }

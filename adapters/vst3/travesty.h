@@ -25,3 +25,16 @@ struct v3_bstream_cpp : v3_funknown {
 struct v3_component_handler_cpp : v3_funknown {
   v3_component_handler handler;
 };
+
+// The result codes as v3_result: on Windows the headers' enumerators are COM's HRESULTs, which
+// do not fit the enumeration's int without a conversion.
+namespace sparvelune::vst3 {
+inline constexpr v3_result kResultOk = V3_OK;
+inline constexpr v3_result kResultFalse = V3_FALSE;
+inline constexpr v3_result kNoInterface = static_cast<v3_result>(V3_NO_INTERFACE);
+inline constexpr v3_result kInvalidArgument = static_cast<v3_result>(V3_INVALID_ARG);
+inline constexpr v3_result kNotImplemented = static_cast<v3_result>(V3_NOT_IMPLEMENTED);
+inline constexpr v3_result kInternalError = static_cast<v3_result>(V3_INTERNAL_ERR);
+inline constexpr v3_result kNotInitialized = static_cast<v3_result>(V3_NOT_INITIALIZED);
+inline constexpr v3_result kOutOfMemory = static_cast<v3_result>(V3_NOMEM);
+}  // namespace sparvelune::vst3
