@@ -18,7 +18,8 @@ inline double TailSeconds(double delayHighMs, double durationLowMs, double durat
   double passes = 1.0;
   if (feedback > 0.0) passes += std::ceil(std::log(0.01) / std::log(feedback / (1.0 + feedback)));
   const double seconds = pass * passes;
-  return std::isfinite(seconds) ? std::clamp(seconds, 0.0, kLongestTailSeconds) : kLongestTailSeconds;
+  return std::isfinite(seconds) ? std::clamp(seconds, 0.0, kLongestTailSeconds)
+                                : kLongestTailSeconds;
 }
 
 }  // namespace sparvelune::host

@@ -23,10 +23,10 @@ inline constexpr const char* kSubCategories = "Fx|Delay|Pitch Shift";
 // The interface version the classes are written against.
 inline constexpr const char* kInterfaceVersion = "VST 3.7.2";
 
-inline constexpr ClassInfo kMonoClass = {
-    V3_ID(0xA533033F, 0x65F642E9, 0xB687114D, 0xC727F66F), "Sparvelune", 1};
-inline constexpr ClassInfo kStereoClass = {
-    V3_ID(0x14FC8E01, 0x894F485F, 0x8AFA668B, 0x1A83E2BD), "Sparvelune Stereo", 2};
+inline constexpr ClassInfo kMonoClass = {V3_ID(0xA533033F, 0x65F642E9, 0xB687114D, 0xC727F66F),
+                                         "Sparvelune", 1};
+inline constexpr ClassInfo kStereoClass = {V3_ID(0x14FC8E01, 0x894F485F, 0x8AFA668B, 0x1A83E2BD),
+                                           "Sparvelune Stereo", 2};
 inline constexpr const ClassInfo* kClasses[] = {&kMonoClass, &kStereoClass};
 inline constexpr int32_t kClassCount = 2;
 

@@ -154,9 +154,8 @@ v3_result Component::SetActive(bool state) noexcept {
 
 v3_result Component::SetState(v3_bstream** stream) noexcept {
   try {
-    if (!core.LoadState([stream](void* buffer, uint64_t size) {
-          return ReadSome(stream, buffer, size);
-        })) {
+    if (!core.LoadState(
+            [stream](void* buffer, uint64_t size) { return ReadSome(stream, buffer, size); })) {
       return kResultFalse;
     }
   } catch (...) {
@@ -181,8 +180,8 @@ v3_result Component::SetBusArrangements(const v3_speaker_arrangement* inputs, in
                                         int32_t outputCount) noexcept {
   // One arrangement per class: its own input, stereo out. The host keeps it when we refuse.
   const v3_speaker_arrangement input = kind.inputChannels == 2 ? kStereo : kMono;
-  if (activated || inputCount != 1 || outputCount != 1 || inputs == nullptr ||
-      outputs == nullptr || inputs[0] != input || outputs[0] != kStereo) {
+  if (activated || inputCount != 1 || outputCount != 1 || inputs == nullptr || outputs == nullptr ||
+      inputs[0] != input || outputs[0] != kStereo) {
     return kResultFalse;
   }
   return kResultOk;
@@ -231,10 +230,10 @@ v3_result Component::Process(v3_process_data* data) noexcept {
     } else {
       block.input32 = in.channel_buffers_32;
     }
-    if (in.channel_buffers_32 != nullptr) block.inputChannels = static_cast<uint32_t>(in.num_channels);
+    if (in.channel_buffers_32 != nullptr)
+      block.inputChannels = static_cast<uint32_t>(in.num_channels);
   }
-  if (data->num_output_buses > 0 && data->outputs != nullptr &&
-      data->outputs[0].num_channels > 0) {
+  if (data->num_output_buses > 0 && data->outputs != nullptr && data->outputs[0].num_channels > 0) {
     v3_audio_bus_buffers& out = data->outputs[0];
     if (wide) {
       block.output64 = out.channel_buffers_64;
@@ -319,7 +318,7 @@ const v3_audio_processor_cpp Component::kProcessorTable = {
         [](void* self, v3_speaker_arrangement* inputs, int32_t inputCount,
            v3_speaker_arrangement* outputs, int32_t outputCount) -> v3_result {
           return Of<v3_audio_processor_cpp>(self)->SetBusArrangements(inputs, inputCount, outputs,
-                                                                     outputCount);
+                                                                      outputCount);
         },
         [](void* self, int32_t direction, int32_t index,
            v3_speaker_arrangement* arrangement) -> v3_result {

@@ -28,7 +28,8 @@ bool ChangeMerger::Load(Cursor& cursor, int32_t floor) noexcept {
     int32_t offset = 0;
     double normalised = 0.0;
     const int32_t index = cursor.next++;
-    if (Table(cursor.queue)->queue.get_point(cursor.queue, index, &offset, &normalised) != kResultOk) {
+    if (Table(cursor.queue)->queue.get_point(cursor.queue, index, &offset, &normalised) !=
+        kResultOk) {
       continue;
     }
     cursor.offset = std::max(offset, floor);

@@ -48,7 +48,7 @@ class ChangeMerger {
     size_t position = 0;  // in host::kValues
     int32_t next = 0;     // the next point to read
     int32_t points = 0;
-    int32_t offset = 0;   // the next point's offset and plain value, while next <= points
+    int32_t offset = 0;  // the next point's offset and plain value, while next <= points
     double value = 0.0;
   };
   bool Load(Cursor& cursor, int32_t floor) noexcept;

@@ -6,9 +6,7 @@
 namespace sparvelune::vst3 {
 namespace {
 
-v3_bstream_cpp* Table(v3_bstream** stream) {
-  return reinterpret_cast<v3_bstream_cpp*>(*stream);
-}
+v3_bstream_cpp* Table(v3_bstream** stream) { return reinterpret_cast<v3_bstream_cpp*>(*stream); }
 
 }  // namespace
 
@@ -18,7 +16,8 @@ bool WriteAll(v3_bstream** stream, const std::vector<uint8_t>& bytes) noexcept {
     const auto ask = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, INT32_MAX));
     int32_t wrote = 0;
     auto* data = const_cast<uint8_t*>(bytes.data() + done);  // the interface takes void*
-    if (Table(stream)->stream.write(stream, data, ask, &wrote) != kResultOk || wrote <= 0) return false;
+    if (Table(stream)->stream.write(stream, data, ask, &wrote) != kResultOk || wrote <= 0)
+      return false;
     done += static_cast<size_t>(std::min(wrote, ask));
   }
   return true;

@@ -72,7 +72,8 @@ Vst3Library::Vst3Library(const std::string& path) {
 #else
   const bool entered = entry != nullptr && entry(handle);
 #endif
-  if (!entered || factoryFunction == nullptr || FindFunction<ExitFunction>(handle, kExitName) == nullptr) {
+  if (!entered || factoryFunction == nullptr ||
+      FindFunction<ExitFunction>(handle, kExitName) == nullptr) {
     CloseLibrary(handle);
     throw std::runtime_error(path + ": no usable entry points");
   }
@@ -242,9 +243,8 @@ ParameterChanges::ParameterChanges() : queues(kQueues) {
     if (index < 0 || index >= c->queueCount) return nullptr;
     return reinterpret_cast<v3_param_value_queue**>(&c->queues[static_cast<size_t>(index)]);
   };
-  changesTable.changes.add_param_data = [](void*, v3_param_id*, int32_t*) -> v3_param_value_queue** {
-    return nullptr;
-  };
+  changesTable.changes.add_param_data = [](void*, v3_param_id*,
+                                           int32_t*) -> v3_param_value_queue** { return nullptr; };
   queueTable.query_interface = [](void* self, const v3_tuid iid, void** obj) -> v3_result {
     if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_param_value_queue_iid)) {
       *obj = self;
@@ -314,7 +314,8 @@ Vst3Instance::Vst3Instance(const Vst3Library& library, Vst3TestHost& host, const
   componentTable()->query_interface(componentObject, v3_edit_controller_iid, &face);
   controllerObject = static_cast<v3_edit_controller**>(face);
   v3_bus_info info{};
-  if (componentTable()->comp.get_bus_info(componentObject, V3_AUDIO, V3_INPUT, 0, &info) == kResultOk) {
+  if (componentTable()->comp.get_bus_info(componentObject, V3_AUDIO, V3_INPUT, 0, &info) ==
+      kResultOk) {
     channelsIn = static_cast<uint32_t>(info.channel_count);
   }
   inputs32.reserve(8);

@@ -29,10 +29,9 @@ constexpr v3_tuid kMonoId = V3_ID(0xA533033F, 0x65F642E9, 0xB687114D, 0xC727F66F
 constexpr v3_tuid kStereoId = V3_ID(0x14FC8E01, 0x894F485F, 0x8AFA668B, 0x1A83E2BD);
 
 // Stable ids, as the README lists them.
-constexpr v3_param_id kBypass = 10, kMute = 20, kDelayLow = 50, kDelayHigh = 51,
-                      kDurationLow = 90, kDurationHigh = 91, kMaxGrains = 100, kFeedback = 120,
-                      kMix = 130, kFreeze = 140, kGrainsPerSecond = 150, kSeed = 1000,
-                      kSync = 2000;
+constexpr v3_param_id kBypass = 10, kMute = 20, kDelayLow = 50, kDelayHigh = 51, kDurationLow = 90,
+                      kDurationHigh = 91, kMaxGrains = 100, kFeedback = 120, kMix = 130,
+                      kFreeze = 140, kGrainsPerSecond = 150, kSeed = 1000, kSync = 2000;
 
 Vst3Library& Library() {
   static Vst3Library library(SPARVELUNE_VST3_FILE);
@@ -81,8 +80,8 @@ std::vector<uint8_t> BusyState(double seed, double mix = 0.5) {
 }
 
 // An active instance of a class with the busy values.
-std::unique_ptr<Vst3Instance> BusyInstance(Vst3TestHost& host, const v3_tuid id,
-                                           double seed = 4242, double mix = 0.5) {
+std::unique_ptr<Vst3Instance> BusyInstance(Vst3TestHost& host, const v3_tuid id, double seed = 4242,
+                                           double mix = 0.5) {
   auto instance = std::make_unique<Vst3Instance>(Library(), host, id);
   EXPECT_EQ(instance->Load(BusyState(seed, mix)), kResultOk);
   EXPECT_EQ(instance->Setup(kRate, kMaxBlock), kResultOk);
@@ -114,8 +113,8 @@ TEST(Vst3Module, ExportsItsEntryPointsAndOffersBothClassesInEveryFactoryVersion)
 #endif
   v3_plugin_factory_cpp* factory = library.table();
   void* face = nullptr;
-  for (const auto* iid : {&v3_plugin_factory_iid, &v3_plugin_factory_2_iid,
-                          &v3_plugin_factory_3_iid}) {
+  for (const auto* iid :
+       {&v3_plugin_factory_iid, &v3_plugin_factory_2_iid, &v3_plugin_factory_3_iid}) {
     ASSERT_EQ(factory->query_interface(library.factory(), *iid, &face), kResultOk);
     EXPECT_EQ(face, library.factory());
   }
@@ -168,13 +167,15 @@ TEST(Vst3Module, OneObjectAnswersForEveryInterfaceWithOneReferenceCount) {
   void* controller = nullptr;
   void* component = nullptr;
   void* again = nullptr;
-  ASSERT_EQ((*processor)->query_interface(processor, v3_edit_controller_iid, &controller), kResultOk);
+  ASSERT_EQ((*processor)->query_interface(processor, v3_edit_controller_iid, &controller),
+            kResultOk);
   ASSERT_EQ((*processor)->query_interface(processor, v3_component_iid, &component), kResultOk);
   auto* controllerObject = static_cast<v3_funknown**>(controller);
-  ASSERT_EQ((*controllerObject)->query_interface(controller, v3_audio_processor_iid, &again), kResultOk);
+  ASSERT_EQ((*controllerObject)->query_interface(controller, v3_audio_processor_iid, &again),
+            kResultOk);
   EXPECT_EQ(again, made);
-  for (const auto* iid : {&v3_unit_information_iid, &v3_process_context_requirements_iid,
-                          &v3_funknown_iid}) {
+  for (const auto* iid :
+       {&v3_unit_information_iid, &v3_process_context_requirements_iid, &v3_funknown_iid}) {
     void* face = nullptr;
     ASSERT_EQ((*processor)->query_interface(processor, *iid, &face), kResultOk);
     (*static_cast<v3_funknown**>(face))->unref(face);
@@ -202,7 +203,8 @@ TEST(Vst3Buses, OneAudioBusEachWayAndOnlyTheClassesOwnArrangement) {
     EXPECT_EQ(component->comp.get_bus_count(instance.component(), V3_AUDIO, V3_OUTPUT), 1);
     EXPECT_EQ(component->comp.get_bus_count(instance.component(), V3_EVENT, V3_INPUT), 0);
     v3_bus_info in{}, out{};
-    ASSERT_EQ(component->comp.get_bus_info(instance.component(), V3_AUDIO, V3_INPUT, 0, &in), kResultOk);
+    ASSERT_EQ(component->comp.get_bus_info(instance.component(), V3_AUDIO, V3_INPUT, 0, &in),
+              kResultOk);
     ASSERT_EQ(component->comp.get_bus_info(instance.component(), V3_AUDIO, V3_OUTPUT, 0, &out),
               kResultOk);
     EXPECT_EQ(in.channel_count, inputs);
@@ -223,10 +225,12 @@ TEST(Vst3Buses, OneAudioBusEachWayAndOnlyTheClassesOwnArrangement) {
       v3_result expected;
     };
     const Case cases[] = {
-        {own, kStereo, 1, 1, kResultOk},      {other, kStereo, 1, 1, kResultFalse},
-        {own, kMono, 1, 1, kResultFalse},     {own, kStereo, 2, 1, kResultFalse},
-        {own, kStereo, 1, 0, kResultFalse},   {own, V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_C, 1, 1,
-                                           kResultFalse},
+        {own, kStereo, 1, 1, kResultOk},
+        {other, kStereo, 1, 1, kResultFalse},
+        {own, kMono, 1, 1, kResultFalse},
+        {own, kStereo, 2, 1, kResultFalse},
+        {own, kStereo, 1, 0, kResultFalse},
+        {own, V3_SPEAKER_L | V3_SPEAKER_R | V3_SPEAKER_C, 1, 1, kResultFalse},
     };
     for (const Case& c : cases) {
       v3_speaker_arrangement ins[2] = {c.in, c.in}, outs[2] = {c.out, c.out};
@@ -234,15 +238,18 @@ TEST(Vst3Buses, OneAudioBusEachWayAndOnlyTheClassesOwnArrangement) {
                                                      c.outCount),
                 c.expected);
       v3_speaker_arrangement now = 0;
-      ASSERT_EQ(processor->proc.get_bus_arrangement(instance.processor(), V3_INPUT, 0, &now), kResultOk);
+      ASSERT_EQ(processor->proc.get_bus_arrangement(instance.processor(), V3_INPUT, 0, &now),
+                kResultOk);
       EXPECT_EQ(now, own);  // a refused arrangement changes nothing
       ASSERT_EQ(processor->proc.get_bus_arrangement(instance.processor(), V3_OUTPUT, 0, &now),
                 kResultOk);
       EXPECT_EQ(now, kStereo);
     }
     EXPECT_EQ(processor->proc.get_latency_samples(instance.processor()), 0u);
-    EXPECT_EQ(processor->proc.can_process_sample_size(instance.processor(), V3_SAMPLE_32), kResultOk);
-    EXPECT_EQ(processor->proc.can_process_sample_size(instance.processor(), V3_SAMPLE_64), kResultOk);
+    EXPECT_EQ(processor->proc.can_process_sample_size(instance.processor(), V3_SAMPLE_32),
+              kResultOk);
+    EXPECT_EQ(processor->proc.can_process_sample_size(instance.processor(), V3_SAMPLE_64),
+              kResultOk);
     // While active, arrangements are not negotiated.
     ASSERT_EQ(instance.Setup(kRate, kMaxBlock), kResultOk);
     ASSERT_EQ(instance.Activate(true), kResultOk);
@@ -260,10 +267,9 @@ TEST(Vst3Parameters, TheValuesOfEveryFormatWithTheirIdsFlagsAndMappings) {
   v3_edit_controller_cpp* controller = instance.controllerTable();
   const int32_t count = controller->ctrl.get_parameter_count(instance.controller());
   ASSERT_EQ(count, 29);  // the effect's 23 values and the seed, then 6 tempo values
-  const std::vector<v3_param_id> ids = {10,   20,   30,   31,   40,   41,   50,   51,
-                                        60,   61,   70,   71,   80,   81,   90,   91,
-                                        100,  110,  120,  130,  140,  150,  1000, 2000,
-                                        2010, 2011, 2020, 2021, 2030};
+  const std::vector<v3_param_id> ids = {10,  20,  30,   31,   40,   41,   50,   51,   60,  61,
+                                        70,  71,  80,   81,   90,   91,   100,  110,  120, 130,
+                                        140, 150, 1000, 2000, 2010, 2011, 2020, 2021, 2030};
   ASSERT_EQ(ids.size(), size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     v3_param_info info{};
@@ -283,8 +289,8 @@ TEST(Vst3Parameters, TheValuesOfEveryFormatWithTheirIdsFlagsAndMappings) {
     // The default shows in the controller, and every value maps there and back.
     EXPECT_DOUBLE_EQ(instance.Normalised(info.param_id), info.default_normalised_value);
     for (const double normalised : {0.0, 0.25, 0.5, 1.0}) {
-      const double plain = controller->ctrl.normalised_parameter_to_plain(instance.controller(),
-                                                                          info.param_id, normalised);
+      const double plain = controller->ctrl.normalised_parameter_to_plain(
+          instance.controller(), info.param_id, normalised);
       const double back = instance.ToNormalised(info.param_id, plain);
       if (info.step_count == 0) {
         EXPECT_NEAR(back, normalised, 1e-12);
@@ -313,8 +319,11 @@ TEST(Vst3Parameters, TextsBothWays) {
     double plain;
     const char* text;
   };
-  const Case cases[] = {{30, -12.0, "-12.0 dB"}, {51, 2000.0, "2000.0 ms"}, {kBypass, 1.0, "on"},
-                        {kSeed, 0.0, "random"},  {kMaxGrains, 10.0, "10"}};
+  const Case cases[] = {{30, -12.0, "-12.0 dB"},
+                        {51, 2000.0, "2000.0 ms"},
+                        {kBypass, 1.0, "on"},
+                        {kSeed, 0.0, "random"},
+                        {kMaxGrains, 10.0, "10"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int16_t text[128] = {};
@@ -440,8 +449,9 @@ double EnergyAfterDelayChange(Vst3TestHost& host, Vst3Instance& instance, bool r
   double energy = 0.0;
   for (size_t start = 0; start + 480 <= input[0].size(); start += 480) {
     const float* inputs[] = {input[0].data() + start};
-    EXPECT_EQ(instance.Process(inputs, left.data(), right.data(), 480, start == 0 ? &changes : nullptr),
-              kResultOk);
+    EXPECT_EQ(
+        instance.Process(inputs, left.data(), right.data(), 480, start == 0 ? &changes : nullptr),
+        kResultOk);
     if (runTimers) host.RunTimers();
     if (start >= 24000) energy += Energy(left, 0, 480) + Energy(right, 0, 480);
   }

@@ -154,8 +154,7 @@ TEST_P(Vst3RenderTest, RendersWhatTheRendererWritesWithTheSameSeed) {
   EXPECT_GT(grains, 1.0);  // panned grains: the channels differ
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPlugIns, Vst3RenderTest,
-                         ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(BothPlugIns, Vst3RenderTest, ::testing::Values(1, 2));
 
 }  // namespace
 }  // namespace sparvelune::testing
