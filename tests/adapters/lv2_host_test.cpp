@@ -123,9 +123,10 @@ TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks
     }
   }
   EXPECT_EQ(allocations, 0u);
-  // Every change that reallocates went to the worker: the two delay changes (the low bound
-  // pulls the grain duration down), the duration's high bound and the two grain counts.
-  EXPECT_EQ(host.scheduledWork(), 5u);
+  // Every change of a value that reallocates went to the worker: the two delay changes (the
+  // low bound pulls the grain duration down), the duration's two bounds (the range settles as
+  // one) and the two grain counts.
+  EXPECT_EQ(host.scheduledWork(), 6u);
 }
 
 // Bypass and mute set before a block reach the effect before that block's Process, at every

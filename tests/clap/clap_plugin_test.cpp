@@ -408,6 +408,7 @@ TEST(ClapProcess, SixtyFourBitBuffersGiveTheUnroundedOutput) {
 
 // Feedback 1 with +24 dB grains runs away: past the largest float the 32-bit outputs would be
 // infinite, and without the delay line's bound the effect's own values would overflow too.
+// Samples beyond the largest float saturate at it rather than going silent.
 TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
   ClapTestHost host;
   ClapInstance instance(Library(), host, "sparvelune");
@@ -448,9 +449,9 @@ TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
       }
     }
   }
-  // Samples beyond the largest float were written as 0. The effect holds its delay line
-  // within a finite bound, so the 64-bit outputs stay finite without going silent.
-  EXPECT_GE(firstSilent32, 0);
+  // The effect holds its delay line within a finite bound, so the 64-bit outputs stay finite
+  // without going silent; the 32-bit ones saturate at the largest float at most.
+  EXPECT_EQ(firstSilent32, -1);
   EXPECT_EQ(firstSilent64, -1);
 }
 
