@@ -265,13 +265,13 @@ uint32_t Component::TailSamples() const noexcept {
 
 bool Component::ScheduleMainThread(void* context) noexcept {
   auto* self = static_cast<Component*>(context);
-  if (self->timerRunning.load(std::memory_order_acquire)) return true;  // the timer takes it
   if (self->offline.load(std::memory_order_relaxed)) {
     // Processing offline, the audio thread is under no deadline: the request is served now.
     self->core.ServiceMainThread();
     return true;
   }
-  return false;  // waits for the next activation
+  // Without a timer the request waits, and the effect plays on, until the next activation.
+  return self->timerRunning.load(std::memory_order_acquire);
 }
 
 void Component::OnTimer() noexcept { core.ServiceMainThread(); }

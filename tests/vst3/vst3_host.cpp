@@ -97,6 +97,7 @@ bool Vst3Library::Exports(const char* name) const {
 // --- The host context --------------------------------------------------------------------------
 
 Vst3TestHost::Vst3TestHost(bool offerRunLoop) : offersRunLoop(offerRunLoop) {
+  timers.reserve(64);  // registering a timer allocates nothing
   applicationTable.query_interface = [](void* self, const v3_tuid iid, void** obj) -> v3_result {
     auto* host = static_cast<Object<v3_host_application_cpp>*>(self)->owner;
     host->Note();
