@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [main|test|soak|qtractor]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
 #   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains,
-#         and qtractor, whose plug-in scanner a CLAP test runs
+#         qtractor, whose plug-in scanner a CLAP test runs, and Ardour, which a VST3 step runs
 #   soak  main plus a real LV2 host and JACK for scripts/jalv-soak.sh (not needed by CI)
 #   qtractor  test plus JACK, Xvfb and xdotool for scripts/qtractor-clap-smoke.sh (not in CI)
 set -euo pipefail
@@ -21,7 +21,7 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
-  qtractor
+  qtractor ardour
 )
 
 soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)
