@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/note_values.h"
 #include "host/plugin_state.h"
 #include "host/plugin_values.h"
 #include "support/counting_allocator.h"
@@ -433,6 +434,60 @@ TEST(Vst3Process, TailFollowsDelayDurationAndFeedback) {
   const float* inputs[] = {input.data()};
   ASSERT_EQ(instance.Process(inputs, left.data(), right.data(), 64, &changes), kResultOk);
   EXPECT_EQ(tail(), uint32_t(std::ceil(2.05 * 6 * kRate)));
+}
+
+// The first sample of the left output above silence, or the length.
+size_t Onset(const std::vector<float>& samples) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (std::fabs(samples[i]) > 1e-6f) return i;
+  }
+  return samples.size();
+}
+
+TEST(Vst3Process, TheProcessContextsTempoDrivesSyncedDelays) {
+  // The delay synced to a quarter note, no dry signal: the first grains come a beat after the
+  // input starts, so twice as early at 240 BPM as at 120 (which is also the tempo without a
+  // context). The change of tempo settles like any value that reallocates.
+  const auto onset = [](double bpm, bool withContext) {
+    Vst3TestHost host;
+    Vst3Instance instance(Library(), host, kMonoId);
+    host::ValueSet values = host::DefaultValueSet();
+    const auto set = [&values](v3_param_id id, double value) {
+      values[static_cast<size_t>(host::PositionOfId(id))] = value;
+    };
+    const double quarter = host::FindNoteValue("1/4");
+    set(kSync, 1.0);
+    set(2010, quarter);
+    set(2011, quarter);
+    set(kGrainsPerSecond, 400.0);
+    set(kDurationLow, 10.0);
+    set(kDurationHigh, 10.0);
+    set(kSeed, 11.0);
+    EXPECT_EQ(instance.Load(host::EncodeState(values)), kResultOk);
+    EXPECT_EQ(instance.Setup(kRate, 480), kResultOk);
+    EXPECT_EQ(instance.Activate(true), kResultOk);
+    v3_process_context context{};
+    context.state = V3_PROCESS_CTX_TEMPO_VALID;
+    context.sample_rate = kRate;
+    context.bpm = bpm;
+    const std::vector<float> input = TestSignal(48000);
+    std::vector<float> left(48000), right(48000);
+    for (size_t start = 0; start < input.size(); start += 480) {
+      const float* inputs[] = {input.data() + start};
+      instance.Process(inputs, left.data() + start, right.data() + start, 480, nullptr,
+                       withContext ? &context : nullptr);
+      host.RunTimers();
+    }
+    return Onset(left);
+  };
+  const size_t at120 = onset(120.0, true), at240 = onset(240.0, true);
+  EXPECT_EQ(onset(60.0, false), at120);
+  // A beat less the pitch shifter's spread before a grain (1024 samples) ...
+  EXPECT_GT(at120, size_t(0.45 * kRate));
+  EXPECT_LT(at120, size_t(0.5 * kRate));
+  // ... and, at 240 BPM, a quarter second once the new tempo has settled (80 ms and a timer).
+  EXPECT_GT(at240, size_t(0.2 * kRate));
+  EXPECT_LT(at240, size_t(0.4 * kRate));
 }
 
 // --- Values that reallocate --------------------------------------------------------------------
