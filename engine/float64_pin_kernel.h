@@ -18,14 +18,15 @@ namespace sparvelune {
 
 // How a run of 64-bit float input samples enters the engine.
 enum class Float64Input : uint8_t {
-  LineSample,   // ToLineSample: the delay line
+  LineSample,   // ToLineSample at the line's limit: the delay line
   FiniteOrZero  // the dry path
 };
 
-// to[i] = the conversion of sample offset + i of data, for i = 0 .. count - 1 (and the same in
-// the baseline build, ReadFloat64 and WriteFloat64Mix in engine/process.cpp).
-void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count,
-                     double* to) noexcept;
+// to[i] = the conversion of sample offset + i of data, for i = 0 .. count - 1, lineLimit the
+// delay line's limit (and the same in the baseline build, ReadFloat64 and WriteFloat64Mix in
+// engine/process.cpp).
+void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
+                     double lineLimit) noexcept;
 // Output sample offset + i of data = ToFloat64Sample((sums[i] + mix × dry[i]) / divisor), the
 // division left out when divisor is 1.
 void WriteFloat64MixAvx2(void* data, int32_t offset, int32_t count, const double* sums,
@@ -46,15 +47,15 @@ inline auto IsFinite(V x) {
 
 // std::clamp to the line's limit, then 0 for a sample that is not finite.
 template <class V>
-inline V ToLine(V x) {
-  const V high = V{} + kLineSampleLimit;
+inline V ToLine(V x, double limit) {
+  const V high = V{} + limit;
   const V low = -high;
   const V clamped = x < low ? low : (high < x ? high : x);
   return IsFinite(x) ? clamped : V{};
 }
 
 template <class V, Float64Input kKind>
-inline void Read(const void* data, int32_t offset, int32_t count, double* to) {
+inline void Read(const void* data, int32_t offset, int32_t count, double* to, double lineLimit) {
   constexpr int32_t kWidth = sizeof(V) / sizeof(double);
   const char* bytes = static_cast<const char*>(data) + sizeof(double) * static_cast<size_t>(offset);
   int32_t i = 0;
@@ -62,7 +63,7 @@ inline void Read(const void* data, int32_t offset, int32_t count, double* to) {
     const V x = LoadVector<V>(bytes + sizeof(double) * static_cast<size_t>(i));
     V converted;
     if constexpr (kKind == Float64Input::LineSample) {
-      converted = ToLine(x);
+      converted = ToLine(x, lineLimit);
     } else {
       converted = IsFinite(x) ? x : V{};
     }
@@ -71,7 +72,7 @@ inline void Read(const void* data, int32_t offset, int32_t count, double* to) {
   for (; i < count; ++i) {
     double x;
     std::memcpy(&x, bytes + sizeof(double) * static_cast<size_t>(i), sizeof x);
-    to[i] = kKind == Float64Input::LineSample ? ToLineSample(x) : FiniteOrZero(x);
+    to[i] = kKind == Float64Input::LineSample ? ToLineSample(x, lineLimit) : FiniteOrZero(x);
   }
 }
 

@@ -16,12 +16,12 @@ namespace sparvelune {
 
 using vectors::Quad;
 
-void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count,
-                     double* to) noexcept {
+void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
+                     double lineLimit) noexcept {
   if (kind == Float64Input::LineSample) {
-    float64_pins::Read<Quad, Float64Input::LineSample>(data, offset, count, to);
+    float64_pins::Read<Quad, Float64Input::LineSample>(data, offset, count, to, lineLimit);
   } else {
-    float64_pins::Read<Quad, Float64Input::FiniteOrZero>(data, offset, count, to);
+    float64_pins::Read<Quad, Float64Input::FiniteOrZero>(data, offset, count, to, lineLimit);
   }
 }
 

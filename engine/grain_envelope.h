@@ -22,6 +22,10 @@ class GrainEnvelope {
   void ApplyScaled(const double* source, double scale, double* samples, int32_t from,
                    int32_t to) const noexcept;
 
+  int32_t attackLength() const noexcept { return attack; }
+  int32_t releaseBegin() const noexcept { return releaseStart; }
+  double level() const noexcept { return gain; }
+
  private:
   // in(i) is the sample before shaping and out(i) receives it shaped, i = from .. to - 1.
   template <typename In, typename Out>

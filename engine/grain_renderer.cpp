@@ -23,7 +23,7 @@ HopPath GrainRenderer::ChooseHopPath(const GrainSlot& slot) const noexcept {
   const bool unit = unitRatioInClosedForm && slot.pitchRatio == 1.0 &&
                     PitchShifter::AcceptsArguments(slot.sampleRate, slot.pitchRatio) &&
                     UnitRatioFormHoldsWithin(slot.buffer.data(), slot.length, slot.invFullScale,
-                                             kLineSampleLimit);
+                                             LineSampleLimit(slot.fullScale));
   return unit ? HopPath::UnitRatio : HopPath::PhaseVocoder;
 }
 

@@ -28,6 +28,7 @@ struct GrainSlot {
   int32_t position = 0;  // next sample to play
   int32_t length = -1;   // grain length in samples; -1 marks a free slot
   double pan = 0.0;      // -1 left .. +1 right
+  int32_t delay = 0;     // the window began this many samples before the grain's first sample
 
   // Rendering state, set at spawn.
   VocoderVoice vocoder;

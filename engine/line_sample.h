@@ -1,4 +1,5 @@
-// What the delay line may hold: finite samples of at most kLineSampleLimit in magnitude.
+// What the delay line may hold: finite samples of at most LineSampleLimit(fullScale) in
+// magnitude.
 //
 // Every sample that enters the line (the input, and each feedback mix) passes through
 // ToLineSample. A non-finite value becomes 0, so one NaN or infinity in the input, or in a
@@ -6,13 +7,21 @@
 // feedback. A finite value beyond the limit is held at the limit, so runaway feedback
 // saturates instead of overflowing.
 //
-// The limit, 2^400 (about 2.6e120 at the host's scale), is far above any signal a host
-// carries (2^31 for 32-bit integers, about 3.4e38 for 32-bit floats), so ordinary input is
-// never changed. Divided by the full scale (2^15 or just under 2^31) it is at most 2^385 at
-// the pitch shifter's scale. There the 1024-point transform of a windowed frame reaches at
-// most 2^395 per bin, and its square 2^790 is well inside the double range; the shifter's
-// output, the grain gain (up to 24 dB), the voices (up to 100) and the mix add fewer than
-// 2^40 more, so every sum in the sample loop stays finite.
+// The limit is 2^20 full scales (+120 dB): 2^35 at the 16-bit scale, about 2^51 at the 32-bit
+// one. Ordinary signals stay far below it (the loudest the grains make of a full-scale input,
+// 100 voices at +24 dB, is below 2^11 full scales), so only a loop that runs away reaches it.
+// What the largest line makes of every output, in full scales (L = 2^20 at the shifter's
+// scale):
+// - a windowed 1024-sample frame has bins of at most 1024 L, doubled 2048 L, and all 513
+//   together at most 2^20 L, however the remapping gathers them;
+// - the inverse transform (with its 1/1024) gives frame samples of at most 2 × 2^20 L / 1024
+//   = 2^11 L, the synthesis window and the factor ratio / 4 (ratio at most 2) halve that, and
+//   four frames overlap: the shifter's output is at most 2^12 L;
+// - the grain gain (at most +24 dB, below 2^4) and 100 voices (below 2^7) give sums below
+//   2^23 L = 2^43 full scales, and the mix is a weighted mean of such a sum and the dry input.
+// With full scales of at most 2^31 every wet output stays below 2^74 (about 2e22), 2^54 below
+// the largest float, so a 32-bit float output can carry it and a host can still raise it by
+// hundreds of dB. In practice runaway outputs peak near 26 times the limit.
 #pragma once
 
 #include <algorithm>
@@ -20,11 +29,18 @@
 
 namespace sparvelune {
 
-inline constexpr double kLineSampleLimit = 0x1p400;
+inline constexpr double kLineLimitFullScales = 0x1p20;
+// The most any wet output can reach with the line at its limit, in full scales (derived above).
+inline constexpr double kWetOutputBoundFullScales = 0x1p43;
 
-inline double ToLineSample(double value) noexcept {
+// The line's limit at the host's scale, for a host whose full scale is fullScale.
+constexpr double LineSampleLimit(double fullScale) noexcept {
+  return kLineLimitFullScales * fullScale;
+}
+
+inline double ToLineSample(double value, double limit) noexcept {
   if (!std::isfinite(value)) return 0.0;
-  return std::clamp(value, -kLineSampleLimit, kLineSampleLimit);
+  return std::clamp(value, -limit, limit);
 }
 
 // A sample read from the host as the engine uses it for the dry path: non-finite is 0.

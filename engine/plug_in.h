@@ -20,10 +20,13 @@
 #include "dsp/owned_array.h"
 #include "engine/delay_line.h"
 #include "engine/grain_draw.h"
+#include "engine/grain_feed_producer.h"
 #include "engine/grain_renderer.h"
 #include "engine/grain_slot.h"
+#include "engine/line_sample.h"
 #include "engine/random_generator.h"
 #include "engine/spawn_test.h"
+#include "sdk/extension.h"
 #include "sdk/parameters.h"
 #include "sdk/vx_effect.h"
 
@@ -56,13 +59,30 @@ class PlugIn : public VXEffect {
   void FrameSizeChanged(int32_t size, int32_t flag) override;
   int32_t Process(HostBuffer** inputs, HostBuffer** outputs, int32_t reserved) override;
 
-  // Not part of the host interface: the random generator's state, so that tests and offline
-  // renderers can make a run reproducible. Start reseeds from the clock.
+  // The in-process interface (sdk/extension.h) that LoadEffectExtended hands out with the
+  // instance; it lives as long as the instance.
+  EffectExtension& extension() noexcept { return inProcess; }
+
+  // The random generator's state (also offered through the extension). Start reseeds it from
+  // the clock.
   void SetRandomState(uint32_t state) noexcept { random.Seed(state); }
   uint32_t RandomState() const noexcept { return random.State(); }
 
  private:
   friend class PlugInProbe;
+
+  // The extension's operations, each forwarded to its instance (effect/extension.cpp).
+  class InProcess final : public EffectExtension {
+   public:
+    explicit InProcess(PlugIn& instance) noexcept : plugIn(instance) {}
+    uint32_t RandomState() const noexcept override;
+    void SetRandomState(uint32_t state) noexcept override;
+    double DryMix(double dry, double mix) const noexcept override;
+    void AttachGrainFeed(GrainFeed* feed) noexcept override;
+
+   private:
+    PlugIn& plugIn;
+  };
 
   // Buffers (engine/buffers.cpp). Each Allocate builds every new buffer first, then releases
   // the old ones and records the new size, so sizes always match the buffers.
@@ -85,9 +105,9 @@ class PlugIn : public VXEffect {
   // current sample is delay-line entry delayLine.history() + sampleInFrame.
   // SpawnGrain runs on a sample whose spawn test (PassesSpawnTest) has passed.
   void SpawnGrain(int32_t sampleInFrame) noexcept;
-  // The next count samples of every sounding voice, summed into left[0 .. count - 1] and
-  // right[0 .. count - 1].
-  void MixVoices(double* left, double* right, int32_t count) noexcept;
+  // The next count samples of every sounding voice, from sample sampleInFrame on, summed into
+  // left[0 .. count - 1] and right[0 .. count - 1].
+  void MixVoices(int32_t sampleInFrame, double* left, double* right, int32_t count) noexcept;
   // Steps of Process (engine/process.cpp); a part is at most delayLine.frameRoom() samples.
   void ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                    int32_t count) noexcept;
@@ -97,6 +117,8 @@ class PlugIn : public VXEffect {
   void MixFeedback(int32_t sampleInFrame) noexcept;
   void MixFeedbackAfter(int32_t first, const double* left, const double* right,
                         int32_t count) noexcept;
+  // The delay-line values of the part's count samples to the attached grain feed.
+  void ReportLine(int32_t count, bool lineHasRoom) noexcept;
   // Steps of SpawnGrain (engine/spawn_grain.cpp).
   bool PassesSpawnTest(const SpawnTest& test) noexcept;  // draws r for the sample
   // Draws the spawn tests of the samples from on, up to and including the first that passes:
@@ -174,10 +196,13 @@ class PlugIn : public VXEffect {
   int32_t grainCapacity = 0;  // samples of every slot's buffer
   double fullScale = 32768.0;
   double invFullScale = 1.0 / 32768.0;
+  double lineLimit = LineSampleLimit(32768.0);  // what the delay line may hold (line_sample.h)
   DelayLine delayLine;
   OwnedArray<GrainSlot> grainSlots;  // the voices
   GrainRenderer renderer;
   RandomGenerator random;
+  GrainFeedProducer grainFeed;  // pushes into the attached grain feed, if any
+  InProcess inProcess{*this};
 };
 
 }  // namespace sparvelune

@@ -10,6 +10,7 @@
 #include "engine/denormal_guard.h"
 #include "engine/float64_pin_kernel.h"
 #include "engine/line_sample.h"
+#include "engine/output_mix.h"
 #include "engine/plug_in.h"
 #include "engine/sample_format.h"
 
@@ -74,30 +75,32 @@ void ReadAs(const void* data, int32_t offset, int32_t count, double* to,
   for (int32_t i = 0; i < count; ++i) to[i] = convert(LoadAt<Sample>(data, offset + i));
 }
 
-// 64-bit float samples through one of the two input conversions, in vectors of samples.
-void ReadFloat64(Float64Input kind, const void* data, int32_t offset, int32_t count,
-                 double* to) noexcept {
+// 64-bit float samples through one of the two input conversions, in vectors of samples
+// (lineLimit: the delay line's limit).
+void ReadFloat64(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
+                 double lineLimit) noexcept {
 #if SPARVELUNE_KERNELS_AVX2
   if (UseAvx2Kernels()) {
-    ReadFloat64Avx2(kind, data, offset, count, to);
+    ReadFloat64Avx2(kind, data, offset, count, to, lineLimit);
     return;
   }
 #endif
   if (kind == Float64Input::LineSample) {
-    float64_pins::Read<Pair, Float64Input::LineSample>(data, offset, count, to);
+    float64_pins::Read<Pair, Float64Input::LineSample>(data, offset, count, to, lineLimit);
   } else {
-    float64_pins::Read<Pair, Float64Input::FiniteOrZero>(data, offset, count, to);
+    float64_pins::Read<Pair, Float64Input::FiniteOrZero>(data, offset, count, to, lineLimit);
   }
 }
 
 // Input samples offset .. offset + count - 1 as doubles at the host's scale, each passed
-// through convert (the conversion kind names); an input without samples gives convert(0.0).
+// through convert (the conversion kind names, at the delay line's limit lineLimit); an input
+// without samples gives convert(0.0).
 template <typename Convert>
 void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* to,
-               Float64Input kind, const Convert& convert) noexcept {
+               Float64Input kind, double lineLimit, const Convert& convert) noexcept {
   if (!input.HasSamples()) std::fill(to, to + count, convert(0.0));
   if (input.type == SampleType::Float64) {
-    ReadFloat64(kind, input.data, offset, count, to);
+    ReadFloat64(kind, input.data, offset, count, to, lineLimit);
     return;
   }
   VisitSampleType(input.type, [&](auto held) {
@@ -105,19 +108,11 @@ void ReadInput(const PinSamples& input, int32_t offset, int32_t count, double* t
   });
 }
 
-// Without dry mix the division is by exactly 1 and changes nothing, so it is left out.
 template <typename Sample>
 void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, const double* dry,
                 double mix) noexcept {
-  const double divisor = mix + 1.0;
-  if (divisor == 1.0) {
-    for (int32_t i = 0; i < count; ++i) {
-      StoreAt(data, offset + i, ToOutputSample<Sample>(sums[i] + mix * dry[i]));
-    }
-    return;
-  }
   for (int32_t i = 0; i < count; ++i) {
-    StoreAt(data, offset + i, ToOutputSample<Sample>((sums[i] + mix * dry[i]) / divisor));
+    StoreAt(data, offset + i, ToOutputSample<Sample>(OutputMix(sums[i], dry[i], mix)));
   }
 }
 
@@ -191,6 +186,21 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
   } else {
     RunSampleLoop(input, outputs, offset, count, lineHasRoom);
   }
+  if (grainFeed.attached()) ReportLine(count, lineHasRoom);
+  grainFeed.Advance(count);
+}
+
+// The part's entries as the part leaves them; without room in the line, zeros.
+void PlugIn::ReportLine(int32_t count, bool lineHasRoom) noexcept {
+  const int64_t first = grainFeed.clock();
+  if (!lineHasRoom) {
+    grainFeed.TakeLineValues(first, nullptr, count);
+    return;
+  }
+  delayLine.ForEachRun(delayLine.history(), count,
+                       [&](const double* entries, int32_t from, int32_t samples) {
+                         grainFeed.TakeLineValues(first + from, entries, samples);
+                       });
 }
 
 // The delay line moves its history forward by the samples written behind it last time and
@@ -200,8 +210,8 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
 // ToLineSample makes it: finite, and within the line's limit.
 void PlugIn::UpdateDelayLine(const PinSamples& input, int32_t offset, int32_t count) noexcept {
   delayLine.WriteFrame(count, [&](double* to, int32_t from, int32_t samples) {
-    ReadInput(input, offset + from, samples, to, Float64Input::LineSample,
-              [](double x) { return ToLineSample(x); });
+    ReadInput(input, offset + from, samples, to, Float64Input::LineSample, lineLimit,
+              [&](double x) { return ToLineSample(x, lineLimit); });
   });
 }
 
@@ -212,9 +222,9 @@ namespace {
 // falls back as soon as feedback is lowered (a mix that is not finite leaves 0). Without
 // feedback the division is by exactly 1 and changes nothing, so it is left out.
 template <bool kDivide>
-double MixedEntry(double entry, double feedback, double meanBefore) noexcept {
+double MixedEntry(double entry, double feedback, double meanBefore, double limit) noexcept {
   const double mixed = feedback * meanBefore + entry;
-  return ToLineSample(kDivide ? mixed / (1.0 + feedback) : mixed);
+  return ToLineSample(kDivide ? mixed / (1.0 + feedback) : mixed, limit);
 }
 
 // Without the division the mix is a line sample plus feedback × the mean, a zero: it is the
@@ -222,10 +232,10 @@ double MixedEntry(double entry, double feedback, double meanBefore) noexcept {
 // finite. So ToLineSample comes down to its test for NaN there: the same values in fewer steps.
 template <bool kDivide>
 void MixFeedbackRun(double* entries, const double* left, const double* right, int32_t count,
-                    double feedback) noexcept {
+                    double feedback, double limit) noexcept {
   for (int32_t i = 0; i < count; ++i) {
     if constexpr (kDivide) {
-      entries[i] = MixedEntry<true>(entries[i], feedback, (right[i] + left[i]) * 0.5);
+      entries[i] = MixedEntry<true>(entries[i], feedback, (right[i] + left[i]) * 0.5, limit);
     } else {
       const double mixed = feedback * ((right[i] + left[i]) * 0.5) + entries[i];
       entries[i] = mixed == mixed ? mixed : 0.0;
@@ -238,8 +248,8 @@ void MixFeedbackRun(double* entries, const double* left, const double* right, in
 // The previous sample's mean grain output mixed into the current delay-line sample.
 void PlugIn::MixFeedback(int32_t sampleInFrame) noexcept {
   double& entry = delayLine[delayLine.history() + sampleInFrame];
-  entry = feedback == 0.0 ? MixedEntry<false>(entry, feedback, feedbackSample)
-                          : MixedEntry<true>(entry, feedback, feedbackSample);
+  entry = feedback == 0.0 ? MixedEntry<false>(entry, feedback, feedbackSample, lineLimit)
+                          : MixedEntry<true>(entry, feedback, feedbackSample, lineLimit);
 }
 
 // After a block of count samples from first on was mixed into left and right: the feedback of
@@ -251,9 +261,9 @@ void PlugIn::MixFeedbackAfter(int32_t first, const double* left, const double* r
       delayLine.history() + first + 1, count - 1,
       [&](double* entries, int32_t from, int32_t samples) {
         if (feedback == 0.0) {
-          MixFeedbackRun<false>(entries, left + from, right + from, samples, feedback);
+          MixFeedbackRun<false>(entries, left + from, right + from, samples, feedback, lineLimit);
         } else {
-          MixFeedbackRun<true>(entries, left + from, right + from, samples, feedback);
+          MixFeedbackRun<true>(entries, left + from, right + from, samples, feedback, lineLimit);
         }
       });
 }
@@ -288,10 +298,10 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
       spawnPassed = end < limit;
     }
     const int32_t n = end - first;
-    MixVoices(left, right, n);
+    MixVoices(first, left, right, n);
     if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
     feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
-    ReadInput(input, offset + first, n, dry, Float64Input::FiniteOrZero,
+    ReadInput(input, offset + first, n, dry, Float64Input::FiniteOrZero, lineLimit,
               [](double x) { return FiniteOrZero(x); });  // 0.0 without samples
     WriteMix(outputs[0], offset + first, std::clamp(leftCount - first, 0, n), left, dry, mix);
     WriteMix(outputs[1], offset + first, std::clamp(rightCount - first, 0, n), right, dry, mix);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "engine/sizes.h"
@@ -58,12 +59,17 @@ inline int16_t ToInt16Sample(double value) noexcept {
 // limits and NaN gives 0 (the conversion is defined for every double).
 inline int32_t ToInt32Sample(double value) noexcept { return TruncateToInt32(value); }
 
-// 32-bit float output: rounded to the nearest float. A value that is not finite, or whose
-// magnitude rounds beyond the largest float, gives 0: no infinity or NaN leaves the effect.
+// 32-bit float output: rounded to the nearest float. A finite value whose magnitude rounds
+// beyond the largest float saturates at the largest float of its sign (the delay line's limit
+// keeps the effect's own outputs far below it, so only a huge input passed on can get there);
+// a value that is not finite gives 0. No infinity or NaN leaves the effect.
 inline float ToFloat32Sample(double value) noexcept {
   // Halfway between the largest float and 2^128: everything below rounds to a finite float.
   constexpr double kOverflow = 0x1.ffffffp+127;
-  return std::fabs(value) < kOverflow ? static_cast<float>(value) : 0.0f;  // NaN fails too
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  if (std::fabs(value) < kOverflow) return static_cast<float>(value);
+  if (!std::isfinite(value)) return 0.0f;
+  return value < 0.0 ? -kLargest : kLargest;
 }
 
 // 64-bit float output: the value itself, or 0 where it is not finite.

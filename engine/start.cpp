@@ -15,8 +15,10 @@ void PlugIn::Start() {
   const int32_t width = hostCallback(this, GetSampleWidth, 1, 0);
   fullScale = width == 2 ? kFullScale32 : kFullScale16;
   invFullScale = 1.0 / fullScale;
+  lineLimit = LineSampleLimit(fullScale);  // the line is cleared below: nothing lies beyond
   random.Seed(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr))));
   feedbackSample = 0.0;
+  grainFeed.Restart();
   ResetSmoothingMemory();
   AllocateDelayLine(delayLine.history());
   AllocateGrainBuffers(grainCapacity);  // every sounding grain is dropped

@@ -17,6 +17,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "host/host.h"
+#include "host/linked_effect.h"
 #include "host/pin_buffer.h"
 #include "sdk/exports.h"
 #include "tools/sparvelune/audio_file.h"
@@ -54,7 +55,7 @@ void ProcessThroughEffect(const std::vector<double>& samples, int32_t rate) {
   config.sampleRate = std::clamp(rate, 1, 48000);
   config.frameSize = 256;
   config.streamFrameLength = 256;
-  const host::Module module = host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect);
+  const host::Module module = host::LinkedEffect();
   host::Host host(module, config);
   host::Instance effect(host);
   double feedback = 1.0;

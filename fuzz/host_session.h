@@ -21,6 +21,7 @@
 #include "engine/line_sample.h"
 #include "fuzz/fuzz_input.h"
 #include "host/host.h"
+#include "host/linked_effect.h"
 #include "sdk/exports.h"
 #include "sdk/records.h"
 #include "tests/support/plug_in_probe.h"  // the line's sizes and contents, for checks and costs
@@ -346,7 +347,7 @@ class Session {
     for (int32_t entry = first; entry < end && entry < line.size(); ++entry) {
       const double sample =
           line[static_cast<int32_t>((int64_t{probe.delayStart()} + entry) % line.size())];
-      Check(std::fabs(sample) <= kLineSampleLimit, "the delay line is finite and bounded");
+      Check(std::fabs(sample) <= probe.lineLimit(), "the delay line is finite and bounded");
     }
   }
 
@@ -421,7 +422,7 @@ inline int RunSession(const uint8_t* data, size_t size, const SessionLimits& lim
   config.sampleRate = moved ? limits.createRate : rate;
   config.sampleWidth = in.Byte() % 4;
   config.streamFrameLength = SomeFrameLength(in);
-  const host::Module module = host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect);
+  const host::Module module = host::LinkedEffect();
   host::Host host(module, config);
   {
     host::Instance effect(host);

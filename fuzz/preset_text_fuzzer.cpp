@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "host/host.h"
+#include "host/linked_effect.h"
 #include "presets/apply_preset.h"
 #include "presets/preset.h"
 #include "sdk/exports.h"
@@ -53,7 +54,7 @@ void CheckApplied(const presets::Preset& preset) {
   host::HostConfig config;
   config.record = false;
   config.sampleRate = 8000;  // small buffers: the values matter here, not the sound
-  const host::Module module = host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect);
+  const host::Module module = host::LinkedEffect();
   host::Host host(module, config);
   host::Instance effect(host);
   presets::ApplyPreset(*effect.get(), preset);

@@ -14,6 +14,7 @@ namespace {
 struct RegistryEntry {
   std::atomic<VXEffect*> effect{nullptr};
   std::atomic<Host*> host{nullptr};
+  std::atomic<EffectExtension*> extension{nullptr};  // as the module's factory handed it out
 };
 constexpr size_t kRegistrySize = 4096;
 RegistryEntry registry[kRegistrySize];
@@ -25,12 +26,13 @@ void Unregister(VXEffect* effect);
 
 // An address may come back for a new instance after an old one was destroyed without Unload
 // (through slot 0, say): the new registration replaces the stale one.
-void Register(VXEffect* effect, Host* host) {
+void Register(VXEffect* effect, Host* host, EffectExtension* extension) {
   Unregister(effect);
   for (size_t i = 0; i < kRegistrySize; ++i) {
     VXEffect* expected = nullptr;
     if (registry[i].effect.compare_exchange_strong(expected, effect)) {
       registry[i].host.store(host);
+      registry[i].extension.store(extension);
       size_t used = registryUsed.load();
       while (used < i + 1 && !registryUsed.compare_exchange_weak(used, i + 1)) {
       }
@@ -40,21 +42,25 @@ void Register(VXEffect* effect, Host* host) {
   throw std::runtime_error("host: too many effect instances");
 }
 
-Host* Find(VXEffect* effect) {
+RegistryEntry* Find(const VXEffect* effect) {
   const size_t used = registryUsed.load(std::memory_order_acquire);
   for (size_t i = 0; i < used; ++i) {
-    if (registry[i].effect.load(std::memory_order_acquire) == effect)
-      return registry[i].host.load();
+    if (registry[i].effect.load(std::memory_order_acquire) == effect) return &registry[i];
   }
   return nullptr;
+}
+
+void Clear(RegistryEntry& entry) {
+  entry.extension.store(nullptr);
+  entry.host.store(nullptr);
+  entry.effect.store(nullptr);
 }
 
 void Unregister(VXEffect* effect) {
   const size_t used = registryUsed.load();
   for (size_t i = 0; i < used; ++i) {
     if (registry[i].effect.load() == effect) {
-      registry[i].host.store(nullptr);
-      registry[i].effect.store(nullptr);
+      Clear(registry[i]);
       return;
     }
   }
@@ -63,10 +69,7 @@ void Unregister(VXEffect* effect) {
 void UnregisterHost(const Host* host) {
   const size_t used = registryUsed.load();
   for (size_t i = 0; i < used; ++i) {
-    if (registry[i].host.load() == host) {
-      registry[i].host.store(nullptr);
-      registry[i].effect.store(nullptr);
-    }
+    if (registry[i].host.load() == host) Clear(registry[i]);
   }
 }
 
@@ -100,14 +103,17 @@ VXEffect* Host::Load(int32_t valueA, int32_t valueB) {
   Host* previous = loadingHost;
   loadingHost = this;
   VXEffect* effect = nullptr;
+  EffectExtension* extension = nullptr;
   try {
-    effect = moduleRef->loadEffect(&Host::Callback, valueA, valueB);
+    effect = moduleRef->loadEffectExtended != nullptr
+                 ? moduleRef->loadEffectExtended(&Host::Callback, valueA, valueB, &extension)
+                 : moduleRef->loadEffect(&Host::Callback, valueA, valueB);
   } catch (...) {
     loadingHost = previous;
     throw;
   }
   loadingHost = previous;
-  if (effect != nullptr) Register(effect, this);
+  if (effect != nullptr) Register(effect, this, extension);
   return effect;
 }
 
@@ -118,7 +124,8 @@ int32_t Host::Unload(VXEffect* effect) {
 }
 
 int32_t Host::Callback(VXEffect* effect, int32_t code, int32_t a, intptr_t b) {
-  Host* host = Find(effect);
+  const RegistryEntry* entry = Find(effect);
+  Host* host = entry != nullptr ? entry->host.load() : nullptr;
   if (host == nullptr) host = loadingHost;
   return host != nullptr ? host->Answer(effect, code, a, b) : 0;
 }
@@ -201,6 +208,11 @@ int32_t Host::Answer(VXEffect* effect, int32_t code, int32_t a, intptr_t b) {
     default:
       return 0;
   }
+}
+
+EffectExtension* ExtensionOf(const VXEffect* effect) noexcept {
+  const RegistryEntry* entry = effect != nullptr ? Find(effect) : nullptr;
+  return entry != nullptr ? entry->extension.load() : nullptr;
 }
 
 VXEffect* LoadWithPinFormat(Host& host, int32_t formatFlags, int32_t frameLength) {

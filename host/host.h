@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/module.h"
+#include "sdk/extension.h"
 #include "sdk/records.h"
 #include "sdk/vx_effect.h"
 
@@ -65,7 +66,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // Creates an instance through LoadEffect; null if the module returned none. The instance
+  // Creates an instance through LoadEffect (or the module's extended factory, when it has
+  // one); null if the module returned none. The instance
   // belongs to the caller until Unload.
   VXEffect* Load(int32_t valueA = 0, int32_t valueB = 0);
   // Destroys an instance through UnLoadEffect; returns its answer.
@@ -100,6 +102,13 @@ class Host {
   std::vector<RegisteredParameter> registered;
   std::atomic<uint64_t> received{0};
 };
+
+// The in-process interface (sdk/extension.h) of an instance that a Host loaded and has not yet
+// unloaded, as the module's extended factory handed it out; null for any other instance (one
+// from a module loaded from a path, one of another module, one already unloaded). The
+// instance's memory is never read, so any VXEffect may be asked about. Takes no lock and
+// allocates nothing.
+EffectExtension* ExtensionOf(const VXEffect* effect) noexcept;
 
 // Creates an instance whose pins carry formatFlags (a StreamFormat's flags) in frames of up
 // to frameLength samples; the effect sizes its delay line for that length. Throws

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include "engine/plug_in.h"
+#include "host/host.h"
 
 namespace sparvelune::host {
 namespace {
@@ -36,9 +36,11 @@ uint32_t ChooseSeed(uint32_t requested) noexcept {
   return requested != 0 ? requested : FreshSeed();
 }
 
-// Every instance the linked effect's LoadEffect creates is a PlugIn.
-void SeedInstance(VXEffect& effect, uint32_t seed) noexcept {
-  static_cast<PlugIn&>(effect).SetRandomState(seed);
+bool SeedInstance(VXEffect& effect, uint32_t seed) noexcept {
+  EffectExtension* extension = ExtensionOf(&effect);
+  if (extension == nullptr) return false;
+  extension->SetRandomState(seed);
+  return true;
 }
 
 }  // namespace sparvelune::host

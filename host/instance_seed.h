@@ -22,8 +22,10 @@ uint32_t FreshSeed() noexcept;
 // The seed a requested value stands for: requested itself, or FreshSeed() for 0.
 uint32_t ChooseSeed(uint32_t requested) noexcept;
 
-// Sets the random generator of an instance of the linked effect, as the renderer's --seed
-// does. Call it after Start, which seeds the generator from the clock.
-void SeedInstance(VXEffect& effect, uint32_t seed) noexcept;
+// Sets the random generator of an instance, as the renderer's --seed does, through its
+// in-process interface (ExtensionOf in host/host.h): false, and nothing done, for an instance
+// that has none (not loaded by a Host from a linked effect's extended factory). Call it after
+// Start, which seeds the generator from the clock.
+bool SeedInstance(VXEffect& effect, uint32_t seed) noexcept;
 
 }  // namespace sparvelune::host

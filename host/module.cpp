@@ -53,11 +53,12 @@ Module Module::Load(const std::string& path) {
 }
 
 Module Module::Linked(DefPropsFunction defProps, LoadEffectFunction load,
-                      UnLoadEffectFunction unload) {
+                      UnLoadEffectFunction unload, LoadEffectExtendedFunction loadExtended) {
   Module module;
   module.defProps = defProps;
   module.loadEffect = load;
   module.unLoadEffect = unload;
+  module.loadEffectExtended = loadExtended;
   return module;
 }
 
@@ -65,6 +66,7 @@ Module::Module(Module&& other) noexcept
     : defProps(other.defProps),
       loadEffect(other.loadEffect),
       unLoadEffect(other.unLoadEffect),
+      loadEffectExtended(other.loadEffectExtended),
       handle(std::exchange(other.handle, nullptr)) {}
 
 Module& Module::operator=(Module&& other) noexcept {
@@ -73,6 +75,7 @@ Module& Module::operator=(Module&& other) noexcept {
     defProps = other.defProps;
     loadEffect = other.loadEffect;
     unLoadEffect = other.unLoadEffect;
+    loadEffectExtended = other.loadEffectExtended;
     handle = std::exchange(other.handle, nullptr);
   }
   return *this;

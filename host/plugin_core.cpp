@@ -8,10 +8,10 @@
 
 #include "host/host.h"
 #include "host/instance_seed.h"
-#include "host/module.h"
+#include "host/linked_effect.h"
 #include "host/note_values.h"
 #include "presets/apply_preset.h"
-#include "sdk/exports.h"
+#include "sdk/extension.h"
 
 namespace sparvelune::host {
 namespace {
@@ -47,11 +47,11 @@ constexpr auto kLongestRequest = std::chrono::seconds(2);
 // The effect, linked into the plug-in, with the host it is created through.
 struct PluginCore::HostedEffect {
   HostedEffect(double sampleRate, uint32_t largestBlock)
-      : module(Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect)),
-        host(module, ConfigFor(sampleRate, largestBlock)) {
+      : module(LinkedEffect()), host(module, ConfigFor(sampleRate, largestBlock)) {
     // The pins carry doubles; the core converts the host's samples.
     instance = LoadWithPinFormat(host, FormatQualifierA | SampleFloat64,
                                  static_cast<int32_t>(largestBlock));
+    extension = ExtensionOf(instance);
   }
   ~HostedEffect() {
     if (instance != nullptr) host.Unload(instance);
@@ -62,6 +62,7 @@ struct PluginCore::HostedEffect {
   Module module;
   Host host;
   VXEffect* instance = nullptr;
+  EffectExtension* extension = nullptr;  // the linked effect always has one
 };
 
 PluginCore::PluginCore(uint32_t inputChannels, MainThreadLink mainThread)
@@ -422,13 +423,13 @@ void PluginCore::WriteOutput(const AudioBlock& block, uint32_t offset, uint32_t 
   }
 }
 
-// TEMPORARY, until the effect's in-process interface (sdk/extension.h) answers it: what the
-// effect writes with no grain sounding, re-derived from its mix formula.
+// What the effect writes with no grain sounding: the input under bypass, silence under mute,
+// else the dry mix, which the effect computes (it may be asked while it is lent out).
 double PluginCore::WithoutGrains(double dry) const noexcept {
   if (sent[ParamBypass].low != 0.0) return dry;
   if (sent[ParamMute].low != 0.0) return 0.0;
   const double mix = std::clamp(sent[ParamMix].low, 0.0, 1.0);
-  return mix * dry / (mix + 1.0);
+  return hosted->extension->DryMix(dry, mix);
 }
 
 void PluginCore::WriteWithoutEffect(const AudioBlock& block, uint32_t offset,

@@ -3,6 +3,7 @@
 # Usage: scripts/install-deps.sh [main|test|soak|qtractor]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
 #   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains,
+#         man-db (the package step opens the installed manual page),
 #         qtractor, whose plug-in scanner a CLAP test runs, and Ardour, which a VST3 step runs
 #   soak  main plus a real LV2 host and JACK for scripts/jalv-soak.sh (not needed by CI)
 #   qtractor  test plus JACK, Xvfb and xdotool for scripts/qtractor-clap-smoke.sh (not in CI)
@@ -17,7 +18,7 @@ main_packages=(
 )
 test_packages=(
   g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format
-  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source
+  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source man-db
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64

@@ -47,7 +47,8 @@ const clap_plugin_descriptor_t kMonoDescriptor = {
     "",
     SPARVELUNE_VERSION,
     "Granular delay: grains of the delayed input, each with its own gain, pan, pitch, "
-    "duration and envelope, mixed with the dry signal. Mono in, stereo out.",
+    "duration and envelope, mixed with the dry signal. Mono in, stereo out. "
+    "Licence: " SPARVELUNE_LICENSE ".",
     kFeatures};
 
 const clap_plugin_descriptor_t kStereoDescriptor = {
@@ -60,7 +61,8 @@ const clap_plugin_descriptor_t kStereoDescriptor = {
     "",
     SPARVELUNE_VERSION,
     "Granular delay on the mean of two inputs: grains of the delayed input, each with its own "
-    "gain, pan, pitch, duration and envelope, mixed with the dry signal. Stereo out.",
+    "gain, pan, pitch, duration and envelope, mixed with the dry signal. Stereo out. "
+    "Licence: " SPARVELUNE_LICENSE ".",
     kFeatures};
 
 struct Variant {

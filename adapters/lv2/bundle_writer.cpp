@@ -31,7 +31,7 @@ constexpr char kPrefixes[] =
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
-// The project's licence and maintainer, as hosts show them ("maker").
+// The project's licence (LICENSE: ISC) and maintainer, as hosts show them ("maker").
 constexpr char kLicenseUri[] = "http://opensource.org/licenses/isc";
 constexpr char kMaintainer[] = "Sparvelune maintainers";
 constexpr char kGroupUriPrefix[] = "urn:sparvelune:lv2:group:";
@@ -159,7 +159,8 @@ std::string PluginTurtle(const Variant& variant) {
       << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"" << kMaintainer
       << "\"\n    ] ;\n"
       << "    rdfs:comment " << Quoted(PluginComment(layout)) << " ;\n"
-      << "    lv2:minorVersion 2 ;\n    lv2:microVersion 0 ;\n"
+      << "    lv2:minorVersion " << SPARVELUNE_VERSION_MINOR << " ;\n"
+      << "    lv2:microVersion " << SPARVELUNE_VERSION_MICRO << " ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , bufsz:boundedBlockLength , urid:map , "
          "opts:options , work:schedule ;\n"
       << "    opts:supportedOption bufsz:maxBlockLength ;\n"

@@ -1,6 +1,7 @@
 // The plug-in in a small lilv host: block sizes, control changes between blocks, the settling
-// and worker scheme for the buffer-size parameters, coupled values, seeds, the stereo
-// variant, finite outputs, and no heap allocation in run.
+// and worker scheme for the buffer-size parameters, coupled values, and no heap allocation in
+// run. Seeds, the stereo mean and finite outputs are in the table of every format
+// (tests/formats).
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
@@ -513,97 +514,6 @@ TEST(Lv2Plugin, ClampedValuesAreNotRequestedAgainOnEveryBlock) {
   EXPECT_EQ(host.scheduledWork(), scheduled);
   EXPECT_EQ(Stored(host, "duration_low"), duration);
   EXPECT_EQ(Stored(host, "max_grains").low, 100.0);
-}
-
-std::vector<float> RenderWithSeed(const char* uri, float seed, uint32_t blocks) {
-  Lv2TestHost host({48000.0, kMaxBlock, true, false, uri});
-  if (!host.instantiated()) return {};
-  FillInput(host);
-  host.inputRight = host.input;
-  host.SetControl("seed", seed);
-  host.SetControl("delay_low", 20.0f);
-  host.SetControl("delay_high", 60.0f);
-  host.SetControl("duration_low", 10.0f);
-  host.SetControl("duration_high", 20.0f);
-  host.SetControl("pan_low", -100.0f);
-  host.SetControl("correlation", 0.5f);
-  host.Activate();
-  std::vector<float> output;
-  for (uint32_t block = 0; block < blocks; ++block) {
-    host.Run(kMaxBlock);
-    host.RunWork();
-    output.insert(output.end(), host.left.begin(), host.left.begin() + kMaxBlock);
-    output.insert(output.end(), host.right.begin(), host.right.begin() + kMaxBlock);
-  }
-  return output;
-}
-
-// Seed 0 gives every instance a seed of its own; any other value the same grains every time,
-// in the mono plug-in and in the stereo one fed the same signal on both inputs.
-TEST(Lv2Plugin, SeedZeroMakesInstancesDifferAndAGivenSeedRepeats) {
-  const char* mono = "urn:sparvelune:lv2";
-  const char* stereo = "urn:sparvelune:lv2:stereo";
-  const std::vector<float> first = RenderWithSeed(mono, 0.0f, 40);
-  const std::vector<float> second = RenderWithSeed(mono, 0.0f, 40);
-  ASSERT_EQ(first.size(), 40u * 2 * kMaxBlock);
-  EXPECT_NE(first, second);
-  const std::vector<float> seeded = RenderWithSeed(mono, 777.0f, 40);
-  EXPECT_EQ(RenderWithSeed(mono, 777.0f, 40), seeded);
-  EXPECT_NE(RenderWithSeed(mono, 778.0f, 40), seeded);
-  EXPECT_EQ(RenderWithSeed(stereo, 777.0f, 40), seeded);
-}
-
-// The stereo plug-in mixes its inputs to their mean: under bypass both outputs carry it.
-TEST(Lv2Plugin, StereoVariantMixesItsInputsToTheirMean) {
-  Lv2TestHost host({44100.0, kMaxBlock, true, false, "urn:sparvelune:lv2:stereo"});
-  ASSERT_TRUE(host.instantiated());
-  FillInput(host);
-  for (size_t i = 0; i < host.inputRight.size(); ++i) host.inputRight[i] = 0.25f - host.input[i];
-  host.SetControl("bypass", 1.0f);
-  host.Activate();
-  for (uint32_t block : {1u, 17u, uint32_t(kMaxBlock), uint32_t(2 * kMaxBlock + 3)}) {
-    host.Run(block);
-    for (uint32_t i = 0; i < block; ++i) {
-      const auto mean = float(0.5 * (double(host.input[i]) + double(host.inputRight[i])));
-      ASSERT_EQ(host.left[i], mean) << block << " " << i;
-      ASSERT_EQ(host.right[i], mean) << block << " " << i;
-    }
-  }
-}
-
-// Runaway feedback with a high gain grows past every float; the host still gets finite
-// samples (a non-finite one is written as 0), in both plug-ins, also for an infinite input.
-TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
-  for (const char* uri : {"urn:sparvelune:lv2", "urn:sparvelune:lv2:stereo"}) {
-    SCOPED_TRACE(uri);
-    Lv2TestHost host({48000.0, kMaxBlock, true, false, uri});
-    ASSERT_TRUE(host.instantiated());
-    FillInput(host);
-    host.inputRight = host.input;
-    host.SetControl("feedback", 1.0f);
-    host.SetControl("gain_low", 24.0f);
-    host.SetControl("gain_high", 24.0f);
-    host.SetControl("delay_low", 50.0f);
-    host.SetControl("delay_high", 100.0f);
-    host.SetControl("grains_per_second", 1000.0f);
-    host.SetControl("max_grains", 100.0f);
-    host.SetControl("seed", 1.0f);  // the same run-away every time
-    host.Activate();
-    double peak = 0.0;
-    for (int block = 0; block < 48000 * 3 / kMaxBlock; ++block) {
-      host.Run(kMaxBlock);
-      host.RunWork();
-      ASSERT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock)) << block;
-      for (uint32_t i = 0; i < kMaxBlock; ++i)
-        peak = std::max(peak, double(std::fabs(host.left[i])));
-    }
-    EXPECT_GT(peak, 1.0e30);  // it did run away
-    host.input[7] = INFINITY;
-    host.inputRight[9] = -INFINITY;
-    host.SetControl("mix", 1.0f);
-    host.Run(kMaxBlock);
-    EXPECT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock));
-  }
 }
 
 // Automating a value that reallocates over 5 s, one step per block of 256 samples at

@@ -79,6 +79,10 @@ TEST(ClapFactory, OffersTheMonoAndTheStereoPlugIn) {
     EXPECT_TRUE(clap_version_is_compatible(descriptor->clap_version));
     EXPECT_EQ(descriptor->id, ids[i]);
     EXPECT_EQ(descriptor->name, names[i]);
+    // The project's version and licence, as the LV2 bundle and the command show them.
+    EXPECT_EQ(descriptor->version, std::string(SPARVELUNE_VERSION));
+    EXPECT_TRUE(std::string(descriptor->description).ends_with(" Licence: ISC."))
+        << descriptor->description;
     std::set<std::string> features;
     for (const char* const* f = descriptor->features; *f != nullptr; ++f) features.insert(*f);
     EXPECT_EQ(features, (std::set<std::string>{"audio-effect", "delay", "granular", "stereo"}));
@@ -406,9 +410,9 @@ TEST(ClapProcess, SixtyFourBitBuffersGiveTheUnroundedOutput) {
   EXPECT_TRUE(anyDifferent);
 }
 
-// Feedback 1 with +24 dB grains runs away: past the largest float the 32-bit outputs would be
-// infinite, and without the delay line's bound the effect's own values would overflow too.
-// Samples beyond the largest float saturate at it rather than going silent.
+// Feedback 1 with +24 dB grains runs away and saturates at the delay line's limit (2^20 full
+// scales of 32768, 2^35): the 32-bit and the 64-bit outputs alike stay finite, below the bound
+// that limit gives (2^43 full scales, about 2.9e17), and never go silent.
 TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
   ClapTestHost host;
   ClapInstance instance(Library(), host, "sparvelune");
@@ -431,6 +435,7 @@ TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
   std::vector<double> left64(4096), right64(4096);
   EventList none;
   int firstSilent32 = -1, firstSilent64 = -1;
+  double peak32 = 0.0, peak64 = 0.0;
   for (int block = 0; block < 16; ++block) {  // 1.4 s
     const float* in[] = {input.data()};
     const double* in64[] = {input64.data()};
@@ -443,16 +448,32 @@ TEST(ClapProcess, RunawayFeedbackReachesTheHostAsFiniteSamples) {
       if (block % 2 == 0) {
         ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << block << " " << i;
         if (firstSilent32 < 0 && left[i] == 0.0f && input[i] != 0.0f) firstSilent32 = block;
+        peak32 = std::max({peak32, double(std::fabs(left[i])), double(std::fabs(right[i]))});
       } else {
         ASSERT_TRUE(std::isfinite(left64[i]) && std::isfinite(right64[i])) << block << " " << i;
         if (firstSilent64 < 0 && left64[i] == 0.0 && input[i] != 0.0f) firstSilent64 = block;
+        peak64 = std::max({peak64, std::fabs(left64[i]), std::fabs(right64[i])});
       }
     }
   }
-  // The effect holds its delay line within a finite bound, so the 64-bit outputs stay finite
-  // without going silent; the 32-bit ones saturate at the largest float at most.
+  for (const double peak : {peak32, peak64}) {
+    EXPECT_GT(peak, 0x1p35);  // it did run away
+    EXPECT_LT(peak, 0x1p43 * 32768.0);
+  }
   EXPECT_EQ(firstSilent32, -1);
   EXPECT_EQ(firstSilent64, -1);
+  // Feedback dropped: within the longest delay and grain (11 ms) the level is ordinary again.
+  EventList quiet;
+  quiet.Add(0, kFeedback, 0.0);
+  double after = 0.0;
+  for (int block = 0; block < 4; ++block) {
+    const float* in[] = {input.data()};
+    instance.Process(in, left.data(), right.data(), 4096, block == 0 ? quiet : none);
+    for (size_t i = block == 0 ? 2048 : 0; i < 4096; ++i) {
+      after = std::max({after, double(std::fabs(left[i])), double(std::fabs(right[i]))});
+    }
+  }
+  EXPECT_LT(after, 200.0 * 15.85);  // 100 voices at +24 dB of a signal below full scale
 }
 
 TEST(ClapState, SavedValuesLoadIntoAFreshInstanceAndRenderTheSame) {

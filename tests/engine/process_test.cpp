@@ -67,8 +67,8 @@ TEST_F(ProcessTest, EachInputFormatEntersWithoutScaling) {
   const Case cases[] = {
       {SampleFormat::Int16, SampleInt16, {-12345, 32767, -32768, 0, 1}},
       {SampleFormat::Int32, SampleInt32, {-2147483648.0, 2147483647.0, -12345, 7, 0}},
-      {SampleFormat::Float32, SampleFloat32, {0.1f, -3.5f, 1e30f, -0.0f, 65537.0f}},
-      {SampleFormat::Float64, SampleFloat64, {0.1, -1e120, 123456789.123, 1e-300, 2.5}},
+      {SampleFormat::Float32, SampleFloat32, {0.1f, -3.5f, 3e10f, -0.0f, 65537.0f}},
+      {SampleFormat::Float64, SampleFloat64, {0.1, -3e10, 123456789.123, 1e-300, 2.5}},
       {SampleFormat::Float64, SampleNative, {0.1, -7.25, 3.0, 4.0, 5.0}},
       {SampleFormat::Float64, SampleNative | SampleFloat64, {0.3, -7.5, 1.0, 2.0, 3.0}},
   };

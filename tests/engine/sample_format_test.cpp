@@ -111,17 +111,18 @@ TEST(SampleFormatOutput, Float32RoundsToNearest) {
   EXPECT_EQ(ToFloat32Sample(-0x1.fffffefffffffp+127), -std::numeric_limits<float>::max());
 }
 
-// No NaN or infinity leaves through a float output: what would not be finite is written as 0,
-// as the integer outputs already do.
-TEST(SampleFormatOutput, FloatOutputsWriteZeroForWhatWouldNotBeFinite) {
+// No NaN or infinity leaves through a float output: what is not finite is written as 0, as
+// the integer outputs already do, and a finite value beyond the largest float saturates there.
+TEST(SampleFormatOutput, FloatOutputsWriteZeroForWhatIsNotFinite) {
   const double values[] = {kNaN, -kNaN, kInf, -kInf};
   for (const double value : values) {
     EXPECT_EQ(ToFloat32Sample(value), 0.0f) << value;
     EXPECT_EQ(ToFloat64Sample(value), 0.0) << value;
   }
-  // Beyond the largest float after rounding: an infinity as a float, finite as a double.
-  for (const double value : {0x1.ffffffp+127, -1e300, 1e39}) {
-    EXPECT_EQ(ToFloat32Sample(value), 0.0f) << value;
+  // Beyond the largest float after rounding: the largest float of its sign, never 0.
+  const float maxFloat = std::numeric_limits<float>::max();
+  for (const double value : {0x1.ffffffp+127, -1e300, 1e39, std::numeric_limits<double>::max()}) {
+    EXPECT_EQ(ToFloat32Sample(value), value < 0.0 ? -maxFloat : maxFloat) << value;
     EXPECT_EQ(ToFloat64Sample(value), value) << value;
   }
   EXPECT_EQ(ToFloat64Sample(-std::numeric_limits<double>::max()),
@@ -151,25 +152,13 @@ TEST(Float64Pins, VectorsOfSamplesGiveEachSamplesConversion) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const double largest = std::numeric_limits<double>::max();
-  const std::vector<double> values = {0.0,
-                                      -0.0,
-                                      1.0,
-                                      -12345.5,
-                                      nan,
-                                      -nan,
-                                      infinity,
-                                      -infinity,
-                                      largest,
-                                      -largest,
-                                      0x1p400,
-                                      -0x1p400,
-                                      0x1.0000000000001p400,
-                                      -0x1p401,
-                                      5e-324,
-                                      -2.2250738585072014e-308,
-                                      3.0e38,
-                                      1e300,
-                                      7.0};
+  const std::vector<double> values = {0.0,      -0.0,      1.0,
+                                      -12345.5, nan,       -nan,
+                                      infinity, -infinity, largest,
+                                      -largest, 0x1p400,   -0x1p400,
+                                      0x1p35,   -0x1p35,   0x1.0000000000001p35,
+                                      -0x1p36,  5e-324,    -2.2250738585072014e-308,
+                                      3.0e38,   1e300,     7.0};
   const double mixes[] = {0.0, 0.25, 1.0};
   const int32_t count = static_cast<int32_t>(values.size());  // odd: a tail after the pairs
   std::vector<char> pin(sizeof(double) * values.size() + 1);
@@ -178,10 +167,11 @@ TEST(Float64Pins, VectorsOfSamplesGiveEachSamplesConversion) {
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
 
   std::vector<double> line(values.size()), dry(values.size());
-  float64_pins::Read<Pair, Float64Input::LineSample>(unaligned, 0, count, line.data());
-  float64_pins::Read<Pair, Float64Input::FiniteOrZero>(unaligned, 0, count, dry.data());
+  const double limit = LineSampleLimit(32768.0);  // 2^35
+  float64_pins::Read<Pair, Float64Input::LineSample>(unaligned, 0, count, line.data(), limit);
+  float64_pins::Read<Pair, Float64Input::FiniteOrZero>(unaligned, 0, count, dry.data(), limit);
   for (size_t i = 0; i < values.size(); ++i) {
-    EXPECT_TRUE(same(line[i], ToLineSample(values[i]))) << values[i] << " gave " << line[i];
+    EXPECT_TRUE(same(line[i], ToLineSample(values[i], limit))) << values[i] << " gave " << line[i];
     EXPECT_TRUE(same(dry[i], FiniteOrZero(values[i]))) << values[i] << " gave " << dry[i];
   }
   // The sums mixed with the dry samples, written to an output pin at an odd address.

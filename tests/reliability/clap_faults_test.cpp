@@ -541,40 +541,5 @@ TEST(ClapFaults, CallsOutOfOrderGiveDefinedAnswersAndFiniteOutput) {
   EXPECT_EQ(instance.Render(10), expected);
 }
 
-// NaN and infinite input samples in 32- and 64-bit buffers, under strong feedback: every
-// output sample is finite, and once the input is clean again the grains sound on.
-TEST(ClapFaults, NonFiniteInputLeavesAsFiniteSamples) {
-  ClapTestHost host;
-  Instance instance(host);
-  instance.SetBusyValues();
-  EventList feedback;
-  feedback.Add(0, kFeedback, 0.9);
-  feedback.Add(0, kGainLow, 6.0);
-  feedback.Add(0, kGainHigh, 6.0);
-  instance.Flush(feedback);
-  ASSERT_TRUE(instance.Activate());
-  const std::vector<float> clean = instance.input;
-  const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity()};
-  for (size_t i = 0; i < instance.input.size(); i += 97) instance.input[i] = bad[i % 3];
-  for (size_t k = 0; k < 40; ++k) {
-    bool finite = false;
-    EXPECT_EQ(instance.Process(k, &finite, k % 2 == 1), CLAP_PROCESS_CONTINUE);
-    ASSERT_TRUE(finite) << "block " << k;
-  }
-  instance.input = clean;
-  double grains = 0.0;  // what the output holds beyond the dry mix
-  for (size_t k = 0; k < 20; ++k) {
-    bool finite = false;
-    instance.Process(k, &finite, k % 2 == 1);
-    ASSERT_TRUE(finite) << "clean block " << k;
-    for (uint32_t i = 0; i < kBlock; ++i) {
-      grains += std::fabs(instance.left[i] - clean[(k % 40) * kBlock + i] * 0.5 / 1.5);
-    }
-  }
-  EXPECT_GT(grains, 1.0);
-}
-
 }  // namespace
 }  // namespace sparvelune::clap

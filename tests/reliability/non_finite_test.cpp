@@ -28,6 +28,8 @@ using namespace testing;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
+// The line's limit for this host, which reports 16-bit samples: 2^20 full scales of 32768.
+constexpr double kLimit = LineSampleLimit(32768.0);
 
 class NonFinite : public ::testing::Test {
  protected:
@@ -83,14 +85,15 @@ TEST_F(NonFinite, InputEntersTheLineFiniteAndBounded) {
       {SampleFormat::Float64, -kInf, 0.0},
       {SampleFormat::Float32, kNaN, 0.0},
       {SampleFormat::Float32, -kInf, 0.0},
-      {SampleFormat::Float64, kMaxDouble, kLineSampleLimit},
-      {SampleFormat::Float64, -1e300, -kLineSampleLimit},
-      {SampleFormat::Float64, kLineSampleLimit, kLineSampleLimit},
-      {SampleFormat::Float64, -1e120, -1e120},
-      {SampleFormat::Float32, double(std::numeric_limits<float>::max()),
-       double(std::numeric_limits<float>::max())},
+      {SampleFormat::Float64, kMaxDouble, kLimit},
+      {SampleFormat::Float64, -1e300, -kLimit},
+      {SampleFormat::Float64, kLimit, kLimit},
+      {SampleFormat::Float64, -3e10, -3e10},
+      {SampleFormat::Float32, double(std::numeric_limits<float>::max()), kLimit},
+      {SampleFormat::Float32, -0x1p100, -kLimit},
       {SampleFormat::Float64, -0.25, -0.25},
   };
+  ASSERT_EQ(probe().lineLimit(), kLimit);
   probe().DisableSpawning();
   SetDouble(effect.get(), ParamMix, 1.0);
   for (const Case& c : cases) {
@@ -184,66 +187,88 @@ TEST_F(NonFinite, BadInputSamplesLeaveNoTraceUnderFeedbackAndFreeze) {
   }
 }
 
-// Runaway feedback on a full-scale square wave: the line saturates at its limit, every output
-// sample stays finite, and once feedback is 0 the output is back at an ordinary level within
-// the longest delay plus the longest grain.
+// Runaway feedback on a full-scale square wave, in every pin format: the line saturates at
+// its limit of 2^20 full scales, every output sample stays finite and below the bound that
+// limit gives, a float output is never zeroed for being large (the dry half keeps every
+// output off 0), and once feedback is 0 the output is back at an ordinary level within the
+// longest delay plus the longest grain, without Start.
 TEST_F(NonFinite, RunawayFeedbackSaturatesAndRecoversWithoutStart) {
   struct Case {
     const char* name;
     double feedback;
     double gainDb;  // every grain's gain
-    SampleFormat out;
+    SampleFormat pins;
+    int32_t sampleWidth;  // what the host reports: 2 for a full scale of 2^31 - 256
   };
   const Case cases[] = {
-      {"full feedback", 1.0, 0.0, SampleFormat::Float64},
-      {"half feedback at +24 dB", 0.5, 24.0, SampleFormat::Float32},
+      {"full feedback, float64", 1.0, 0.0, SampleFormat::Float64, 1},
+      {"full feedback at +24 dB, float32", 1.0, 24.0, SampleFormat::Float32, 1},
+      {"half feedback at +24 dB, float32", 0.5, 24.0, SampleFormat::Float32, 1},
+      {"full feedback at +24 dB, int32", 1.0, 24.0, SampleFormat::Int32, 2},
+      {"full feedback at +24 dB, int16", 1.0, 24.0, SampleFormat::Int16, 1},
   };
   constexpr int32_t kRate = 22050;  // grains of fewer samples than at 44.1 kHz: a cheaper test
   effect->SampleRateChanged(kRate, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    host.config().sampleWidth = c.sampleWidth;
     effect->Start();
+    const double fullScale = probe().fullScale();
+    const double limit = probe().lineLimit();
+    ASSERT_EQ(limit, LineSampleLimit(fullScale));
+    const double level = c.pins == SampleFormat::Int16   ? 32767.0
+                         : c.pins == SampleFormat::Int32 ? 2147483392.0
+                                                         : 1.0;
     SetRange(effect.get(), ParamInputDelayRange, 20.0, 60.0);
     SetDouble(effect.get(), ParamGrainsPerSecond, 4000.0);
     SetInteger(effect.get(), ParamMaxGrains, 100);
     SetRange(effect.get(), ParamGainRange, c.gainDb, c.gainDb);
+    SetDouble(effect.get(), ParamMix, 0.5);
     SetDouble(effect.get(), ParamFeedback, c.feedback);
-    host::Frame frame(SampleFormat::Float32, c.out, 512);
+    host::Frame frame(c.pins, c.pins, 512);
+    const bool isFloat = c.pins == SampleFormat::Float32 || c.pins == SampleFormat::Float64;
     int64_t t = 0;
+    int64_t zeros = 0;
     const auto run = [&](double seconds, double& peak) {
       peak = 0.0;
       for (int64_t end = t + int64_t(seconds * kRate); t < end;) {
-        for (int32_t i = 0; i < 512; ++i, ++t) frame.input.Set(i, (t / 100) % 2 ? 1.0 : -1.0);
+        for (int32_t i = 0; i < 512; ++i, ++t) {
+          frame.input.Set(i, (t / 100) % 2 ? level : -level);
+        }
         frame.Process(effect.get(), 512);
         for (int32_t i = 0; i < 512; ++i) {
           const double l = frame.left.Get(i);
           const double r = frame.right.Get(i);
           ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << "sample " << t - 512 + i;
           peak = std::max({peak, std::fabs(l), std::fabs(r)});
+          zeros += (l == 0.0) + (r == 0.0);
         }
       }
     };
     double peak = 0.0;
-    // Until the line saturates, then half a second more at the limit.
+    // Until the line saturates, then a second more at the limit.
     double seconds = 0.0;
-    while (LineMagnitude() < kLineSampleLimit && seconds < 30.0 && !HasFatalFailure()) {
+    while (LineMagnitude() < limit && seconds < 30.0 && !HasFatalFailure()) {
       run(0.5, peak);
       seconds += 0.5;
     }
-    ASSERT_EQ(LineMagnitude(), kLineSampleLimit) << "after " << seconds << " s";
-    run(0.5, peak);
-    ASSERT_EQ(LineMagnitude(), kLineSampleLimit);
-    if (c.out == SampleFormat::Float64) {
-      EXPECT_GT(peak, 1e100);
+    ASSERT_EQ(LineMagnitude(), limit) << "after " << seconds << " s";
+    zeros = 0;
+    run(1.0, peak);
+    ASSERT_EQ(LineMagnitude(), limit);
+    if (isFloat) {
+      EXPECT_GT(peak, limit);  // it did run away
+      EXPECT_LT(peak, kWetOutputBoundFullScales * fullScale);
+      EXPECT_EQ(zeros, 0);
     }
 
     SetDouble(effect.get(), ParamFeedback, 0.0);
     run(0.12, peak);  // the longest delay (60 ms) plus the longest grain (50 ms)
     run(0.5, peak);
     // At most what 100 voices at the grain gain make of a full-scale input, with room for
-    // the shifter's overshoot: ordinary levels, some 115 orders of magnitude below the limit.
-    EXPECT_LT(peak, 200.0 * std::pow(10.0, c.gainDb / 20.0));
-    EXPECT_LT(LineMagnitude(), 2.0);
+    // the shifter's overshoot: ordinary levels, some 90 dB below the limit.
+    EXPECT_LT(peak, 200.0 * std::pow(10.0, c.gainDb / 20.0) * level);
+    EXPECT_LT(LineMagnitude(), 2.0 * level);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/line_sample.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
 #include "support/counting_allocator.h"
@@ -371,7 +372,7 @@ TEST_F(Soak, RunawayFeedbackEpisodesStayFiniteAndRecover) {
     SetRange(e, ParamGainRange, hot ? 24.0 : 0.0, hot ? 24.0 : 0.0);
     SetDouble(e, ParamFeedback, hot ? 0.5 : 1.0);
     double seconds = 0.0;
-    while (seconds < 20.0 && lineMagnitude() < 0x1p400) {
+    while (seconds < 20.0 && lineMagnitude() < PlugInProbe(e).lineLimit()) {
       for (int32_t f = 0; f < 64; ++f) {
         const int32_t n = std::uniform_int_distribution<int32_t>(kMinFrame, kMaxFrame)(random);
         const double peak = frameOut(n);
@@ -398,7 +399,7 @@ TEST_F(Soak, RunawayFeedbackEpisodesStayFiniteAndRecover) {
       }
     }
     runawaySeconds += seconds;
-    saturated += lineMagnitude() == 0x1p400;
+    saturated += lineMagnitude() == PlugInProbe(e).lineLimit();
     SetDouble(e, ParamFeedback, 0.0);
     double after = 0.0;
     for (double s = 0.0; s < 0.5;) {
@@ -415,6 +416,7 @@ TEST_F(Soak, RunawayFeedbackEpisodesStayFiniteAndRecover) {
       episodes, runawaySeconds, largest, saturated, recovered);
   EXPECT_EQ(saturated, episodes);
   EXPECT_EQ(recovered, episodes);
+  EXPECT_LT(largest, kWetOutputBoundFullScales * PlugInProbe(e).fullScale());
 }
 
 }  // namespace

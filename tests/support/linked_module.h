@@ -1,13 +1,11 @@
-// The effect linked into the test program, as a host Module.
+// The effect linked into the test program, as a host Module (with its extended factory, so
+// that host::ExtensionOf answers for the instances a Host loads from it).
 #pragma once
 
-#include "host/module.h"
-#include "sdk/exports.h"
+#include "host/linked_effect.h"
 
 namespace sparvelune::testing {
 
-inline host::Module LinkedModule() {
-  return host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect);
-}
+inline host::Module LinkedModule() { return host::LinkedEffect(); }
 
 }  // namespace sparvelune::testing

@@ -51,6 +51,7 @@ class PlugInProbe {
   int32_t delayFrameFill() const { return p.delayLine.frameFill(); }
   double fullScale() const { return p.fullScale; }
   double invFullScale() const { return p.invFullScale; }
+  double lineLimit() const { return p.lineLimit; }
   // The line's storage (a ring: entry 0 sits at delayStart), and the line in entry order.
   const SampleBuffer& delayLine() const { return p.delayLine.storage(); }
   int32_t delayStart() const { return p.delayLine.start(); }

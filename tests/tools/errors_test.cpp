@@ -23,6 +23,7 @@ TEST_F(CommandTest, EveryErrorHasItsMessageAndCodeAndLeavesNoFile) {
   WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
   WriteText("notes.wav", "these are not samples\n");
   WriteText("plain.txt", "a file, not a folder\n");
+  WriteAudio("in96.wav", {SineBurst(440.0, 0.2, 0.1, 0.1, 96000)}, 96000);
   const std::vector<std::string> before = Files();
   const struct {
     std::vector<std::string> args;
@@ -34,7 +35,12 @@ TEST_F(CommandTest, EveryErrorHasItsMessageAndCodeAndLeavesNoFile) {
       {{"render", "in.wav", "-o", "no-folder/out.wav"},
        kFailure,
        "no-folder/out.wav: no such folder"},
-      {{"render", "in.wav", "--output-dir", "plain.txt"}, kFailure, "plain.txt: no such folder"},
+      {{"render", "in.wav", "--output-dir", "plain.txt"},
+       kFailure,
+       "--output-dir plain.txt: is a file, not a folder"},
+      {{"render", "in.wav", "--spectrogram-dir", "plain.txt/pictures"},
+       kFailure,
+       "--spectrogram-dir plain.txt/pictures: cannot create the folder"},
       // A folder nobody may create files in, even root.
       {{"render", "in.wav", "-o", "/sys/out.wav"}, kFailure, "/sys/out.wav: cannot write in /sys"},
       {{"render", "in.wav", "-o", "in.wav"}, kUsage, "in.wav: the output is an input"},
@@ -97,6 +103,33 @@ TEST_F(CommandTest, EveryErrorHasItsMessageAndCodeAndLeavesNoFile) {
       {{"render", "in.wav", "-o", "notes.wav"},
        kFailure,
        "notes.wav: already exists; use --force to replace it"},
+      // An option whose value is optional takes it after = only.
+      {{"render", "in.wav", "--normalize", "-3"},
+       kUsage,
+       "--normalize -3: --normalize takes its value after =, as --normalize=-3"},
+      {{"render", "in.wav", "-o", "out.wav", "--normalize", "3"},
+       kUsage,
+       "--normalize 3: --normalize takes its value after =, as --normalize=3"},
+      // Compressed types have no sample size; MP3 takes nine rates, checked before rendering.
+      {{"render", "in.wav", "-o", "x.mp3", "--bits", "16"},
+       kUsage,
+       "x.mp3: a .mp3 file holds compressed audio, not samples of a size: --bits does not apply"},
+      {{"render", "in.wav", "-t", "opus", "-o", "x", "--bits", "24"},
+       kUsage,
+       "-t opus: a .opus file holds compressed audio"},
+      {{"render", "in96.wav", "-o", "x.mp3"},
+       kUsage,
+       "x.mp3: this file type holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or "
+       "48000 Hz only, not 96000 Hz; resample with --rate 48000"},
+      {{"render", "in.wav", "-o", "x.mp3", "--rate", "96000"},
+       kUsage,
+       "x.mp3: a .mp3 file holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 "
+       "Hz only, not 96000 Hz"},
+      {{"render", "in.wav", "-o", "x.flac", "--rate", "768000"},
+       kUsage,
+       "x.flac: a .flac file holds rates up to 65535 Hz and multiples of 10 Hz up to 655350 Hz, "
+       "not 768000 Hz; choose another rate with --rate"},
+      {{"render", "in.wav", "-o", "x.flac", "--rate", "100001"}, kUsage, "not 100001 Hz"},
   };
   for (const auto& c : cases) {
     std::string command;
@@ -150,6 +183,17 @@ TEST_F(CommandTest, InterruptLeavesNoFile) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
   EXPECT_EQ(Files(), before);
+}
+
+// A reader of standard output that goes away ends the render as an interrupt does: the
+// picture's temporary file is removed and the status is that of SIGPIPE.
+TEST_F(CommandTest, ClosedOutputPipeLeavesNoFile) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
+  const CommandResult result = RunShell(
+      "{ \"$SPARVELUNE\" render in.wav -o - --tail 60 --spectrogram sp.png -q; echo $? > status; } "
+      "| head -c 1000 > /dev/null");
+  EXPECT_EQ(ReadBytes("status"), std::to_string(128 + SIGPIPE) + "\n") << result.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "status"}));
 }
 
 }  // namespace

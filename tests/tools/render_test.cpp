@@ -128,23 +128,30 @@ TEST_F(CommandTest, ChannelsAreMixedDownOrSelected) {
 }
 
 // Without --tail the render goes on for the longest delay plus the longest grain, and once more
-// for every feedback pass until the feedback has fallen by 40 dB.
+// for every feedback pass until the feedback has fallen by 40 dB: the longest and strongest that
+// the settings start with or the automation reaches.
 TEST_F(CommandTest, DefaultTailFollowsDelayDurationAndFeedback) {
   WriteAudio("in.wav", {SineBurst(440.0, 0.2, 0.1, 0.1)});
   const struct {
-    const char* feedback;
+    std::vector<std::string> settings;
     double tail;  // seconds
   } cases[] = {
-      {"0", 0.25},   // one pass of 200 + 50 ms
-      {"0.5", 1.5},  // each pass keeps a third: 5 more passes reach -40 dB
-      {"1", 2.0},    // each pass keeps a half: 7 more passes
+      {{"--set", "feedback=0"}, 0.25},   // one pass of 200 + 50 ms
+      {{"--set", "feedback=0.5"}, 1.5},  // each pass keeps a third: 5 more passes reach -40 dB
+      {{"--set", "feedback=1"}, 2.0},    // each pass keeps a half: 7 more passes
+      {{"--set", "feedback=0.5@0.05"}, 1.5},
+      {{"--set", "feedback=0.5@0.05", "--set", "feedback=0@0.08"}, 1.5},
+      {{"--set", "delay=100:400@0.05"}, 0.45},
+      {{"--set", "duration=20:80@0.05"}, 0.28},
+      {{"--set", "delay=100:20000@0.02"}, 10.05},  // the delay's limit, 10 s
+      {{"--set", "delay=100:300@0.02", "--set", "feedback=0.5@0.09"}, 2.1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.feedback);
-    ASSERT_EQ(Run({"render", "in.wav", "-o", "out.wav", "--force", "--set", "delay=100:200",
-                   "--set", "duration=20:50", "--set", std::string("feedback=") + c.feedback})
-                  .exitCode,
-              0);
+    std::vector<std::string> args = {"render", "in.wav",        "-o",    "out.wav",       "--force",
+                                     "--set",  "delay=100:200", "--set", "duration=20:50"};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    SCOPED_TRACE(c.settings.back());
+    ASSERT_EQ(Run(args).exitCode, 0);
     EXPECT_EQ(ReadStereo("out.wav").left.size(),
               static_cast<size_t>(0.1 * kRate) + static_cast<size_t>(std::ceil(c.tail * kRate)));
   }

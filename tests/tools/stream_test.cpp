@@ -19,14 +19,25 @@ TEST_F(CommandTest, StandardInputAndOutputThroughPipes) {
                  "delay=20:60", "--bits", "float"})
                 .exitCode,
             0);
-  // cat feeds stdin through a pipe, and the audio leaves through another pipe.
-  const CommandResult piped =
-      RunShell("cat in.wav | \"$SPARVELUNE\" render -" + settings + " | cat > piped.au");
-  EXPECT_NE(piped.err.find("wrote standard output"), std::string::npos) << piped.err;
-  EXPECT_NE(piped.err.find("seed 4"), std::string::npos) << piped.err;
-  const StereoAudio file = ReadStereo("file.au"), pipe = ReadStereo("piped.au");
-  ASSERT_EQ(pipe.left.size(), file.left.size());
-  EXPECT_TRUE(pipe.left == file.left && pipe.right == file.right);
+  // cat feeds stdin through a pipe, and the audio leaves through another pipe. FLAC arrives
+  // whole too, though libsndfile reads it from a file only.
+  WriteAudio("in.flac", {SineBurst(440.0, 0.3, 0.3, 0.3)});
+  for (const char* input : {"in.wav", "in.flac"}) {
+    SCOPED_TRACE(input);
+    const CommandResult piped =
+        RunShell(std::string("cat ") + input + " | \"$SPARVELUNE\" render -" + settings +
+                 " | cat > piped.au");
+    EXPECT_NE(piped.err.find("wrote standard output"), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("seed 4"), std::string::npos) << piped.err;
+    const StereoAudio file = ReadStereo("file.au"), pipe = ReadStereo("piped.au");
+    ASSERT_EQ(pipe.left.size(), file.left.size());
+    // The FLAC input holds 24-bit samples, the WAV the same floats as file.au's input.
+    const double tolerance = std::string(input) == "in.wav" ? 0.0 : 1e-5;
+    for (size_t i = 0; i < file.left.size(); ++i) {
+      ASSERT_NEAR(pipe.left[i], file.left[i], tolerance) << i;
+      ASSERT_NEAR(pipe.right[i], file.right[i], tolerance) << i;
+    }
+  }
 
   const CommandResult wav = RunShell("\"$SPARVELUNE\" render in.wav -o - -t wav | cat > x.wav");
   EXPECT_NE(wav.err.find("cannot be written to a pipe"), std::string::npos) << wav.err;

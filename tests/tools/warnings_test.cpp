@@ -100,6 +100,14 @@ TEST_F(WarningTest, EachCaseWarnsOnceAndStrictFails) {
        "at 0.1 s (--set): delay makes the effect allocate its buffers again while rendering",
        0,
        kStrict},
+      {"sine.wav",
+       {"--set", "mix=1@99", "--set", "mix=0@100"},
+       "at 99 s (--set): after the end of the render (2.35 s with its tail); it and 1 later "
+       "value(s) were not set",
+       0,
+       kStrict},
+      {"sine.wav", {"--set", "mix=1@2.35"}, "at 2.35 s (--set): after the end", 0, kStrict},
+      {"sine.wav", {"--set", "mix=1@2.3499"}, "", 0, 0},
       {"sine.wav", {"--preset", "halo"}, "", 0, 0},
       {"loud.wav", {"--set", "mix=1", "--gain", "12", "--limit"}, "", 0, 0},
   };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <sstream>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/pcm_bytes.h"
+#include "tools/sparvelune/standard_input.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -78,8 +80,19 @@ std::string KnownTypes() {
   return known;
 }
 
+bool Compressed(int subtype) {
+  return subtype == SF_FORMAT_VORBIS || subtype == SF_FORMAT_OPUS ||
+         subtype == SF_FORMAT_MPEG_LAYER_III;
+}
+
+// The rates the Opus and MP3 encoders take; libsndfile's format check passes them at any.
+bool OneOf(int32_t rate, std::initializer_list<int32_t> rates) {
+  return std::find(rates.begin(), rates.end(), rate) != rates.end();
+}
+
+// rate unset: the input's rate will decide, and CheckOutputRate checks it then.
 int FormatOf(const ExtensionFormat& type, const std::string& what, const std::string& bits,
-             int32_t sampleRate) {
+             std::optional<int32_t> rate) {
   int subtype = type.usualSubtype;
   if (!bits.empty()) {
     subtype = 0;
@@ -87,25 +100,28 @@ int FormatOf(const ExtensionFormat& type, const std::string& what, const std::st
       if (bits == candidate.name) subtype = candidate.subtype;
     }
     if (subtype == 0) throw UsageError("--bits " + bits + ": expected 16, 24, 32, float or double");
+    if (Compressed(type.usualSubtype)) {
+      throw UsageError(what +
+                       " holds compressed audio, not samples of a size: --bits does not "
+                       "apply to it; leave --bits out");
+    }
+  }
+  const int format = type.major | subtype;
+  if (rate) {
+    CheckOutputRate(format, *rate, what);
+    return format;
   }
   SF_INFO info{};
-  info.samplerate = sampleRate;
+  info.samplerate = 48000;  // a rate every type takes
   info.channels = 2;
-  info.format = type.major | subtype;
-  // libsndfile's check passes Opus at any rate; its encoder takes only these.
-  const bool opusRate = sampleRate == 8000 || sampleRate == 12000 || sampleRate == 16000 ||
-                        sampleRate == 24000 || sampleRate == 48000;
-  if (subtype == SF_FORMAT_OPUS && !opusRate) {
-    throw UsageError(what + " holds 8000, 12000, 16000, 24000 or 48000 Hz only, not " +
-                     std::to_string(sampleRate) + " Hz");
-  }
+  info.format = format;
   if (!sf_format_check(&info)) {
-    const std::string held = bits.empty() ? "stereo at this sampling rate"
+    const std::string held = bits.empty()                            ? "stereo"
                              : (bits == "float" || bits == "double") ? bits + " samples"
                                                                      : bits + "-bit samples";
-    throw UsageError(what + " cannot hold " + held + " (" + std::to_string(sampleRate) + " Hz)");
+    throw UsageError(what + " cannot hold " + held);
   }
-  return info.format;
+  return format;
 }
 
 // A data chunk that libsndfile found shorter than its header says: "data : 352800 (should be
@@ -130,7 +146,9 @@ bool LogShowsShortData(SNDFILE* file) {
 
 InputFile::InputFile(const std::string& path) : filePath(path) {
   if (path == "-") {
-    file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
+    const InputDescriptor input = OpenStandardInput();
+    if (input.owned) copyDescriptor = input.fd;
+    file = sf_open_fd(input.fd, SFM_READ, &info, SF_FALSE);
     filePath = "standard input";
   } else {
     std::error_code error;
@@ -139,10 +157,13 @@ InputFile::InputFile(const std::string& path) : filePath(path) {
     file = sf_open(path.c_str(), SFM_READ, &info);
   }
   if (file == nullptr) {
-    throw Failure(filePath + ": cannot read it as audio: " + sf_strerror(nullptr));
+    const std::string reason = sf_strerror(nullptr);
+    if (copyDescriptor >= 0) close(copyDescriptor);
+    throw Failure(filePath + ": cannot read it as audio: " + reason);
   }
   if (info.channels < 1 || info.samplerate < 1) {
     sf_close(file);
+    if (copyDescriptor >= 0) close(copyDescriptor);
     throw Failure(filePath + ": has no audio channels");
   }
   found.channelEnergy.assign(static_cast<size_t>(info.channels), 0.0);
@@ -156,6 +177,7 @@ bool InputFile::EndedEarly() const {
 
 InputFile::~InputFile() {
   if (file != nullptr) sf_close(file);
+  if (copyDescriptor >= 0) close(copyDescriptor);
 }
 
 int64_t InputFile::ReadMono(double* out, int64_t count, int32_t channel) {
@@ -279,7 +301,41 @@ void InputFile::ReadMonoFrames(double* out, int64_t read, int32_t channel) {
   found.peak = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
 }
 
-int OutputFormat(const std::string& path, const std::string& bits, int32_t sampleRate) {
+void CheckOutputRate(int format, int32_t rate, const std::string& what) {
+  const std::string hz = std::to_string(rate) + " Hz";
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  if (subtype == SF_FORMAT_OPUS && !OneOf(rate, {8000, 12000, 16000, 24000, 48000})) {
+    throw UsageError(what + " holds 8000, 12000, 16000, 24000 or 48000 Hz only, not " + hz +
+                     "; choose one with --rate");
+  }
+  if (subtype == SF_FORMAT_MPEG_LAYER_III &&
+      !OneOf(rate, {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})) {
+    throw UsageError(what + " holds 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or " +
+                     "48000 Hz only, not " + hz + "; resample with --rate 48000 (or --rate 44100)");
+  }
+  // The FLAC encoder takes any rate up to 65535 Hz and multiples of 10 Hz up to 655350 Hz (what
+  // its frame headers can state); libsndfile's format check passes the others.
+  if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+      (rate > 655350 || (rate > 65535 && rate % 10 != 0))) {
+    throw UsageError(what + " holds rates up to 65535 Hz and multiples of 10 Hz up to 655350 Hz, " +
+                     "not " + hz + "; choose another rate with --rate");
+  }
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = format;
+  if (!sf_format_check(&info)) {
+    const std::string bits = BitsOf(format);
+    const std::string held = bits.empty()                            ? "stereo"
+                             : (bits == "float" || bits == "double") ? bits + " samples"
+                                                                     : bits + "-bit samples";
+    throw UsageError(what + " cannot hold " + held + " at " + hz +
+                     "; choose another rate with --rate, or another type");
+  }
+}
+
+int OutputFormat(const std::string& path, const std::string& bits,
+                 std::optional<int32_t> sampleRate) {
   const std::string extension = LowerExtension(path);
   const ExtensionFormat* type = FindType(extension);
   if (type == nullptr) {
@@ -289,7 +345,8 @@ int OutputFormat(const std::string& path, const std::string& bits, int32_t sampl
   return FormatOf(*type, path + ": a ." + extension + " file", bits, sampleRate);
 }
 
-int OutputFormatOfType(const std::string& name, const std::string& bits, int32_t sampleRate) {
+int OutputFormatOfType(const std::string& name, const std::string& bits,
+                       std::optional<int32_t> sampleRate) {
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const ExtensionFormat* type = FindType(lower);
@@ -318,7 +375,7 @@ bool Streams(int format) {
 
 bool HasStrings(int format) {
   const int major = format & SF_FORMAT_TYPEMASK;
-  return major != SF_FORMAT_AU && major != SF_FORMAT_MPEG;
+  return major != SF_FORMAT_AU && major != SF_FORMAT_W64 && major != SF_FORMAT_MPEG;
 }
 
 FileSummary SummariseFile(const std::string& path) {

@@ -62,6 +62,7 @@ class InputFile {
   int64_t framesRead = 0;
   SF_INFO info{};
   SNDFILE* file = nullptr;
+  int copyDescriptor = -1;  // standard input's FLAC stream, copied to a file (standard_input.h)
   std::optional<PcmLayout> pcm;  // set: read as bytes and made doubles here
   std::vector<unsigned char> bytes;
   std::vector<double> interleaved;
@@ -69,10 +70,16 @@ class InputFile {
 
 // The libsndfile format for path's extension and a sample type ("" picks the type's usual
 // one: 24-bit for PCM files), e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_24. Throws UsageError for an
-// extension or sample type the writer does not know, or a pair it cannot store.
-int OutputFormat(const std::string& path, const std::string& bits, int32_t sampleRate);
+// extension or sample type the writer does not know, a sample type given to a compressed type,
+// or a pair it cannot store; with sampleRate, also for a rate the type cannot hold.
+int OutputFormat(const std::string& path, const std::string& bits,
+                 std::optional<int32_t> sampleRate);
 // The same for a type named as -t takes it ("au", "wav", "flac", ...).
-int OutputFormatOfType(const std::string& type, const std::string& bits, int32_t sampleRate);
+int OutputFormatOfType(const std::string& type, const std::string& bits,
+                       std::optional<int32_t> sampleRate);
+// Throws UsageError, beginning with what and ending with a --rate hint, when files of format
+// cannot hold stereo at rate (the Opus and MP3 encoders take a few rates only).
+void CheckOutputRate(int format, int32_t rate, const std::string& what);
 
 // The sample type of format as --bits names it ("16", "float", ...); "" for compressed types.
 std::string BitsOf(int format);
@@ -80,8 +87,13 @@ std::string BitsOf(int format);
 bool HoldsFloats(int format);
 // Whether format can be written to a pipe (its header does not need the length).
 bool Streams(int format);
-// Whether libsndfile stores text metadata in files of format.
+// Whether the command stores text metadata, and so the render record, in files of format
+// (libsndfile keeps none in .au and .w64 files; .mp3 files are left without).
 bool HasStrings(int format);
+// What a render to a type without text metadata lacks, for notes and messages.
+inline constexpr const char* kNoRecord =
+    "this file type carries no render record (only .wav, .flac, .aiff, .ogg, .opus, .caf and "
+    ".rf64 files do), so `sparvelune render --from` cannot repeat it";
 
 // Text stored in the output's metadata, where its type has such fields.
 struct OutputStrings {
@@ -124,6 +136,7 @@ class OutputFile {
   std::unique_ptr<TempFile> temporary;  // null for standard output
   std::unique_ptr<BlockWriter> blocks;  // writes into temporary
   SNDFILE* file = nullptr;
+  int copyDescriptor = -1;  // standard input's FLAC stream, copied to a file (standard_input.h)
   std::optional<PcmLayout> pcm;  // set: the samples go in as the bytes libsndfile makes of them
   std::vector<double> interleaved;
   std::vector<unsigned char> bytes;

@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/info_command.h"
@@ -46,13 +48,15 @@ const std::vector<OptionRow>& RenderRows() {
            "standard input"),
       Text("-o,--output", "FILE", &A::output,
            "Output file for one input; its extension picks the type (.wav .flac .aiff .ogg "
-           ".opus ...); - writes standard output. Default: NAME-sparvelune.wav in the current "
-           "folder, or standard output for input -"),
+           ".opus ...); - writes standard output. Default: NAME-sparvelune.wav (the extension of "
+           "-t, if given) in the current folder, or standard output for input -"),
       Text("--output-dir", "DIR", &A::outputDir,
-           "Folder for the outputs, each named NAME-sparvelune.wav"),
+           "Folder for the outputs, made if missing, each named NAME-sparvelune.wav (the "
+           "extension of -t, if given; stdin-sparvelune.wav for input -)"),
       Text("-t,--type", "TYPE", &A::type,
            "Output file type, overriding the extension: wav, flac, aiff, ogg, opus, au, caf, "
-           "w64, rf64, mp3. Default for standard output: au, which streams"),
+           "w64, rf64, mp3; also the extension of the outputs the command names. Default for "
+           "standard output: au, which streams"),
       List("--set", "NAME=VALUE[@TIME]", &A::sets,
            "Set a parameter (repeatable): the registered name or its short form (see "
            "`sparvelune params`); ranges LOW:HIGH, switches on|off. With @TIME (seconds) the "
@@ -65,7 +69,9 @@ const std::vector<OptionRow>& RenderRows() {
            "names and values as --set takes them); each value is set at its exact sample"),
       Text("--from", "FILE", &A::from,
            "Take every setting from the metadata of an earlier render (see `sparvelune info`): "
-           "with the same input it gives the same bytes. Options given as well override it"),
+           "with the same input it gives the same bytes. Options given as well override it. "
+           "Without INPUT, the input the record names (found in the current folder or beside "
+           "FILE)"),
       Text("--seed", "N", &A::seed,
            "Seed of the effect's random generator, 0 to 4294967295: the same input, settings "
            "and seed give the same output. Default: drawn from the system's entropy (-v prints "
@@ -85,8 +91,9 @@ const std::vector<OptionRow>& RenderRows() {
       Text("--gain", "DB", &A::gain,
            "Gain applied to both outputs after the effect, -120 to 60 dB. Default: 0"),
       {"--normalize{-1}", "[=DBFS]",
-       "Scale the whole render so that its peak is at DBFS (-120 to 0; default -1 dBFS); the "
-       "render is held in a temporary file of doubles until its peak is known",
+       "Scale the whole render so that its peak is at DBFS (-120 to 0; default -1 dBFS), given "
+       "after = (--normalize=-3); the render is held in a temporary file of doubles until its "
+       "peak is known",
        Takes::OptionalText, &A::normalize, nullptr, nullptr},
       Flag("--limit", &A::limit,
            "Soft-limit the outputs: samples below -6 dBFS pass unchanged, louder ones bend "
@@ -97,7 +104,8 @@ const std::vector<OptionRow>& RenderRows() {
       Text("--spectrogram", "FILE.png", &A::spectrogram,
            "Also draw spectrograms of the input and both outputs into a PNG picture (one input)"),
       Text("--spectrogram-dir", "DIR", &A::spectrogramDir,
-           "Draw one picture per input, DIR/NAME.png"),
+           "Draw one picture per input, DIR/NAME.png (DIR/stdin.png for input -); the folder is "
+           "made if missing"),
       Flag("-f,--force", &A::force, "Replace outputs that exist"),
       Flag("-v,--verbose", &A::verbose,
            "Print every parameter as the effect stored it (it clamps), and the seed"),
@@ -123,9 +131,11 @@ const CommandRow kCommands[] = {
     {"info", "info FILE",
      "Show an audio file's type, length and metadata, and the settings of the render that made "
      "it, with the command that renders it again."},
-    {"params", "params [--json]",
+    {"params", "params [NAME] [--json]",
      "List the effect's sixteen parameters as it registers them: index, name, kind, limits, "
-     "default."},
+     "default and what each does. With NAME (any name --set takes), tell that one in full: "
+     "what it does to the sound, how it is coupled with other values and the rules of its "
+     "values."},
     {"presets", "presets",
      "List the built-in presets in the preset file format (copy one to start a file)."},
 };
@@ -214,6 +224,31 @@ std::string Unexpected(const std::string& argument, const std::string& where,
   if (!option) text += " The commands are render, info, params and presets.";
   if (option) text += " See sparvelune " + (where.empty() ? "" : where + " ") + "--help.";
   return text;
+}
+
+bool IsNumber(const char* text) {
+  char* end = nullptr;
+  std::strtod(text, &end);
+  return *text != '\0' && end != text && *end == '\0';
+}
+
+// An option whose value is optional takes it only as --option=VALUE: a bare --option is its
+// default, and a number after it would be read as an input. Returns the message for such a
+// number, or "".
+std::string BareOptionalValue(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    for (const OptionRow& row : RenderRows()) {
+      if (row.takes != Takes::OptionalText) continue;
+      const std::string names = row.names;
+      const std::string name = names.substr(0, names.find('{'));
+      if (name == argv[i] && IsNumber(argv[i + 1])) {
+        return name + " " + argv[i + 1] + ": " + name + " takes its value after =, as " + name +
+               "=" + argv[i + 1] + " (alone, " + name + " means its default)";
+      }
+    }
+  }
+  return "";
 }
 
 // Help as CLI11 formats it, without the default value written into a flag's name
@@ -327,6 +362,8 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App* info = app.add_subcommand(kCommands[1].name, kCommands[1].help);
   info->add_option("FILE", infoFile, "The audio file")->required();
   CLI::App* params = app.add_subcommand(kCommands[2].name, kCommands[2].help);
+  std::string parameterName;
+  params->add_option("NAME", parameterName, "A parameter to tell in full");
   params->add_flag("--json", json, "Print them as JSON");
   CLI::App* presets = app.add_subcommand(kCommands[3].name, kCommands[3].help);
   std::string manualFile;
@@ -334,6 +371,10 @@ int RunCommandLine(int argc, char** argv) {
   manual->add_option("FILE", manualFile, "Where to write it; default standard output");
   manual->group("");
 
+  if (const std::string bare = BareOptionalValue(argc, argv); !bare.empty()) {
+    std::fprintf(stderr, "sparvelune: %s\n", bare.c_str());
+    return ExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -380,7 +421,12 @@ int RunCommandLine(int argc, char** argv) {
       std::fputs(FileInfo(infoFile).c_str(), stdout);
     } else if (params->parsed()) {
       const ParameterCatalog catalog = ParameterCatalog::Discover();
-      std::fputs((json ? ParametersJson(catalog) : ParametersTable(catalog)).c_str(), stdout);
+      if (!parameterName.empty()) {
+        if (json) throw UsageError("params: --json lists them all; give NAME or --json");
+        std::fputs(ParameterExplanation(catalog.Find(parameterName)).c_str(), stdout);
+      } else {
+        std::fputs((json ? ParametersJson(catalog) : ParametersTable(catalog)).c_str(), stdout);
+      }
     } else if (presets->parsed()) {
       std::fputs(PresetsListing().c_str(), stdout);
     } else if (manual->parsed()) {

@@ -2,13 +2,13 @@
 #include "tools/sparvelune/effect_module.h"
 
 #include "host/instance_seed.h"
+#include "host/linked_effect.h"
 #include "sdk/exports.h"
 
 namespace sparvelune::tools {
 
 const host::Module& EffectModule() {
-  static const host::Module module =
-      host::Module::Linked(&VXZOLKDefProps, &LoadEffect, &UnLoadEffect);
+  static const host::Module module = host::LinkedEffect();
   return module;
 }
 

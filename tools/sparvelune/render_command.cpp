@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "sdk/records.h"
 #include "tools/sparvelune/audio_file.h"
@@ -31,8 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDemoOutput = "sparvelune-demo.wav";
-constexpr const char* kStreamType = "au";  // the type written to a pipe unless -t names one
+constexpr const char* kDemoStem = "sparvelune-demo";
+constexpr const char* kStdinStem = "stdin";  // names the outputs of input - in a folder
+constexpr const char* kStreamType = "au";    // the type written to a pipe unless -t names one
 
 host::SampleFormat PinFormat(const std::string& name) {
   for (host::SampleFormat format : {host::SampleFormat::Int16, host::SampleFormat::Int32,
@@ -46,7 +48,42 @@ host::SampleFormat PinFormat(const std::string& name) {
 std::optional<RenderRecord> LoadRecord(const std::string& path) {
   if (path.empty()) return std::nullopt;
   const FileSummary summary = SummariseFile(path);
+  if (!HasStrings(summary.info.format)) {
+    throw UsageError("--from " + path + ": " + kNoRecord);
+  }
   return ParseRenderRecord(summary.comment, "--from " + path);
+}
+
+// --from without an input renders the input its record names: the demo signal, or the file of
+// that name in the current folder or beside the file given to --from. The record keeps a file
+// name only; anything else in it is not looked for.
+RenderArguments WithRecordInput(const RenderArguments& arguments,
+                                const std::optional<RenderRecord>& record) {
+  if (!record || !arguments.inputs.empty() || record->input == "demo") return arguments;
+  const std::string& input = record->input;
+  if (input == "-") {
+    throw UsageError("--from " + arguments.from +
+                     ": that render read standard input; give - and pipe the same audio in");
+  }
+  const bool plainName = !input.empty() && fs::path(input).filename().string() == input &&
+                         input != "." && input != "..";
+  std::error_code error;
+  for (const fs::path& candidate :
+       {fs::path(input), fs::path(arguments.from).parent_path() / input}) {
+    if (plainName && fs::is_regular_file(candidate, error)) {
+      RenderArguments found = arguments;
+      found.inputs = {candidate.string()};
+      if (!arguments.quiet) {
+        std::fprintf(stderr,
+                     "sparvelune: note: --from %s: rendering %s, the input its record names\n",
+                     arguments.from.c_str(), candidate.string().c_str());
+      }
+      return found;
+    }
+  }
+  throw UsageError("--from " + arguments.from + ": that render's input was " + input +
+                   ", which is neither in this folder nor beside " + arguments.from +
+                   "; name it: sparvelune render PATH/" + input + " --from " + arguments.from);
 }
 
 struct ResolvedValues {
@@ -54,7 +91,8 @@ struct ResolvedValues {
   std::vector<TimedRequest> automation;
   std::vector<std::string> automationText;  // "TIME NAME=VALUE", for the record
   std::string presetNames;
-  std::string setsText;  // the --set values, for the picture's title
+  std::string setsText;           // the --set values, timed ones too, for the picture's title
+  std::string automationSources;  // the --automate files and the record's automation, likewise
 };
 
 // What a parameter takes, in words: "a number from 0 to 1", "LOW:HIGH, each from -24 to 24".
@@ -118,12 +156,18 @@ ResolvedValues ResolveValues(const RenderArguments& arguments, const ParameterCa
       timed.push_back(at);
     } else {
       settings.push_back(ParseSetting(text, "--set"));
-      resolved.setsText += (resolved.setsText.empty() ? "" : " ") + text;
     }
+    resolved.setsText += (resolved.setsText.empty() ? "" : " ") + text;
+  }
+  if (record && !record->automation.empty()) {
+    resolved.automationSources =
+        "the record's automation (" + std::to_string(record->automation.size()) + " value(s))";
   }
   for (const std::string& file : arguments.automate) {
     const std::vector<TimedSetting> more = LoadAutomation(file);
     timed.insert(timed.end(), more.begin(), more.end());
+    resolved.automationSources +=
+        (resolved.automationSources.empty() ? "" : ", ") + std::string("--automate ") + file;
   }
   std::map<int32_t, RequestedValue> byIndex;
   for (const Setting& setting : settings) {
@@ -161,12 +205,20 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::string Stem(const std::string& input) {
-  return input.empty() ? "sparvelune-demo" : fs::path(input).stem().string();
+  return input.empty() ? kDemoStem : input == "-" ? kStdinStem : fs::path(input).stem().string();
 }
 
-std::string OutputFor(const std::string& input, const std::string& outputDir) {
-  const std::string name = Stem(input) + "-sparvelune.wav";
-  return outputDir.empty() ? name : (fs::path(outputDir) / name).string();
+// The extension of outputs named by the command: -t's type, or .wav.
+std::string OutputExtension(const RenderArguments& arguments) {
+  std::string extension = arguments.type.empty() ? "wav" : arguments.type;
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "." + extension;
+}
+
+std::string OutputFor(const std::string& input, const RenderArguments& arguments) {
+  const std::string name =
+      Stem(input) + (input.empty() ? "" : "-sparvelune") + OutputExtension(arguments);
+  return arguments.outputDir.empty() ? name : (fs::path(arguments.outputDir) / name).string();
 }
 
 bool StdoutIsFile() {
@@ -187,10 +239,9 @@ void CheckPictureName(const std::string& option, const std::string& path) {
 // the input's rate will decide).
 int FormatFor(const std::string& output, const RenderArguments& arguments, const std::string& bits,
               std::optional<int32_t> rate) {
-  const int32_t checked = rate.value_or(48000);
-  if (!arguments.type.empty()) return OutputFormatOfType(arguments.type, bits, checked);
-  if (output == "-") return OutputFormatOfType(kStreamType, bits, checked);
-  return OutputFormat(output, bits, checked);
+  if (!arguments.type.empty()) return OutputFormatOfType(arguments.type, bits, rate);
+  if (output == "-") return OutputFormatOfType(kStreamType, bits, rate);
+  return OutputFormat(output, bits, rate);
 }
 
 std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
@@ -226,10 +277,7 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
   std::vector<RenderJob> jobs;
   if (arguments.inputs.empty()) {
     RenderJob demo;
-    demo.output = !arguments.output.empty() ? arguments.output
-                  : arguments.outputDir.empty()
-                      ? kDemoOutput
-                      : (fs::path(arguments.outputDir) / kDemoOutput).string();
+    demo.output = !arguments.output.empty() ? arguments.output : OutputFor("", arguments);
     demo.spectrogram = picture("");
     if (demo.spectrogram.empty() && demo.output != "-") {
       demo.spectrogram = fs::path(demo.output).replace_extension(".png").string();
@@ -239,17 +287,20 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
   for (const std::string& input : arguments.inputs) {
     RenderJob job;
     job.input = input;
-    job.output = !arguments.output.empty() ? arguments.output
-                 : input == "-" && arguments.outputDir.empty()
-                     ? "-"
-                     : OutputFor(input, arguments.outputDir);
+    job.output = !arguments.output.empty()                     ? arguments.output
+                 : input == "-" && arguments.outputDir.empty() ? "-"
+                                                               : OutputFor(input, arguments);
     job.spectrogram = picture(input);
     jobs.push_back(job);
   }
   for (RenderJob& job : jobs) {
-    job.outputFormat =
-        FormatFor(job.output, arguments,
-                  !arguments.bits.empty() || !record ? arguments.bits : record->bits, rate);
+    std::string bits = arguments.bits;
+    // The record's sample type, where this output's type has sample types (a render to .mp3
+    // from a record of a .wav).
+    if (bits.empty() && record && !BitsOf(FormatFor(job.output, arguments, "", rate)).empty()) {
+      bits = record->bits;
+    }
+    job.outputFormat = FormatFor(job.output, arguments, bits, rate);
     if (job.output == "-") {
       if (isatty(STDOUT_FILENO) == 1) {
         throw UsageError("-o -: standard output is a terminal; send it to a pipe or a file");
@@ -264,7 +315,26 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
   return jobs;
 }
 
-// Every output is new (or --force), distinct, not an input, and in a folder that exists.
+// The folders of --output-dir and --spectrogram-dir, with their parents, where they are
+// missing.
+void CreateFolders(const RenderArguments& arguments) {
+  for (const auto& [option, folder] : {std::pair{"--output-dir", &arguments.outputDir},
+                                       std::pair{"--spectrogram-dir", &arguments.spectrogramDir}}) {
+    if (folder->empty()) continue;
+    std::error_code error;
+    if (fs::exists(*folder, error) && !fs::is_directory(*folder, error)) {
+      throw Failure(std::string(option) + " " + *folder + ": is a file, not a folder");
+    }
+    fs::create_directories(*folder, error);
+    if (error) {
+      throw Failure(std::string(option) + " " + *folder +
+                    ": cannot create the folder: " + error.message());
+    }
+  }
+}
+
+// Every output is new (or --force), distinct, not an input, and in a folder that exists (the
+// folders of --output-dir and --spectrogram-dir are created).
 void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arguments) {
   std::vector<std::string> outputs;
   for (const RenderJob& job : jobs) {
@@ -283,9 +353,7 @@ void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arg
       }
     }
   }
-  for (const std::string& folder : {arguments.outputDir, arguments.spectrogramDir}) {
-    if (!folder.empty() && !fs::is_directory(folder)) throw Failure(folder + ": no such folder");
-  }
+  CreateFolders(arguments);
   for (const std::string& output : outputs) {
     std::error_code error;
     const fs::path folder =
@@ -303,6 +371,19 @@ void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arg
 uint32_t DrawSeed() {
   std::random_device entropy;
   return static_cast<uint32_t>(entropy());
+}
+
+// What made the render, after the input's name in the picture's title: "preset halo, --set
+// mix=1@2.5, --automate cues.txt, --channel 2, --gain -6 dB, seed 7".
+std::string PictureTitle(const ResolvedValues& resolved, const RenderOptions& options) {
+  std::string title = resolved.presetNames.empty() ? std::string("default settings")
+                                                   : "preset " + resolved.presetNames;
+  if (!resolved.setsText.empty()) title += ", --set " + resolved.setsText;
+  if (!resolved.automationSources.empty()) title += ", " + resolved.automationSources;
+  if (options.channel > 0) title += ", --channel " + std::to_string(options.channel);
+  if (options.level.gainDb != 0.0)
+    title += ", --gain " + FormatNumber(options.level.gainDb) + " dB";
+  return title + ", seed " + std::to_string(*options.session.seed);
 }
 
 RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatalog& catalog,
@@ -369,16 +450,14 @@ RenderOptions MakeOptions(const RenderArguments& arguments, const ParameterCatal
   made.rate = options.outputRate.value_or(0);
   made.automation = resolved.automationText;
 
-  options.pictureTitle = (resolved.presetNames.empty() ? std::string("default settings")
-                                                       : "preset " + resolved.presetNames) +
-                         (resolved.setsText.empty() ? "" : ", --set " + resolved.setsText) +
-                         ", seed " + std::to_string(*options.session.seed);
+  options.pictureTitle = PictureTitle(resolved, options);
   return options;
 }
 
 struct Outcome {
   RenderResult result;
   std::string error;
+  bool usage = false;  // the error is a usage error (a type that cannot hold the input's rate)
 };
 
 // Runs the jobs on up to `threads` workers while this thread draws the progress bar; it waits
@@ -397,6 +476,9 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
     for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
       try {
         outcomes[i].result = Render(jobs[i], options, catalog, *counters[i]);
+      } catch (const UsageError& error) {
+        outcomes[i].error = error.what();
+        outcomes[i].usage = true;
       } catch (const std::exception& error) {
         outcomes[i].error = error.what();
       }
@@ -429,9 +511,10 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
 
 }  // namespace
 
-int RunRender(const RenderArguments& arguments) {
+int RunRender(const RenderArguments& given) {
   const ParameterCatalog catalog = ParameterCatalog::Discover();
-  const std::optional<RenderRecord> record = LoadRecord(arguments.from);
+  const std::optional<RenderRecord> record = LoadRecord(given.from);
+  const RenderArguments arguments = WithRecordInput(given, record);
   const RenderOptions options = MakeOptions(arguments, catalog, record);
   const std::vector<RenderJob> jobs = PlanJobs(arguments, record, options.outputRate);
   CheckOutputs(jobs, arguments);
@@ -447,7 +530,7 @@ int RunRender(const RenderArguments& arguments) {
     const Outcome& outcome = outcomes[i];
     if (!outcome.error.empty()) {
       std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
-      code = ExitFailure;
+      if (code != ExitUsage) code = outcome.usage ? ExitUsage : ExitFailure;
       continue;
     }
     const RenderResult& result = outcome.result;

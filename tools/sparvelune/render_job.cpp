@@ -185,6 +185,17 @@ class Automation {
     position += count;
   }
 
+  // One warning for the events that the render ended before, at rate samples a second.
+  void WarnUnapplied(int32_t rate, Warnings& warnings) const {
+    if (next >= pending.size()) return;
+    const size_t left = pending.size() - next;
+    warnings.Add(pending[next].event->origin + ": after the end of the render (" +
+                 Seconds(static_cast<double>(position) / rate) + " with its tail); " +
+                 (left == 1 ? std::string("this value was")
+                            : "it and " + std::to_string(left - 1) + " later value(s) were") +
+                 " not set; --tail SECONDS renders longer");
+  }
+
  private:
   struct Pending {
     int64_t sample;
@@ -232,14 +243,29 @@ OutputStrings Metadata(RenderRecord record, const RenderJob& job, double tail,
 
 }  // namespace
 
-double DefaultTail(const EffectSession& session) {
+double DefaultTail(const EffectSession& session, const std::vector<TimedRequest>& automation) {
   const ParameterValue* delay = session.StoredValue(ParamInputDelayRange);
   const ParameterValue* duration = session.StoredValue(ParamGrainDuration);
   const ParameterValue* feedback = session.StoredValue(ParamFeedback);
-  return host::TailSeconds(delay ? delay->high : DefaultHigh(ParamInputDelayRange),
-                           duration ? duration->low : DefaultLow(ParamGrainDuration),
-                           duration ? duration->high : DefaultHigh(ParamGrainDuration),
-                           feedback ? feedback->low : 0.0);
+  double delayMs = delay ? delay->high : DefaultHigh(ParamInputDelayRange);
+  double durationMs =
+      duration ? std::max(duration->high, duration->low) : DefaultHigh(ParamGrainDuration);
+  double f = feedback ? feedback->low : 0.0;
+  // What the automation asks for, held to the limits the effect clamps to. The grain duration
+  // may be held lower still by the input delay; counting it as asked only lengthens the tail.
+  for (const TimedRequest& event : automation) {
+    const ParameterInfo& info = *event.request.info;
+    const ParameterValue& value = event.request.value;
+    const auto reached = [&](double asked) {
+      return std::isnan(asked) ? info.minimum : std::clamp(asked, info.minimum, info.maximum);
+    };
+    if (info.index == ParamInputDelayRange) delayMs = std::max(delayMs, reached(value.high));
+    if (info.index == ParamGrainDuration) {
+      durationMs = std::max({durationMs, reached(value.high), reached(value.low)});
+    }
+    if (info.index == ParamFeedback) f = std::max(f, reached(value.low));
+  }
+  return host::TailSeconds(delayMs, durationMs, durationMs, f);
 }
 
 RenderResult Render(const RenderJob& job, const RenderOptions& options,
@@ -259,16 +285,10 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
     result.notes.push_back(outputName + ": resampled from " + std::to_string(rate) + " Hz to " +
                            std::to_string(kOpusRate) + " Hz, the rate Opus works at");
   }
-  int format = job.outputFormat;
-  {
-    SF_INFO check{};
-    check.samplerate = outputRate;
-    check.channels = 2;
-    check.format = format;
-    if (!sf_format_check(&check)) {
-      throw UsageError(outputName + ": this file type cannot hold " + std::to_string(outputRate) +
-                       " Hz; choose another rate with --rate");
-    }
+  const int format = job.outputFormat;
+  CheckOutputRate(format, outputRate, outputName + ": this file type");
+  if (job.output != "-" && !HasStrings(format)) {
+    result.notes.push_back(outputName + ": " + kNoRecord);
   }
 
   SessionConfig config = options.session;
@@ -283,7 +303,8 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
     return result;
   }
 
-  const double tail = options.tailSeconds ? *options.tailSeconds : DefaultTail(session);
+  const double tail =
+      options.tailSeconds ? *options.tailSeconds : DefaultTail(session, options.automation);
   OutputFile output(job.output, format, outputRate, Metadata(options.record, job, tail, initial));
   OutputChain chain(output, options.level, rate, outputRate);
   std::unique_ptr<TempFile> pictureFile;
@@ -317,6 +338,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
     progress.done += n;
   }
   chain.Finish();
+  automation.WarnUnapplied(rate, warnings);
   CheckInput(source, name, options.channel, warnings);
   CheckOutput(chain.levels(), job, source, session, warnings);
   result.warnings = warnings.all();

@@ -50,7 +50,9 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
 
 // Seconds of silence rendered after the input so that delayed grains and feedback ring out:
 // the longest delay plus the longest grain, once for the grains themselves and once more for
-// every feedback pass until it has fallen by 40 dB; at most a minute.
-double DefaultTail(const EffectSession& session);
+// every feedback pass until it has fallen by 40 dB; at most a minute. The longest delay and
+// grain and the strongest feedback are the largest the session starts with or the automation
+// asks for.
+double DefaultTail(const EffectSession& session, const std::vector<TimedRequest>& automation);
 
 }  // namespace sparvelune::tools

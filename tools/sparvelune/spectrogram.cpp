@@ -187,7 +187,7 @@ void DrawColourScale(cairo_t* cr, int top, int height) {
     const double y = top + (height - 1) * db / kFloorDb;
     DrawText(cr, x + width + 4, y + 4, std::to_string(db), 0.0);
   }
-  DrawText(cr, x - 4, top - 8, "level [dB]", 0.0);
+  DrawText(cr, x - 4, top - 8, "level [dBFS]", 0.0);
 }
 
 cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsigned int length) {
@@ -238,7 +238,9 @@ void WriteSpectrogram(TempFile& file, const std::string& path,
     Cairo().rectangle(cr, kLeft - 0.5, top - 0.5, kPlotWidth + 1, kPlotHeight + 1);
     Cairo().stroke(cr);
   }
-  DrawColourScale(cr, kHeading + kTitle, kPlotHeight);
+  // One scale beside all panels, which share it.
+  const int panels = std::max(1, static_cast<int>(tracks.size()));
+  DrawColourScale(cr, kHeading + kTitle, (panels - 1) * kPanelHeight + kPlotHeight);
 
   int fd = file.fd();
   if (Cairo().surface_write_to_png_stream(surface.get(), WriteToDescriptor, &fd) !=

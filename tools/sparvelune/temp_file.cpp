@@ -63,7 +63,11 @@ mode_t FileMode() {
 
 void TempFile::InstallInterruptCleanup() {
   FileMode();
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, RemoveTemporariesAndExit);
+  // SIGPIPE too: a reader of standard output that goes away (| head) ends the render as an
+  // interrupt does.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    std::signal(signal, RemoveTemporariesAndExit);
+  }
 }
 
 TempFile::TempFile(const std::string& target) : targetPath(target) {

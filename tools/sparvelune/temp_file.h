@@ -1,6 +1,7 @@
 // TempFile: a file written under a temporary name in its target's folder and renamed onto the
 // target only when complete, so that a failed or interrupted run leaves no partial output.
-// An interrupt (SIGINT, SIGTERM, SIGHUP) removes every temporary file still open.
+// An interrupt (SIGINT, SIGTERM, SIGHUP) or a closed output pipe (SIGPIPE) removes every
+// temporary file still open.
 #pragma once
 
 #include <string>

@@ -1,0 +1,54 @@
+# The licence and the changelog beside the installed programs, and the Debian package made by
+# CPack from the install rules (`cpack --preset deb` after a release build):
+# build/release/packages/sparvelune_VERSION_ARCH.deb installs under /usr every component but
+# the Windows zip's: the command and its manual page, the LV2 bundle, the CLAP plug-in, and
+# any plug-in format added later with an install rule of its own.
+# Included at the end of the top-level CMakeLists.txt, once every install rule is known.
+
+# Debian's names for the licence and the changelog in /usr/share/doc/PACKAGE.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/sparvelune
+        RENAME copyright COMPONENT doc)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/sparvelune COMPONENT doc)
+
+if(WIN32 OR NOT UNIX)
+  return()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sparvelune)
+set(CPACK_PACKAGE_VENDOR "Sparvelune maintainers")
+set(CPACK_PACKAGE_CONTACT "Sparvelune maintainers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "granular-synthesis audio effect: command-line renderer, LV2 and CLAP plug-ins")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+# One package of every component but those meant for other packages.
+get_cmake_property(components COMPONENTS)
+list(REMOVE_ITEM components module Unspecified)
+set(CPACK_COMPONENTS_ALL ${components})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+
+set(CPACK_DEBIAN_PACKAGE_NAME sparvelune)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The libraries the programs link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# cairo and fontconfig are opened only when a spectrogram is drawn (tools/sparvelune/
+# picture_library.cpp), so dpkg-shlibdeps cannot see them; with the font, they are what the
+# pictures need.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcairo2, libfontconfig1, fonts-dejavu-core")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Sparvelune feeds its input into a delay line and spawns grains: short pieces
+of the delayed signal, each with its own gain, pan, pitch, duration, delay and
+envelope, summed into a stereo output, mixed with the dry signal and fed back.
+
+This package holds the sparvelune command, which renders audio files through
+the effect, with its manual page, and the effect's plug-ins: the LV2 bundle in
+/usr/lib/lv2 and the CLAP plug-in in /usr/lib/clap.")
+
+include(CPack)

@@ -1,0 +1,18 @@
+// Standard input as libsndfile can read it. libsndfile's FLAC reader goes back to the start of
+// the stream once it has recognised the type, which a pipe cannot do: it loses the first bytes
+// and then its sync. So a pipe that carries FLAC is copied into an unnamed temporary file
+// first; every other type is read from the pipe as it arrives, so that pipelines keep flowing.
+#pragma once
+
+namespace sparvelune::tools {
+
+struct InputDescriptor {
+  int fd = -1;
+  bool owned = false;  // a temporary copy, to be closed by its reader
+};
+
+// Looks at the first bytes of a pipe on standard input without taking them. Throws Failure
+// when a FLAC stream cannot be copied.
+InputDescriptor OpenStandardInput();
+
+}  // namespace sparvelune::tools
