@@ -175,9 +175,9 @@ void Vst3TestHost::RunTimers() {
   Sleep(25);
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 #endif
-  const std::vector<v3_timer_handler**> running = timers;
-  for (v3_timer_handler** handler : running) {
-    TableOf<v3_timer_handler_cpp>(handler)->timer.on_timer(handler);
+  // By index, with no copy: a timer may unregister itself meanwhile.
+  for (size_t i = 0; i < timers.size(); ++i) {
+    TableOf<v3_timer_handler_cpp>(timers[i])->timer.on_timer(timers[i]);
   }
 }
 
@@ -374,7 +374,9 @@ v3_result Vst3Instance::Process(const float* const* inputs, float* left, float* 
                                 v3_process_context* context) {
   // The format's buffers are not const; the plug-in only reads its inputs.
   inputs32.clear();
-  for (uint32_t c = 0; c < channelsIn; ++c) inputs32.push_back(const_cast<float*>(inputs[c]));
+  for (uint32_t c = 0; inputs != nullptr && c < channelsIn; ++c) {
+    inputs32.push_back(const_cast<float*>(inputs[c]));
+  }
   outputs32.assign({left, right});
   v3_audio_bus_buffers in{};
   in.num_channels = static_cast<int32_t>(channelsIn);
@@ -386,8 +388,9 @@ v3_result Vst3Instance::Process(const float* const* inputs, float* left, float* 
   data.process_mode = V3_REALTIME;
   data.symbolic_sample_size = V3_SAMPLE_32;
   data.nframes = frames;
-  data.num_input_buses = 1;
-  data.num_output_buses = 1;
+  // No buffers: a call that only passes parameter changes.
+  data.num_input_buses = inputs != nullptr ? 1 : 0;
+  data.num_output_buses = left != nullptr ? 1 : 0;
   data.inputs = &in;
   data.outputs = &out;
   data.input_params = changes != nullptr ? changes->changes() : nullptr;
@@ -446,10 +449,10 @@ v3_result Vst3Instance::LoadController(const std::vector<uint8_t>& bytes) {
   return controllerTable()->ctrl.set_component_state(controllerObject, stream.stream());
 }
 
-Rendered RenderBlocks(Vst3Instance& instance, const std::vector<std::vector<float>>& input,
-                      uint32_t blockSize, const std::vector<TimedChange>& changes) {
+Vst3Output RenderBlocks(Vst3Instance& instance, const std::vector<std::vector<float>>& input,
+                        uint32_t blockSize, const std::vector<TimedChange>& changes) {
   const size_t length = input.empty() ? 0 : input[0].size();
-  Rendered out;
+  Vst3Output out;
   out.left.assign(length, 0.0f);
   out.right.assign(length, 0.0f);
   std::vector<const float*> channels(input.size());

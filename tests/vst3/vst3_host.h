@@ -145,7 +145,8 @@ class Vst3Instance {
   v3_result Activate(bool state);
 
   // One process call of frames samples: inputs[c] per input channel, left and right receive
-  // the output. context, when not null, is passed as the process context.
+  // the output (inputs and left null: no buses, for a call that only passes changes). context,
+  // when not null, is passed as the process context.
   v3_result Process(const float* const* inputs, float* left, float* right, int32_t frames,
                     ParameterChanges* changes = nullptr, v3_process_context* context = nullptr);
   v3_result Process64(const double* const* inputs, double* left, double* right, int32_t frames,
@@ -185,10 +186,10 @@ struct TimedChange {
   v3_param_id id;
   double plain;
 };
-struct Rendered {
+struct Vst3Output {
   std::vector<float> left, right;
 };
-Rendered RenderBlocks(Vst3Instance& instance, const std::vector<std::vector<float>>& input,
-                      uint32_t blockSize, const std::vector<TimedChange>& changes = {});
+Vst3Output RenderBlocks(Vst3Instance& instance, const std::vector<std::vector<float>>& input,
+                        uint32_t blockSize, const std::vector<TimedChange>& changes = {});
 
 }  // namespace sparvelune::testing

@@ -380,7 +380,7 @@ TEST(Vst3Process, AChangeInsideABlockSoundsAsAtTheStartOfTheNext) {
   // The same change at sample 700 of the input, once inside a 1000-sample block and once at
   // the start of a block that begins there: the same output, bit for bit.
   const std::vector<TimedChange> changes = {{700, kMix, 0.9}, {700, 30, -3.0}, {1500, 120, 0.4}};
-  std::vector<Rendered> outputs;
+  std::vector<Vst3Output> outputs;
   for (const uint32_t block : {500u, 700u, 350u}) {
     Vst3TestHost host;
     auto instance = BusyInstance(host, kStereoId);

@@ -66,10 +66,10 @@ void WriteWav(const std::string& path, const std::vector<std::vector<float>>& in
   sf_close(file);
 }
 
-Rendered ReadWav(const std::string& path) {
+Vst3Output ReadWav(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  Rendered out;
+  Vst3Output out;
   if (file == nullptr || info.channels != 2) return out;
   std::vector<float> interleaved(size_t(info.frames) * 2);
   sf_readf_float(file, interleaved.data(), info.frames);
@@ -120,7 +120,7 @@ TEST_P(Vst3RenderTest, RendersWhatTheRendererWritesWithTheSameSeed) {
     if (s.high != 0) command += ":" + Text(s.highValue);
   }
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const Rendered expected = ReadWav(out);
+  const Vst3Output expected = ReadWav(out);
   ASSERT_EQ(expected.left.size(), input[0].size());
 
   Vst3Library library(SPARVELUNE_VST3_FILE);
@@ -141,7 +141,7 @@ TEST_P(Vst3RenderTest, RendersWhatTheRendererWritesWithTheSameSeed) {
   ASSERT_EQ(instance.Setup(kRate, 512), kResultOk);
   ASSERT_EQ(instance.Activate(true), kResultOk);
   // Blocks of another length than the renderer's frames: the output does not depend on them.
-  const Rendered rendered = RenderBlocks(instance, input, 333);
+  const Vst3Output rendered = RenderBlocks(instance, input, 333);
   size_t differing = 0;
   for (size_t i = 0; i < expected.left.size(); ++i) {
     differing += rendered.left[i] != expected.left[i] || rendered.right[i] != expected.right[i];
