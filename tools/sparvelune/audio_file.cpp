@@ -464,7 +464,7 @@ FileSummary SummariseFile(const std::string& path) {
 
 OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
                        const OutputStrings& strings)
-    : filePath(path == "-" ? "standard output" : path) {
+    : filePath(path == "-" ? "standard output" : path), fileFormat(format) {
   if (path != "-") temporary = std::make_unique<TempFile>(path);
   SF_INFO info{};
   info.samplerate = sampleRate;

@@ -126,11 +126,13 @@ class OutputFile {
   void Write(const double* left, const double* right, int64_t count);
   void WriteInterleaved(const double* frames, int64_t count);
   const std::string& path() const { return filePath; }
+  int format() const { return fileFormat; }
   // Finishes the file and renames it onto path.
   void Commit();
 
  private:
   std::string filePath;
+  int fileFormat;
   // The reason a write failed: the kernel's, when the block writer met it, else libsndfile's.
   std::string WriteError(const char* libraryReason) const;
 
