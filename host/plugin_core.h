@@ -19,7 +19,7 @@
 // Threads:
 //   Prepare, Release, ServiceMainThread, SaveState, LoadState     setup / main thread (may
 //                                                                 allocate)
-//   Process, SetTempo, Reset, ApplyNextChangesAtOnce              audio thread: no allocation,
+//   Process, Flush, SetTempo, Reset, ApplyNextChangesAtOnce       audio thread: no allocation,
 //                                                                 no lock, no host call
 //   Value, Values, SetValue                                       any thread (atomics)
 //
@@ -129,6 +129,9 @@ class PluginCore {
 
   // Audio thread: renders frames samples of block, with changes applied at their offsets.
   void Process(const AudioBlock& block, uint32_t frames, const ChangeList& changes = {}) noexcept;
+  // Audio thread: passes the values set since the last call to the effect, as the next piece
+  // would (a format's flush between blocks). Nothing while inactive or lent out.
+  void Flush() noexcept;
   // Audio thread: the host's tempo (beats per minute); not finite or not positive: none, which
   // stands for kDefaultTempoBpm. Synced values follow it through the settle rule.
   void SetTempo(double beatsPerMinute) noexcept;
@@ -153,7 +156,7 @@ class PluginCore {
   // The seed the last Start used (the chosen fresh seed for 0).
   uint32_t seedInUse() const noexcept { return seedUsed; }
   // Tests: the hosted effect (null before the first Prepare) and whether it is lent out.
-  VXEffect* effect() const noexcept;
+  VXEffect* effect() const noexcept { return instance; }
   bool lent() const noexcept { return isLent; }
 
  private:
@@ -172,7 +175,13 @@ class PluginCore {
   bool Pending() const noexcept;
   void TryHandOver() noexcept;
   void TakeBack() noexcept;
-  void RenderPiece(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
+  // Services a request no thread has taken, waits for one a thread is applying, and takes
+  // the effect back; false if a thread still holds it after a while.
+  bool WaitForRequest() noexcept;
+  void Render(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
+  void ProcessPieces(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
+  void WriteWithoutEffect(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
+  double WithoutGrains(double dry) const noexcept;
   void ReadInput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
   void WriteOutput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
   void WriteSilence(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept;
@@ -183,6 +192,7 @@ class PluginCore {
   std::atomic<bool> valuesChanged{false};
 
   std::unique_ptr<HostedEffect> hosted;
+  VXEffect* instance = nullptr;  // hosted's, for readers that link no core
   bool isActive = false;
   double effectRate = 0.0;
   uint32_t blockLimit = 0;
@@ -195,10 +205,13 @@ class PluginCore {
   uint32_t steadySamples = 0;
   bool atOnce = false;
   bool restartWanted = false;
+  bool retryHandOver = false;
   bool isLent = false;
+  uint32_t seedRequested = 0;  // the seed value the last Start was seeded for
+  uint32_t freshSeed = 0;      // drawn at the last Start, for a seed value of 0
   uint32_t seedUsed = 0;
 
-  enum RequestState : int { kIdle, kRequested, kDone };
+  enum RequestState : int { kIdle, kRequested, kWorking, kDone };
   std::atomic<int> requestState{kIdle};
   Request request;  // owned by the main thread while kRequested
 

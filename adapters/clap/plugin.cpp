@@ -1,11 +1,12 @@
 // The CLAP entry points: clap_entry, the plug-in factory with its two plug-ins, the plug-in's
 // operations and its extensions (params, state, audio-ports, latency, timer-support). The
-// work happens in Adapter; this file turns the format's calls and events into its calls.
+// work happens in the plug-in core (host/plugin_core.h); this file turns the format's calls,
+// events and transport into its calls. Parameters are the core's values, with their ids.
 //
-// Parameter events are applied sample-accurately: process cuts the block at each event's
-// time and renders the pieces in between. process allocates nothing and calls the host only
-// through request_callback, and only for a host without timers, once for each hand-over of
-// reallocating values to the main thread (see Adapter).
+// Parameter events are applied sample-accurately: the core cuts the block at each event's
+// time. process allocates nothing and calls the host only through request_callback, and only
+// for a host without timers, once for each hand-over of reallocating values to the main
+// thread, which then services it in on_main_thread (with timers, the timer services it).
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
@@ -19,15 +20,19 @@
 #include <new>
 #include <string>
 
-#include "adapters/clap/adapter.h"
-#include "adapters/clap/parameters.h"
-#include "adapters/clap/state_format.h"
+#include "host/plugin_core.h"
+#include "host/plugin_values.h"
 
 namespace sparvelune::clap {
 namespace {
 
+using host::kValues;
+using host::PositionOfId;
+
 // How often the main thread looks for a request of the audio thread.
 constexpr uint32_t kTimerPeriodMs = 20;
+// The parameters: the values of the effect and the seed.
+constexpr size_t kOfferedValues = host::kEffectValueCount;
 
 const char* kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DELAY,
                            CLAP_PLUGIN_FEATURE_GRANULAR, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
@@ -76,7 +81,7 @@ void CopyText(const std::string& text, char* out, size_t size) {
 class Plugin {
  public:
   Plugin(const clap_host_t* clapHost, const Variant& kind)
-      : host(clapHost), variant(kind), adapter(kind.inputChannels) {
+      : host(clapHost), variant(kind), core(kind.inputChannels, {&WantMainThread, this}) {
     plugin.desc = kind.descriptor;
     plugin.plugin_data = this;
     plugin.init = [](const clap_plugin_t* p) { return Of(p)->Init(); };
@@ -84,15 +89,15 @@ class Plugin {
     plugin.activate = [](const clap_plugin_t* p, double rate, uint32_t, uint32_t maxFrames) {
       return Of(p)->Activate(rate, maxFrames);
     };
-    plugin.deactivate = [](const clap_plugin_t* p) { Of(p)->adapter.Deactivate(); };
-    plugin.start_processing = [](const clap_plugin_t* p) { return Of(p)->adapter.active(); };
+    plugin.deactivate = [](const clap_plugin_t* p) { Of(p)->core.Release(); };
+    plugin.start_processing = [](const clap_plugin_t* p) { return Of(p)->core.active(); };
     plugin.stop_processing = [](const clap_plugin_t*) {};
-    plugin.reset = [](const clap_plugin_t* p) { Of(p)->adapter.Reset(); };
+    plugin.reset = [](const clap_plugin_t* p) { Of(p)->core.Reset(); };
     plugin.process = [](const clap_plugin_t* p, const clap_process_t* process) {
       return Of(p)->Process(process);
     };
     plugin.get_extension = [](const clap_plugin_t*, const char* id) { return Extension(id); };
-    plugin.on_main_thread = [](const clap_plugin_t* p) { Of(p)->adapter.ServiceMainThread(); };
+    plugin.on_main_thread = [](const clap_plugin_t* p) { Of(p)->core.ServiceMainThread(); };
   }
   ~Plugin() {
     if (timers != nullptr && timer != CLAP_INVALID_ID) timers->unregister_timer(host, timer);
@@ -115,8 +120,13 @@ class Plugin {
   bool Init();
   bool Activate(double rate, uint32_t maxFrames);
   clap_process_status Process(const clap_process_t* process);
-  void TakeEvent(const clap_event_header_t* event);
   void TakeEvents(const clap_input_events_t* events);
+  // The core's request for the main thread (audio thread): noted, and passed to a host
+  // without timers through request_callback once process ends.
+  static bool WantMainThread(void* context) noexcept {
+    static_cast<Plugin*>(context)->mainThreadWanted = true;
+    return true;
+  }
 
   bool AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* info) const;
   bool ParameterInfo(uint32_t index, clap_param_info_t* info) const;
@@ -126,7 +136,8 @@ class Plugin {
   clap_plugin_t plugin{};
   const clap_host_t* host;
   Variant variant;
-  Adapter adapter;
+  host::PluginCore core;
+  bool mainThreadWanted = false;  // audio thread
   const clap_host_timer_support_t* timers = nullptr;
   const clap_host_params_t* hostParams = nullptr;
   clap_id timer = CLAP_INVALID_ID;
@@ -150,32 +161,46 @@ bool Plugin::Init() {
 bool Plugin::Activate(double rate, uint32_t maxFrames) {
   if (!(rate >= 1.0) || maxFrames == 0) return false;
   try {
-    adapter.Activate(rate, maxFrames);
+    core.Prepare(rate, maxFrames);
     return true;
   } catch (...) {
     return false;  // no exception may cross the C interface
   }
 }
 
-void Plugin::TakeEvent(const clap_event_header_t* event) {
+// A parameter value event as the core's value change; false for any other event.
+bool ChangeOf(const clap_event_header_t* event, host::ValueChange* change) {
   if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID ||
       event->type != CLAP_EVENT_PARAM_VALUE || event->size < sizeof(clap_event_param_value_t)) {
-    return;
+    return false;
   }
-  const auto* change = reinterpret_cast<const clap_event_param_value_t*>(event);
-  const int32_t position = PositionOfId(change->param_id);
-  if (position >= 0) adapter.SetValue(static_cast<size_t>(position), change->value);
+  const auto* value = reinterpret_cast<const clap_event_param_value_t*>(event);
+  const int32_t position = PositionOfId(value->param_id);
+  if (position < 0) return false;
+  *change = {event->time, static_cast<size_t>(position), value->value};
+  return true;
+}
+
+host::ChangeList ChangesOf(const clap_input_events_t* events) {
+  if (events == nullptr || events->size == nullptr || events->get == nullptr) return {};
+  const auto get = [](const void* context, uint32_t index, host::ValueChange* change) {
+    const auto* list = static_cast<const clap_input_events_t*>(context);
+    return ChangeOf(list->get(list, index), change);
+  };
+  return {get, events, events->size(events)};
 }
 
 void Plugin::TakeEvents(const clap_input_events_t* events) {
-  if (events == nullptr || events->size == nullptr || events->get == nullptr) return;
-  const uint32_t count = events->size(events);
-  for (uint32_t i = 0; i < count; ++i) TakeEvent(events->get(events, i));
+  const host::ChangeList changes = ChangesOf(events);
+  for (uint32_t i = 0; i < changes.count; ++i) {
+    host::ValueChange change;
+    if (changes.get(changes.context, i, &change)) core.SetValue(change.position, change.value);
+  }
 }
 
 clap_process_status Plugin::Process(const clap_process_t* process) {
   if (process == nullptr) return CLAP_PROCESS_ERROR;
-  AudioBlock block;
+  host::AudioBlock block;
   if (process->audio_inputs_count > 0 && process->audio_inputs != nullptr) {
     const clap_audio_buffer_t& in = process->audio_inputs[0];
     block.input32 = in.data32;
@@ -192,28 +217,18 @@ clap_process_status Plugin::Process(const clap_process_t* process) {
     out.constant_mask = 0;
   }
 
-  // Each event takes effect at its own sample: the block is rendered up to it first.
-  const uint32_t frames = process->frames_count;
-  uint32_t done = 0;
-  const clap_input_events_t* events = process->in_events;
-  if (events != nullptr && events->size != nullptr && events->get != nullptr) {
-    const uint32_t count = events->size(events);
-    for (uint32_t i = 0; i < count; ++i) {
-      const clap_event_header_t* event = events->get(events, i);
-      if (event == nullptr) continue;
-      const uint32_t time = std::min(event->time, frames);
-      if (time > done) {
-        adapter.Render(block, done, time - done);
-        done = time;
-      }
-      TakeEvent(event);
-    }
-  }
-  adapter.Render(block, done, frames - done);
+  // The transport's tempo, or none (the core's 120 BPM).
+  const clap_event_transport_t* transport = process->transport;
+  core.SetTempo(transport != nullptr && (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0
+                    ? transport->tempo
+                    : 0.0);
+  core.Process(block, process->frames_count, ChangesOf(process->in_events));
   // Inactive (never activated, or the last activation failed): silence, and the host is told.
-  if (!adapter.active()) return CLAP_PROCESS_ERROR;
+  if (!core.active()) return CLAP_PROCESS_ERROR;
 
-  if (adapter.WantsMainThread() && timers == nullptr && host->request_callback != nullptr) {
+  const bool wanted = mainThreadWanted;
+  mainThreadWanted = false;
+  if (wanted && timers == nullptr && host->request_callback != nullptr) {
     host->request_callback(host);
   }
   return CLAP_PROCESS_CONTINUE;
@@ -232,31 +247,31 @@ bool Plugin::AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* inf
 }
 
 bool Plugin::ParameterInfo(uint32_t index, clap_param_info_t* info) const {
-  if (index >= kParameterList.size() || info == nullptr) return false;
-  const Parameter& parameter = kParameterList[index];
+  if (index >= kOfferedValues || info == nullptr) return false;
+  const host::ValueInfo& value = kValues[index];
   *info = clap_param_info_t{};
-  info->id = parameter.id;
+  info->id = value.id;
   // The seed is read at activation and reset only, so automating it would do nothing.
-  info->flags = parameter.parameter == kSeedParameter ? 0 : CLAP_PARAM_IS_AUTOMATABLE;
-  if (IsStepped(parameter)) info->flags |= CLAP_PARAM_IS_STEPPED;
-  if (parameter.parameter == ParamBypass) info->flags |= CLAP_PARAM_IS_BYPASS;
+  info->flags = value.automatable ? CLAP_PARAM_IS_AUTOMATABLE : 0;
+  if (host::IsStepped(value)) info->flags |= CLAP_PARAM_IS_STEPPED;
+  if (value.isBypass) info->flags |= CLAP_PARAM_IS_BYPASS;
   info->cookie = nullptr;
   try {
-    CopyText(DisplayName(parameter), info->name, sizeof info->name);
-    CopyText(ModuleName(parameter), info->module, sizeof info->module);
+    CopyText(host::DisplayName(value), info->name, sizeof info->name);
+    CopyText(host::GroupName(value), info->module, sizeof info->module);
   } catch (...) {
     return false;  // no exception may cross the C interface
   }
-  info->min_value = Minimum(parameter);
-  info->max_value = Maximum(parameter);
-  info->default_value = DefaultValue(parameter);
+  info->min_value = value.minimum;
+  info->max_value = value.maximum;
+  info->default_value = value.defaultValue;
   return true;
 }
 
 bool Plugin::Save(const clap_ostream_t* stream) const {
   if (stream == nullptr || stream->write == nullptr) return false;
   try {
-    const std::vector<uint8_t> bytes = EncodeState(adapter.Values());
+    const std::vector<uint8_t> bytes = core.SaveState();
     for (size_t done = 0; done < bytes.size();) {
       const int64_t wrote = stream->write(stream, bytes.data() + done, bytes.size() - done);
       if (wrote <= 0) return false;
@@ -272,12 +287,10 @@ bool Plugin::Save(const clap_ostream_t* stream) const {
 bool Plugin::Load(const clap_istream_t* stream) {
   if (stream == nullptr || stream->read == nullptr) return false;
   try {
-    ParameterValues values = adapter.Values();
-    const StateReader read = [stream](void* buffer, uint64_t size) {
+    const host::StateReader read = [stream](void* buffer, uint64_t size) {
       return stream->read(stream, buffer, size);
     };
-    if (!DecodeState(read, values)) return false;
-    adapter.SetValues(values);
+    if (!core.LoadState(read)) return false;
   } catch (...) {
     return false;
   }
@@ -288,21 +301,21 @@ bool Plugin::Load(const clap_istream_t* stream) {
 }
 
 const clap_plugin_params_t Plugin::kParams = {
-    [](const clap_plugin_t*) { return static_cast<uint32_t>(kParameterList.size()); },
+    [](const clap_plugin_t*) { return static_cast<uint32_t>(kOfferedValues); },
     [](const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) {
       return Of(p)->ParameterInfo(index, info);
     },
     [](const clap_plugin_t* p, clap_id id, double* value) {
       const int32_t position = PositionOfId(id);
       if (position < 0 || value == nullptr) return false;
-      *value = Of(p)->adapter.Value(static_cast<size_t>(position));
+      *value = Of(p)->core.Value(static_cast<size_t>(position));
       return true;
     },
     [](const clap_plugin_t*, clap_id id, double value, char* display, uint32_t size) {
       const int32_t position = PositionOfId(id);
       if (position < 0 || display == nullptr || size == 0) return false;
       try {
-        CopyText(ValueToText(kParameterList[static_cast<size_t>(position)], value), display, size);
+        CopyText(host::ValueToText(kValues[static_cast<size_t>(position)], value), display, size);
         return true;
       } catch (...) {
         return false;
@@ -311,14 +324,14 @@ const clap_plugin_params_t Plugin::kParams = {
     [](const clap_plugin_t*, clap_id id, const char* display, double* value) {
       const int32_t position = PositionOfId(id);
       return position >= 0 &&
-             TextToValue(kParameterList[static_cast<size_t>(position)], display, value);
+             host::TextToValue(kValues[static_cast<size_t>(position)], display, value);
     },
     // While active (on the audio thread) the changes reach the effect at once; while inactive
     // they are kept for the next activation.
     [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) {
       Plugin* self = Of(p);
       self->TakeEvents(in);
-      self->adapter.TakeChanges();
+      self->core.Flush();
     },
 };
 
@@ -337,7 +350,7 @@ const clap_plugin_audio_ports_t Plugin::kAudioPorts = {
 const clap_plugin_latency_t Plugin::kLatency = {[](const clap_plugin_t*) { return 0u; }};
 
 const clap_plugin_timer_support_t Plugin::kTimerSupport = {
-    [](const clap_plugin_t* p, clap_id) { Of(p)->adapter.ServiceMainThread(); },
+    [](const clap_plugin_t* p, clap_id) { Of(p)->core.ServiceMainThread(); },
 };
 
 const void* Plugin::Extension(const char* id) {

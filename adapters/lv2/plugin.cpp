@@ -23,9 +23,6 @@ namespace {
 // Used when the host gives no maximum block length (offline hosts that pass no features);
 // longer runs are cut into pieces of this length.
 constexpr int32_t kFallbackMaxBlock = 4096;
-// The longest frame the effect is given: a host's larger maximum is served in pieces, so that
-// the delay line's room stays of a sensible size.
-constexpr int32_t kLargestFrame = 65536;
 
 const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
   for (; features != nullptr && *features != nullptr; ++features) {
@@ -47,7 +44,7 @@ int32_t MaxBlockLength(const LV2_Feature* const* features) {
         option->size == sizeof(int32_t) && option->value != nullptr) {
       int32_t value = 0;
       std::memcpy(&value, option->value, sizeof value);
-      if (value > 0) return std::min(value, kLargestFrame);
+      if (value > 0) return value;
     }
   }
   return kFallbackMaxBlock;
@@ -83,7 +80,7 @@ void Activate(LV2_Handle instance) {
   try {
     Of(instance)->Activate();
   } catch (...) {
-    // A setter or Start failed to allocate: the effect keeps its previous buffers.
+    // A setter or Start failed to allocate: silence until an activation succeeds.
   }
 }
 
@@ -91,18 +88,16 @@ void Run(LV2_Handle instance, uint32_t sampleCount) { Of(instance)->Run(sampleCo
 
 void Cleanup(LV2_Handle instance) { delete Of(instance); }
 
-// Worker thread. The answer, whatever its content, gives the effect back to the audio thread.
+// Worker thread. The effect returns to the audio thread with the next run that sees the
+// request done, so the answer carries nothing.
 LV2_Worker_Status Work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
-                       LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
-  Of(instance)->Work(size, data);
+                       LV2_Worker_Respond_Handle handle, uint32_t, const void*) {
+  Of(instance)->Work();
   const uint8_t done = 1;
   return respond(handle, sizeof done, &done);
 }
 
-LV2_Worker_Status WorkResponse(LV2_Handle instance, uint32_t, const void*) {
-  Of(instance)->WorkResponse();
-  return LV2_WORKER_SUCCESS;
-}
+LV2_Worker_Status WorkResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
 
 const LV2_Worker_Interface kWorkerInterface = {Work, WorkResponse, nullptr};
 

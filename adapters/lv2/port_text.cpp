@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "host/plugin_core.h"
 #include "sdk/parameters.h"
 
 namespace sparvelune::lv2 {
@@ -76,7 +77,7 @@ std::string PortComment(const ControlPort& port) {
     text += " A change rebuilds buffers and drops the sounding grains";
     if (port.parameter == ParamInputDelayRange) text += " and clears the delay line";
     text += ", so it is applied once the port has rested for " +
-            std::to_string(std::lround(kSettleSeconds * 1000.0)) + " ms.";
+            std::to_string(std::lround(host::kSettleMilliseconds)) + " ms.";
   }
   return text;
 }

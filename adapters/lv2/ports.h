@@ -51,9 +51,8 @@ struct ControlPort {
 // high bounds of the table's reallocating ranges and the maximum number of grains: the input
 // delay's high bound (the delay line), the grain duration's high bound (the grain buffers)
 // and the maximum number of grains (the slots). The plug-in applies a change of one
-// of them only once its port has kept one value for kSettleSeconds, not on every block of a
-// sweep.
-inline constexpr double kSettleSeconds = 0.08;
+// of them only once its port has kept one value for the core's settle time, not on every block
+// of a sweep.
 inline constexpr bool Settles(const ControlPort& port) {
   return Parameter(port.parameter).reallocates && port.bound != Bound::Low;
 }

@@ -1,5 +1,5 @@
 # The CLAP plug-in for 64-bit Windows, cross-built with MinGW-w64 (x86-64) and tested under
-# 64-bit Wine, headless: its export and import tables, the adapter's tests, and our CLAP test
+# 64-bit Wine, headless: its export and import tables, the plug-in core's tests, and our CLAP test
 # host loading sparvelune.clap with LoadLibrary (the comparison with the sparvelune command
 # runs on Linux only: the command is not built for Windows). The plug-in links its own C++
 # runtime statically, so the test program's counting allocator does not see the plug-in's heap

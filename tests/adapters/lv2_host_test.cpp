@@ -1,6 +1,7 @@
 // The plug-in in a small lilv host: block sizes, control changes between blocks, the settling
-// and worker scheme for the buffer-size parameters, coupled values, seeds, the stereo
-// variant, finite outputs, and no heap allocation in run.
+// and worker scheme for the buffer-size parameters, coupled values, and no heap allocation in
+// run. Seeds, the stereo mean and finite outputs are in the table of every format
+// (tests/formats).
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
@@ -123,9 +124,10 @@ TEST(Lv2Plugin, RunAllocatesNothingAtAnyBlockSizeWithControlChangesBetweenBlocks
     }
   }
   EXPECT_EQ(allocations, 0u);
-  // Every change that reallocates went to the worker: the two delay changes (the low bound
-  // pulls the grain duration down), the duration's high bound and the two grain counts.
-  EXPECT_EQ(host.scheduledWork(), 5u);
+  // Every change of a value that reallocates went to the worker: the two delay changes (the
+  // low bound pulls the grain duration down), the duration's two bounds (the range settles as
+  // one) and the two grain counts.
+  EXPECT_EQ(host.scheduledWork(), 6u);
 }
 
 // Bypass and mute set before a block reach the effect before that block's Process, at every
@@ -512,118 +514,6 @@ TEST(Lv2Plugin, ClampedValuesAreNotRequestedAgainOnEveryBlock) {
   EXPECT_EQ(host.scheduledWork(), scheduled);
   EXPECT_EQ(Stored(host, "duration_low"), duration);
   EXPECT_EQ(Stored(host, "max_grains").low, 100.0);
-}
-
-std::vector<float> RenderWithSeed(const char* uri, float seed, uint32_t blocks) {
-  Lv2TestHost host({48000.0, kMaxBlock, true, false, uri});
-  if (!host.instantiated()) return {};
-  FillInput(host);
-  host.inputRight = host.input;
-  host.SetControl("seed", seed);
-  host.SetControl("delay_low", 20.0f);
-  host.SetControl("delay_high", 60.0f);
-  host.SetControl("duration_low", 10.0f);
-  host.SetControl("duration_high", 20.0f);
-  host.SetControl("pan_low", -100.0f);
-  host.SetControl("correlation", 0.5f);
-  host.Activate();
-  std::vector<float> output;
-  for (uint32_t block = 0; block < blocks; ++block) {
-    host.Run(kMaxBlock);
-    host.RunWork();
-    output.insert(output.end(), host.left.begin(), host.left.begin() + kMaxBlock);
-    output.insert(output.end(), host.right.begin(), host.right.begin() + kMaxBlock);
-  }
-  return output;
-}
-
-// Seed 0 gives every instance a seed of its own; any other value the same grains every time,
-// in the mono plug-in and in the stereo one fed the same signal on both inputs.
-TEST(Lv2Plugin, SeedZeroMakesInstancesDifferAndAGivenSeedRepeats) {
-  const char* mono = "urn:sparvelune:lv2";
-  const char* stereo = "urn:sparvelune:lv2:stereo";
-  const std::vector<float> first = RenderWithSeed(mono, 0.0f, 40);
-  const std::vector<float> second = RenderWithSeed(mono, 0.0f, 40);
-  ASSERT_EQ(first.size(), 40u * 2 * kMaxBlock);
-  EXPECT_NE(first, second);
-  const std::vector<float> seeded = RenderWithSeed(mono, 777.0f, 40);
-  EXPECT_EQ(RenderWithSeed(mono, 777.0f, 40), seeded);
-  EXPECT_NE(RenderWithSeed(mono, 778.0f, 40), seeded);
-  EXPECT_EQ(RenderWithSeed(stereo, 777.0f, 40), seeded);
-}
-
-// The stereo plug-in mixes its inputs to their mean: under bypass both outputs carry it.
-TEST(Lv2Plugin, StereoVariantMixesItsInputsToTheirMean) {
-  Lv2TestHost host({44100.0, kMaxBlock, true, false, "urn:sparvelune:lv2:stereo"});
-  ASSERT_TRUE(host.instantiated());
-  FillInput(host);
-  for (size_t i = 0; i < host.inputRight.size(); ++i) host.inputRight[i] = 0.25f - host.input[i];
-  host.SetControl("bypass", 1.0f);
-  host.Activate();
-  for (uint32_t block : {1u, 17u, uint32_t(kMaxBlock), uint32_t(2 * kMaxBlock + 3)}) {
-    host.Run(block);
-    for (uint32_t i = 0; i < block; ++i) {
-      const auto mean = float(0.5 * (double(host.input[i]) + double(host.inputRight[i])));
-      ASSERT_EQ(host.left[i], mean) << block << " " << i;
-      ASSERT_EQ(host.right[i], mean) << block << " " << i;
-    }
-  }
-}
-
-// Runaway feedback with a high gain saturates at the delay line's limit (2^20 full scales of
-// 32768, 2^35); the host gets finite samples below the bound that limit gives (2^43 full
-// scales, about 2.9e17), none zeroed for being large once the loop has run away, in both
-// plug-ins, and finite samples also for an infinite input.
-TEST(Lv2Plugin, NothingNonFiniteReachesTheHost) {
-  for (const char* uri : {"urn:sparvelune:lv2", "urn:sparvelune:lv2:stereo"}) {
-    SCOPED_TRACE(uri);
-    Lv2TestHost host({48000.0, kMaxBlock, true, false, uri});
-    ASSERT_TRUE(host.instantiated());
-    FillInput(host);
-    host.inputRight = host.input;
-    host.SetControl("feedback", 1.0f);
-    host.SetControl("gain_low", 24.0f);
-    host.SetControl("gain_high", 24.0f);
-    host.SetControl("delay_low", 50.0f);
-    host.SetControl("delay_high", 100.0f);
-    host.SetControl("grains_per_second", 1000.0f);
-    host.SetControl("max_grains", 100.0f);
-    host.SetControl("seed", 1.0f);  // the same run-away every time
-    host.Activate();
-    host.SetControl("mix", 0.5f);  // the dry half keeps the outputs off 0
-    double peak = 0.0;
-    int64_t zerosAfterRunaway = 0;
-    for (int block = 0; block < 48000 * 3 / kMaxBlock; ++block) {
-      host.Run(kMaxBlock);
-      host.RunWork();
-      ASSERT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock)) << block;
-      for (uint32_t i = 0; i < kMaxBlock; ++i) {
-        if (peak > 0x1p35) zerosAfterRunaway += (host.left[i] == 0.0f) + (host.right[i] == 0.0f);
-        peak = std::max({peak, double(std::fabs(host.left[i])), double(std::fabs(host.right[i]))});
-      }
-    }
-    EXPECT_GT(peak, 0x1p35);  // it did run away
-    EXPECT_LT(peak, 0x1p43 * 32768.0);
-    EXPECT_EQ(zerosAfterRunaway, 0);
-    // Feedback dropped: after the longest delay and grain the level is ordinary again.
-    host.SetControl("feedback", 0.0f);
-    double after = 0.0;
-    for (int block = 0; block < 48000 / 2 / kMaxBlock; ++block) {
-      host.Run(kMaxBlock);
-      host.RunWork();
-      if (block < 48000 / 4 / kMaxBlock) continue;
-      for (uint32_t i = 0; i < kMaxBlock; ++i) {
-        after =
-            std::max({after, double(std::fabs(host.left[i])), double(std::fabs(host.right[i]))});
-      }
-    }
-    EXPECT_LT(after, 200.0 * 15.85);  // 100 voices at +24 dB of a signal below full scale
-    host.input[7] = INFINITY;
-    host.inputRight[9] = -INFINITY;
-    host.SetControl("mix", 1.0f);
-    host.Run(kMaxBlock);
-    EXPECT_TRUE(AllFinite(host.left, kMaxBlock) && AllFinite(host.right, kMaxBlock));
-  }
 }
 
 // Automating a value that reallocates over 5 s, one step per block of 256 samples at

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "adapters/clap/adapter.h"
-#include "adapters/clap/parameters.h"
 #include "clap/clap_host.h"
+#include "host/plugin_core.h"
+#include "host/plugin_values.h"
 #include "support/counting_allocator.h"
 
 extern "C" const clap_plugin_entry_t clap_entry;
@@ -31,6 +31,10 @@ namespace {
 
 using sparvelune::testing::ClapTestHost;
 using sparvelune::testing::EventList;
+using namespace sparvelune::host;
+
+// A main thread that takes every request; the test services it.
+constexpr MainThreadLink kMainThread = {[](void*) noexcept { return true; }, nullptr};
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 480;  // 10 ms
@@ -269,7 +273,7 @@ TEST(ClapFaults, ReactivationWithAFailedAllocationLeavesAUsablePlugIn) {
   }
 }
 
-// The Adapter, where the hosted effect's values can be read: a new delay maximum handed to the
+// The plug-in core, where the hosted effect's values can be read: a new delay maximum handed to the
 // main thread, applied there with an allocation failing, leaves the old maximum in place and
 // the effect playing; the next change is applied as usual.
 class MainThreadFaults : public ::testing::Test {
@@ -285,20 +289,20 @@ class MainThreadFaults : public ::testing::Test {
   }
 
   // Renders until the change of the delay maximum to `high` is handed over; true if it was.
-  bool RequestDelayMaximum(Adapter& adapter, double high) {
-    adapter.SetValue(PositionOfParameter(ParamInputDelayRange) + 1, high);
-    for (int k = 0; k < 20 && !adapter.lentToMainThread(); ++k) EXPECT_TRUE(Render(adapter));
-    return adapter.lentToMainThread();
+  bool RequestDelayMaximum(PluginCore& adapter, double high) {
+    adapter.SetValue(PositionOf(ParamInputDelayRange) + 1, high);
+    for (int k = 0; k < 20 && !adapter.lent(); ++k) EXPECT_TRUE(Render(adapter));
+    return adapter.lent();
   }
   // One block; true if every output sample is finite.
-  bool Render(Adapter& adapter) {
-    adapter.Render(block, 0, kBlock);
+  bool Render(PluginCore& adapter) {
+    adapter.Process(block, kBlock);
     for (uint32_t i = 0; i < kBlock; ++i) {
       if (!std::isfinite(left[i]) || !std::isfinite(right[i])) return false;
     }
     return true;
   }
-  static double DelayMaximum(const Adapter& adapter) {
+  static double DelayMaximum(const PluginCore& adapter) {
     double range[2] = {0.0, 0.0};
     adapter.effect()->GetParameter(ParamInputDelayRange, range);
     return range[1];
@@ -313,8 +317,8 @@ class MainThreadFaults : public ::testing::Test {
 TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
   long allocations = 0;
   {
-    Adapter adapter(1);
-    adapter.Activate(kRate, kBlock);
+    PluginCore adapter(1, kMainThread);
+    adapter.Prepare(kRate, kBlock);
     ASSERT_TRUE(RequestDelayMaximum(adapter, 900.0));
     allocations = AllocationsOf([&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
     EXPECT_TRUE(Render(adapter));
@@ -323,12 +327,12 @@ TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
   ASSERT_GT(allocations, 0);
   for (long n = 0; n < allocations; ++n) {
     SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
-    Adapter adapter(1);
-    adapter.Activate(kRate, kBlock);
+    PluginCore adapter(1, kMainThread);
+    adapter.Prepare(kRate, kBlock);
     ASSERT_TRUE(RequestDelayMaximum(adapter, 900.0));
     WithAllocationFailing(n, [&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(Render(adapter));
-    EXPECT_FALSE(adapter.lentToMainThread());
+    EXPECT_FALSE(adapter.lent());
     EXPECT_EQ(DelayMaximum(adapter), 2000.0) << "a failed change keeps the old maximum";
     ASSERT_TRUE(RequestDelayMaximum(adapter, 1200.0));
     EXPECT_TRUE(adapter.ServiceMainThread());
@@ -341,13 +345,13 @@ TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
 // with an allocation failing there the effect plays on, and the next reset starts it afresh,
 // playing from there as a fresh activation does.
 TEST_F(MainThreadFaults, AFailedResetLeavesTheEffectPlayingAndTheNextOneStartsAfresh) {
-  const auto ready = [](Adapter& adapter) {
-    adapter.SetValue(PositionOfParameter(ParamInputDelayRange), 20.0);
-    adapter.SetValue(PositionOfParameter(ParamGrainsPerSecond), 500.0);
-    adapter.SetValue(PositionOfParameter(kSeedParameter), 9.0);
-    adapter.Activate(kRate, kBlock);
+  const auto ready = [](PluginCore& adapter) {
+    adapter.SetValue(PositionOf(ParamInputDelayRange), 20.0);
+    adapter.SetValue(PositionOf(ParamGrainsPerSecond), 500.0);
+    adapter.SetValue(kSeedPosition, 9.0);
+    adapter.Prepare(kRate, kBlock);
   };
-  const auto render = [&](Adapter& adapter, int blocks) {
+  const auto render = [&](PluginCore& adapter, int blocks) {
     std::vector<float> rendered;
     for (int k = 0; k < blocks; ++k) {
       EXPECT_TRUE(Render(adapter));
@@ -355,15 +359,15 @@ TEST_F(MainThreadFaults, AFailedResetLeavesTheEffectPlayingAndTheNextOneStartsAf
     }
     return rendered;
   };
-  const auto reset = [&](Adapter& adapter) {
+  const auto reset = [&](PluginCore& adapter) {
     adapter.Reset();
     EXPECT_TRUE(Render(adapter));  // the dry mix: the reset is handed over
-    return adapter.lentToMainThread();
+    return adapter.lent();
   };
   std::vector<float> expected;
   long allocations = 0;
   {
-    Adapter adapter(1);
+    PluginCore adapter(1, kMainThread);
     ready(adapter);
     expected = render(adapter, 8);
     ASSERT_TRUE(reset(adapter));
@@ -372,13 +376,13 @@ TEST_F(MainThreadFaults, AFailedResetLeavesTheEffectPlayingAndTheNextOneStartsAf
   ASSERT_GT(allocations, 0);
   for (long n = 0; n < allocations; ++n) {
     SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
-    Adapter adapter(1);
+    PluginCore adapter(1, kMainThread);
     ready(adapter);
     render(adapter, 5);
     ASSERT_TRUE(reset(adapter));
     WithAllocationFailing(n, [&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
     render(adapter, 4);
-    EXPECT_FALSE(adapter.lentToMainThread());
+    EXPECT_FALSE(adapter.lent());
     ASSERT_TRUE(reset(adapter));
     EXPECT_TRUE(adapter.ServiceMainThread());
     EXPECT_EQ(render(adapter, 8), expected);
@@ -535,41 +539,6 @@ TEST(ClapFaults, CallsOutOfOrderGiveDefinedAnswersAndFiniteOutput) {
 
   ASSERT_TRUE(instance.Activate());
   EXPECT_EQ(instance.Render(10), expected);
-}
-
-// NaN and infinite input samples in 32- and 64-bit buffers, under strong feedback: every
-// output sample is finite, and once the input is clean again the grains sound on.
-TEST(ClapFaults, NonFiniteInputLeavesAsFiniteSamples) {
-  ClapTestHost host;
-  Instance instance(host);
-  instance.SetBusyValues();
-  EventList feedback;
-  feedback.Add(0, kFeedback, 0.9);
-  feedback.Add(0, kGainLow, 6.0);
-  feedback.Add(0, kGainHigh, 6.0);
-  instance.Flush(feedback);
-  ASSERT_TRUE(instance.Activate());
-  const std::vector<float> clean = instance.input;
-  const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity()};
-  for (size_t i = 0; i < instance.input.size(); i += 97) instance.input[i] = bad[i % 3];
-  for (size_t k = 0; k < 40; ++k) {
-    bool finite = false;
-    EXPECT_EQ(instance.Process(k, &finite, k % 2 == 1), CLAP_PROCESS_CONTINUE);
-    ASSERT_TRUE(finite) << "block " << k;
-  }
-  instance.input = clean;
-  double grains = 0.0;  // what the output holds beyond the dry mix
-  for (size_t k = 0; k < 20; ++k) {
-    bool finite = false;
-    instance.Process(k, &finite, k % 2 == 1);
-    ASSERT_TRUE(finite) << "clean block " << k;
-    for (uint32_t i = 0; i < kBlock; ++i) {
-      grains += std::fabs(instance.left[i] - clean[(k % 40) * kBlock + i] * 0.5 / 1.5);
-    }
-  }
-  EXPECT_GT(grains, 1.0);
 }
 
 }  // namespace

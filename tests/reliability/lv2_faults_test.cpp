@@ -1,10 +1,10 @@
 // The LV2 plug-in under failing allocations and out-of-order host calls, through its own
 // descriptor: instantiate with each of its allocations failing in turn reports the failure
-// the LV2 way (no instance) or gives a working instance; activate, and the worker applying a
-// change of buffer sizes, with each allocation failing in turn leave an instance that keeps
-// its old values and runs; no exception crosses the C interface (one would end the program).
-// A host that runs before activating, or activates twice, gets finite output; and neither a
-// NaN in the input nor runaway feedback reaches the outputs as anything but finite samples.
+// the LV2 way (no instance) or gives a working instance; the worker applying a change of
+// buffer sizes with each allocation failing in turn leaves an instance that keeps its old
+// values and runs; no exception crosses the C interface (one would end the program).
+// Activation after a failed allocation, calls out of order, non-finite input and runaway
+// feedback are in the table of every format (tests/formats).
 #include <gtest/gtest.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -183,33 +183,6 @@ TEST(Lv2Faults, InstantiateWithAFailedAllocationGivesNoInstanceOrAWorkingOne) {
   host.descriptor->cleanup(handle);
 }
 
-TEST(Lv2Faults, ActivateWithAFailedAllocationKeepsARunningInstance) {
-  Host host;
-  FillInput(host, 0.5);
-  // New buffer sizes arrive with activate, so it allocates.
-  host.Set(ParamInputDelayRange, Bound::High, 700.0f);
-  host.Set(ParamMaxGrains, Bound::Whole, 30.0f);
-  const auto fresh = [&] {
-    LV2_Handle handle = host.Instantiate();
-    EXPECT_NE(handle, nullptr);
-    host.Connect(handle);
-    return handle;
-  };
-  LV2_Handle handle = fresh();
-  const long allocations = AllocationsOf([&] { host.descriptor->activate(handle); });
-  host.descriptor->cleanup(handle);
-  ASSERT_GT(allocations, 0);
-  for (long n = 0; n < allocations; ++n) {
-    SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
-    handle = fresh();
-    WithAllocationFailing(n, [&] { host.descriptor->activate(handle); });
-    for (int k = 0; k < 8; ++k) EXPECT_TRUE(host.Run(handle));
-    host.RunWork(handle);
-    EXPECT_TRUE(host.Run(handle));
-    host.descriptor->cleanup(handle);
-  }
-}
-
 // A change of the input delay's high bound reallocates the delay line on the worker thread;
 // with an allocation failing there the effect keeps the delay it had and goes on running.
 TEST(Lv2Faults, TheWorkerWithAFailedAllocationKeepsTheOldValues) {
@@ -247,51 +220,6 @@ TEST(Lv2Faults, TheWorkerWithAFailedAllocationKeepsTheOldValues) {
     EXPECT_EQ(highBound(handle), 2000.0) << "a failed change keeps the old high bound";
     host.descriptor->cleanup(handle);
   }
-}
-
-TEST(Lv2Faults, RunBeforeActivateAndActivateTwiceGiveFiniteOutput) {
-  Host host;
-  FillInput(host, 0.5);
-  LV2_Handle handle = host.Instantiate();
-  ASSERT_NE(handle, nullptr);
-  host.Connect(handle);
-  for (int k = 0; k < 20; ++k) EXPECT_TRUE(host.Run(handle)) << "before activate, block " << k;
-  host.descriptor->activate(handle);
-  host.descriptor->activate(handle);
-  for (int k = 0; k < 20; ++k) EXPECT_TRUE(host.Run(handle)) << "after activate, block " << k;
-  if (host.descriptor->deactivate != nullptr) host.descriptor->deactivate(handle);
-  host.descriptor->activate(handle);
-  EXPECT_TRUE(host.Run(handle));
-  host.descriptor->cleanup(handle);
-}
-
-// NaN and infinite input samples, then runaway feedback (half feedback at +24 dB, short delays,
-// 4000 grains a second, 100 voices, a full-scale square wave): the outputs stay finite.
-TEST(Lv2Faults, NonFiniteInputAndRunawayFeedbackGiveFiniteOutput) {
-  Host host;
-  LV2_Handle handle = host.Instantiate();
-  ASSERT_NE(handle, nullptr);
-  host.Connect(handle);
-  host.Set(ParamInputDelayRange, Bound::Low, 20.0f);
-  host.Set(ParamInputDelayRange, Bound::High, 60.0f);
-  host.Set(ParamGrainsPerSecond, Bound::Whole, 4000.0f);
-  host.Set(ParamMaxGrains, Bound::Whole, 100.0f);
-  host.Set(ParamGainRange, Bound::Low, 24.0f);
-  host.Set(ParamGainRange, Bound::High, 24.0f);
-  host.Set(ParamFeedback, Bound::Whole, 0.5f);
-  host.Set(ParamMix, Bound::Whole, 0.5f);
-  host.descriptor->activate(handle);
-  int64_t t = 0;
-  for (int k = 0; k < int(3.0 * kRate / kBlock); ++k) {
-    for (uint32_t i = 0; i < kBlock; ++i, ++t) {
-      host.input[i] = (t / 100) % 2 ? 1.0f : -1.0f;
-      if (t % 5000 == 17) host.input[i] = std::numeric_limits<float>::quiet_NaN();
-      if (t % 7000 == 3) host.input[i] = std::numeric_limits<float>::infinity();
-    }
-    ASSERT_TRUE(host.Run(handle)) << "block " << k;
-    host.RunWork(handle);
-  }
-  host.descriptor->cleanup(handle);
 }
 
 }  // namespace

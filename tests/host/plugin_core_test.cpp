@@ -1,31 +1,34 @@
-// The CLAP adapter linked in, where the hosted effect can be read: the order in which the
-// values that reallocate reach it through the main thread, and the values a coupling held
-// back coming back to the host's.
+// The plug-in core, where the hosted effect can be read: the order in which the values that
+// reallocate reach it through the main thread, and the values a coupling held back coming
+// back to the host's.
+#include "host/plugin_core.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "adapters/clap/adapter.h"
-#include "adapters/clap/parameters.h"
-#include "adapters/clap/state_format.h"
+#include "host/plugin_state.h"
 
-namespace sparvelune::clap {
+namespace sparvelune::host {
 namespace {
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 480;       // 10 ms
 constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
 
+// A main thread that takes every request; the test services it.
+constexpr MainThreadLink kMainThread = {[](void*) noexcept { return true; }, nullptr};
+
 struct Pair {
   double low, high;
   bool operator==(const Pair&) const = default;
 };
 
-class AdapterTest : public ::testing::Test {
+class CoreTest : public ::testing::Test {
  protected:
-  AdapterTest() : adapter(1), input(kBlock, 0.25f), left(kBlock), right(kBlock) {
+  CoreTest() : core(1, kMainThread), input(kBlock, 0.25f), left(kBlock), right(kBlock) {
     in[0] = input.data();
     out[0] = left.data();
     out[1] = right.data();
@@ -36,50 +39,50 @@ class AdapterTest : public ::testing::Test {
   }
 
   void Set(int32_t parameter, double low, double high) {
-    const size_t position = PositionOfParameter(parameter);
-    adapter.SetValue(position, low);
+    const size_t position = PositionOf(parameter);
+    core.SetValue(position, low);
     if (kParameters[static_cast<size_t>(parameter)].kind == KindRange) {
-      adapter.SetValue(position + 1, high);
+      core.SetValue(position + 1, high);
     }
   }
   void Set(int32_t parameter, double value) { Set(parameter, value, value); }
 
   void Blocks(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) adapter.Render(block, 0, kBlock);
+    for (uint32_t i = 0; i < count; ++i) core.Process(block, kBlock);
   }
   // Renders until a request reaches the main thread, carries it out and renders on.
   void Settle() {
     Blocks(kSettleBlocks);
-    EXPECT_TRUE(adapter.lentToMainThread());
-    EXPECT_TRUE(adapter.ServiceMainThread());
+    EXPECT_TRUE(core.lent());
+    EXPECT_TRUE(core.ServiceMainThread());
     Blocks(1);
-    EXPECT_FALSE(adapter.lentToMainThread());
+    EXPECT_FALSE(core.lent());
   }
 
   Pair Stored(int32_t parameter) {
     double value[2] = {0.0, 0.0};
     if (kParameters[static_cast<size_t>(parameter)].kind == KindRange) {
-      adapter.effect()->GetParameter(parameter, value);
+      core.effect()->GetParameter(parameter, value);
       return {value[0], value[1]};
     }
     if (kParameters[static_cast<size_t>(parameter)].kind == KindDouble) {
-      adapter.effect()->GetParameter(parameter, value);
+      core.effect()->GetParameter(parameter, value);
       return {value[0], value[0]};
     }
     int32_t whole = 0;
-    adapter.effect()->GetParameter(parameter, &whole);
+    core.effect()->GetParameter(parameter, &whole);
     return {double(whole), double(whole)};
   }
 
-  Adapter adapter;
+  PluginCore core;
   std::vector<float> input, left, right;
   const float* in[1];
   float* out[2];
   AudioBlock block;
 };
 
-TEST_F(AdapterTest, ReallocatingValuesWaitForTheMainThreadOthersApplyAtOnce) {
-  adapter.Activate(kRate, kBlock);
+TEST_F(CoreTest, ReallocatingValuesWaitForTheMainThreadOthersApplyAtOnce) {
+  core.Prepare(kRate, kBlock);
   Set(ParamInputDelayRange, 30.0, 3000.0);
   Set(ParamGrainDuration, 10.0, 20.0);
   Set(ParamMaxGrains, 50.0);
@@ -89,21 +92,21 @@ TEST_F(AdapterTest, ReallocatingValuesWaitForTheMainThreadOthersApplyAtOnce) {
   EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{500.0, 2000.0}));  // the old values play on
   EXPECT_EQ(Stored(ParamGrainDuration), (Pair{20.0, 50.0}));
   EXPECT_EQ(Stored(ParamMaxGrains), (Pair{10.0, 10.0}));
-  EXPECT_FALSE(adapter.ServiceMainThread());  // nothing handed over before the settle time
+  EXPECT_FALSE(core.ServiceMainThread());  // nothing handed over before the settle time
   Settle();
   EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{30.0, 3000.0}));
   EXPECT_EQ(Stored(ParamGrainDuration), (Pair{10.0, 20.0}));
   EXPECT_EQ(Stored(ParamMaxGrains), (Pair{50.0, 50.0}));
-  EXPECT_FALSE(adapter.ServiceMainThread());
+  EXPECT_FALSE(core.ServiceMainThread());
 }
 
-TEST_F(AdapterTest, ASweepIsAppliedOnceWithItsLastValue) {
-  adapter.Activate(kRate, kBlock);
+TEST_F(CoreTest, ASweepIsAppliedOnceWithItsLastValue) {
+  core.Prepare(kRate, kBlock);
   int handovers = 0;
   for (int step = 0; step <= 50; ++step) {  // half a second, a step every 10 ms
     Set(ParamInputDelayRange, 500.0, 2000.0 + 20.0 * step);
     Blocks(1);
-    handovers += adapter.ServiceMainThread() ? 1 : 0;
+    handovers += core.ServiceMainThread() ? 1 : 0;
     EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{500.0, 2000.0}));
   }
   Settle();
@@ -112,7 +115,7 @@ TEST_F(AdapterTest, ASweepIsAppliedOnceWithItsLastValue) {
 }
 
 // The duration follows the delay's low bound down, and back up to the host's value.
-TEST_F(AdapterTest, ACoupledValueEndsWhereTheHostSetIt) {
+TEST_F(CoreTest, ACoupledValueEndsWhereTheHostSetIt) {
   struct Step {
     Pair delay;
     Pair duration;  // what the host sets
@@ -127,19 +130,19 @@ TEST_F(AdapterTest, ACoupledValueEndsWhereTheHostSetIt) {
       {{400, 2000}, {300, 450}, {300, 400}},  // the host's value above the delay's bound
       {{600, 2000}, {300, 450}, {300, 450}},
   };
-  adapter.Activate(kRate, kBlock);
+  core.Prepare(kRate, kBlock);
   for (const Step& step : steps) {
     Set(ParamInputDelayRange, step.delay.low, step.delay.high);
     Set(ParamGrainDuration, step.duration.low, step.duration.high);
     Settle();
     EXPECT_EQ(Stored(ParamGrainDuration), step.stored) << step.delay.low;
     Blocks(20);  // settled: nothing more is handed over
-    EXPECT_FALSE(adapter.lentToMainThread());
+    EXPECT_FALSE(core.lent());
   }
 }
 
-TEST_F(AdapterTest, ARangeMovedAboveItsHighBoundArrivesWhole) {
-  adapter.Activate(kRate, kBlock);
+TEST_F(CoreTest, ARangeMovedAboveItsHighBoundArrivesWhole) {
+  core.Prepare(kRate, kBlock);
   Set(ParamPitchRange, 5.0, 7.0);
   Blocks(1);
   EXPECT_EQ(Stored(ParamPitchRange), (Pair{5.0, 7.0}));
@@ -149,29 +152,29 @@ TEST_F(AdapterTest, ARangeMovedAboveItsHighBoundArrivesWhole) {
 }
 
 // Deactivation finishes what the audio thread handed over; activation brings what it held.
-TEST_F(AdapterTest, DeactivationAndActivationCarryPendingValues) {
-  adapter.Activate(kRate, kBlock);
+TEST_F(CoreTest, DeactivationAndActivationCarryPendingValues) {
+  core.Prepare(kRate, kBlock);
   Set(ParamMaxGrains, 20.0);
   Blocks(kSettleBlocks);
-  ASSERT_TRUE(adapter.lentToMainThread());
-  adapter.Deactivate();
+  ASSERT_TRUE(core.lent());
+  core.Release();
   EXPECT_EQ(Stored(ParamMaxGrains), (Pair{20.0, 20.0}));
   Set(ParamInputDelayRange, 100.0, 1000.0);  // while inactive
-  adapter.Activate(kRate, kBlock);
+  core.Prepare(kRate, kBlock);
   EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{100.0, 1000.0}));
   EXPECT_EQ(Stored(ParamGrainDuration), (Pair{20.0, 50.0}));
   Set(ParamGrainDuration, 40.0, 80.0);
   Blocks(2);
-  adapter.Deactivate();                 // not handed over yet: applied at the next activation
-  adapter.Activate(kRate, kBlock * 2);  // another block length: a new effect, every value
+  core.Release();                   // not handed over yet: applied at the next activation
+  core.Prepare(kRate, kBlock * 2);  // another block length: a new effect, every value
   EXPECT_EQ(Stored(ParamGrainDuration), (Pair{40.0, 80.0}));
   EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{100.0, 1000.0}));
   EXPECT_EQ(Stored(ParamMaxGrains), (Pair{20.0, 20.0}));
 }
 
 TEST(ClapStateFormat, AReaderErrorOrAnEarlyEndRefusesTheState) {
-  const std::vector<uint8_t> bytes = EncodeState(DefaultValues());
-  ParameterValues values = DefaultValues();
+  const std::vector<uint8_t> bytes = EncodeState(DefaultValueSet());
+  ValueSet values = DefaultValueSet();
   values[0] = 1.0;
   size_t position = 0;
   const StateReader failing = [&](void* buffer, uint64_t size) -> int64_t {
@@ -190,4 +193,4 @@ TEST(ClapStateFormat, AReaderErrorOrAnEarlyEndRefusesTheState) {
 }
 
 }  // namespace
-}  // namespace sparvelune::clap
+}  // namespace sparvelune::host
