@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/tail_length.h"
 #include "sdk/parameters.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
@@ -133,14 +134,25 @@ void CheckOutput(const OutputLevels& levels, const RenderJob& job, const Source&
                  const EffectSession& session, Warnings& warnings) {
   if (levels.overFull > 0) {
     if (HoldsFloats(job.outputFormat)) {
+      const bool single = (job.outputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+      const std::string beyond =
+          levels.beyondRange == 0
+              ? ""
+              : "; " + std::to_string(levels.beyondRange) + " of them beyond the range of " +
+                    (single ? "32" : "64") + "-bit floats, held at the largest float";
       warnings.Add(job.output + ": " + std::to_string(levels.overFull) +
                    " sample(s) above full scale (peak " + Dbfs(levels.peak) +
-                   "), kept as they are in the float file; players clip them");
+                   "), kept above it in the float file" + beyond + "; players clip them");
     } else {
       warnings.Add(job.output + ": output clipped " + std::to_string(levels.overFull) +
                    " sample(s) at full scale (peak " + Dbfs(levels.peak) +
                    "); lower --gain, or use --normalize or --limit");
     }
+  }
+  if (levels.notFinite > 0) {
+    warnings.Add(job.output + ": " + std::to_string(levels.notFinite) +
+                 " sample(s) were not numbers or infinite after the gain or the rate "
+                 "conversion; written as 0");
   }
   if (session.wrapped() > 0) {
     warnings.Add(job.output + ": " + std::to_string(session.wrapped()) +
@@ -264,13 +276,7 @@ double DefaultTail(const EffectSession& session, const std::vector<TimedRequest>
     }
     if (info.index == ParamFeedback) f = std::max(f, reached(value.low));
   }
-  const double pass = (delayMs + durationMs) / 1000.0;
-  double passes = 1.0;
-  if (f > 0.0) {
-    // Each pass through the delay line keeps f / (1 + f) of the grains' level.
-    passes += std::ceil(std::log(0.01) / std::log(f / (1.0 + f)));
-  }
-  return std::min(60.0, pass * passes);
+  return host::TailSeconds(delayMs, durationMs, durationMs, f);
 }
 
 RenderResult Render(const RenderJob& job, const RenderOptions& options,
