@@ -89,6 +89,7 @@ say "installed $deb ($(dpkg-deb -f "$deb" Depends))"
         grep -F "name=\"$name\" vendor=\"Sparvelune\"" <<<"$index" | grep -F "version=\"$version\"" >/dev/null ||
           fail "Ardour's VST3 scanner lists no $name $version: $index"
       done
+      say "Ardour's scanner finds both VST3 classes, version $version, in $vst3"
     fi
   fi
 
@@ -102,7 +103,7 @@ say "installed $deb ($(dpkg-deb -f "$deb" Depends))"
     say "qtractor's scanner not found: the CLAP plug-in is only checked to be installed"
   fi
 )
-say "the command, its manual page, the LV2 bundle and the CLAP plug-in work from /usr"
+say "the command, its manual page and the plug-ins work from /usr"
 
 purge
 dpkg-query -W sparvelune >/dev/null 2>&1 && fail "dpkg still knows sparvelune after the purge"
