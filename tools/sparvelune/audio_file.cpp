@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #endif
 
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/output_target.h"
 #include "tools/sparvelune/pcm_bytes.h"
 #include "tools/sparvelune/riff_check.h"
 #include "tools/sparvelune/standard_input.h"
@@ -465,7 +467,8 @@ FileSummary SummariseFile(const std::string& path) {
 OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
                        const OutputStrings& strings)
     : filePath(path == "-" ? "standard output" : path), fileFormat(format) {
-  if (path != "-") temporary = std::make_unique<TempFile>(path);
+  const bool stream = path != "-" && TargetOf(path) == OutputTarget::Stream;
+  if (path != "-" && !stream) temporary = std::make_unique<TempFile>(path);
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
@@ -473,6 +476,16 @@ OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
   if (temporary) {
     blocks = std::make_unique<BlockWriter>(temporary->fd());
     file = sf_open_virtual(BlockWriter::io(), SFM_WRITE, &info, blocks.get());
+  } else if (stream) {
+    // A device or FIFO is written to as it is, never created or replaced (no O_CREAT).
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw Failure(filePath + ": cannot write: " + std::strerror(errno));
+    if (isatty(fd) == 1) {
+      close(fd);
+      throw Failure(filePath + ": is a terminal; send the output to a pipe or a file");
+    }
+    file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (file == nullptr) close(fd);
   } else {
     file = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
   }
