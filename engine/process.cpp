@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/kernel_choice.h"
-#include "dsp/vector_lanes.h"
 #include "engine/denormal_guard.h"
+#include "engine/engine_kernels.h"
 #include "engine/float64_pin_kernel.h"
 #include "engine/grain_engine.h"
 #include "engine/line_sample.h"
@@ -16,9 +15,6 @@ namespace sparvelune {
 
 namespace {
 
-// Two doubles (an SSE2 register on x86).
-using vectors::Pair;
-
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;
 
@@ -26,29 +22,13 @@ constexpr int32_t kMixBlock = 256;
 // (lineLimit: the delay line's limit).
 void ReadFloat64(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
                  double lineLimit) noexcept {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    ReadFloat64Avx2(kind, data, offset, count, to, lineLimit);
-    return;
-  }
-#endif
-  if (kind == Float64Input::LineSample) {
-    float64_pins::Read<Pair, Float64Input::LineSample>(data, offset, count, to, lineLimit);
-  } else {
-    float64_pins::Read<Pair, Float64Input::FiniteOrZero>(data, offset, count, to, lineLimit);
-  }
+  ChosenEngineKernels().readFloat64(kind, data, offset, count, to, lineLimit);
 }
 
 // The outputs of a block, in place: sums[i] becomes (sums[i] + mix × dry[i]) / (mix + 1), or 0
 // where that is not finite.
 void MixOutputs(double* sums, const double* dry, int32_t count, double mix) noexcept {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    WriteFloat64MixAvx2(sums, 0, count, sums, dry, mix, mix + 1.0);
-    return;
-  }
-#endif
-  float64_pins::WriteMix<Pair>(sums, 0, count, sums, dry, mix, mix + 1.0);
+  ChosenEngineKernels().writeFloat64Mix(sums, 0, count, sums, dry, mix, mix + 1.0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The LV2 plug-ins' ports. Two plug-ins share one control set: "Sparvelune" with one audio
 // input and "Sparvelune Stereo" with two, mixed to their mean before the effect. The audio
 // inputs come first, then the two audio outputs, then one control input per parameter value,
-// in parameter index order (a range gives a low and a high port), and last the seed. Both the
+// in parameter index order (a range gives a low and a high port), then the seed, and last the
+// editor's two atom ports (adapters/lv2/feed_atoms.h): control in, notify out. Both the
 // plug-in and the bundle generator read this table, so the port indices cannot drift.
 #pragma once
 
@@ -28,6 +29,8 @@ struct PortLayout {
   constexpr uint32_t right() const { return inputs + 1; }
   constexpr uint32_t firstControl() const { return inputs + 2; }
   constexpr uint32_t seed() const;
+  constexpr uint32_t control() const;  // atom input: messages of the editor
+  constexpr uint32_t notify() const;   // atom output: the grain feed for the editor
   constexpr uint32_t count() const;
 };
 
@@ -72,7 +75,9 @@ inline constexpr size_t kControlPortCount = detail::CountControlPorts();
 constexpr uint32_t PortLayout::seed() const {
   return firstControl() + static_cast<uint32_t>(kControlPortCount);
 }
-constexpr uint32_t PortLayout::count() const { return seed() + 1; }
+constexpr uint32_t PortLayout::control() const { return seed() + 1; }
+constexpr uint32_t PortLayout::notify() const { return seed() + 2; }
+constexpr uint32_t PortLayout::count() const { return seed() + 3; }
 // Ports of the plug-in with the most.
 inline constexpr uint32_t kMostPorts = kStereo.layout.count();
 

@@ -171,7 +171,9 @@ void ExpectPlugin(const std::string& output, const std::string& name,
       {"grains_per_second", "Grain per second", 15, false},
   };
   const auto ports = ParsePorts(output);
-  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 1) << output;
+  // The controls, the seed and the editor's two atom ports.
+  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 3) << output;
+  for (const char* symbol : {"control", "notify"}) EXPECT_EQ(ports.count(symbol), 1u) << symbol;
   for (const auto& [symbol, audioName] : audio) {
     ASSERT_EQ(ports.count(symbol), 1u) << symbol;
     EXPECT_EQ(ports.at(symbol).name, audioName);

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/render_record.h"
 
 namespace sparvelune::tools {
 
 std::string FileInfo(const std::string& path) {
+  const Activity describing("describing " + path);
   const FileSummary summary = SummariseFile(path);
   const SF_INFO& info = summary.info;
   std::string text = path + ": " + summary.typeName + ", " + summary.subtypeName + ", " +
@@ -25,7 +27,8 @@ std::string FileInfo(const std::string& path) {
   for (const auto& [name, value] : summary.strings) text += name + ": " + value + "\n";
   if (!IsRenderRecord(summary.comment)) {
     if (!summary.comment.empty()) text += "comment: " + summary.comment + "\n";
-    text += "no render record of this command in its metadata\n";
+    text += HasStrings(info.format) ? "no render record of this command in its metadata\n"
+                                    : std::string("no render record: ") + kNoRecord + "\n";
     return text;
   }
   // Parsing checks the record; what is printed is the record as stored.

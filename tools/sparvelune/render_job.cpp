@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "host/tail_length.h"
 #include "sdk/parameters.h"
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
 #include "tools/sparvelune/errors.h"
@@ -133,14 +135,25 @@ void CheckOutput(const OutputLevels& levels, const RenderJob& job, const Source&
                  const EffectSession& session, Warnings& warnings) {
   if (levels.overFull > 0) {
     if (HoldsFloats(job.outputFormat)) {
+      const bool single = (job.outputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+      const std::string beyond =
+          levels.beyondRange == 0
+              ? ""
+              : "; " + std::to_string(levels.beyondRange) + " of them beyond the range of " +
+                    (single ? "32" : "64") + "-bit floats, held at the largest float";
       warnings.Add(job.output + ": " + std::to_string(levels.overFull) +
                    " sample(s) above full scale (peak " + Dbfs(levels.peak) +
-                   "), kept as they are in the float file; players clip them");
+                   "), kept above it in the float file" + beyond + "; players clip them");
     } else {
       warnings.Add(job.output + ": output clipped " + std::to_string(levels.overFull) +
                    " sample(s) at full scale (peak " + Dbfs(levels.peak) +
                    "); lower --gain, or use --normalize or --limit");
     }
+  }
+  if (levels.notFinite > 0) {
+    warnings.Add(job.output + ": " + std::to_string(levels.notFinite) +
+                 " sample(s) were not numbers or infinite after the gain or the rate "
+                 "conversion; written as 0");
   }
   if (session.wrapped() > 0) {
     warnings.Add(job.output + ": " + std::to_string(session.wrapped()) +
@@ -264,13 +277,7 @@ double DefaultTail(const EffectSession& session, const std::vector<TimedRequest>
     }
     if (info.index == ParamFeedback) f = std::max(f, reached(value.low));
   }
-  const double pass = (delayMs + durationMs) / 1000.0;
-  double passes = 1.0;
-  if (f > 0.0) {
-    // Each pass through the delay line keeps f / (1 + f) of the grains' level.
-    passes += std::ceil(std::log(0.01) / std::log(f / (1.0 + f)));
-  }
-  return std::min(60.0, pass * passes);
+  return host::TailSeconds(delayMs, durationMs, durationMs, f);
 }
 
 RenderResult Render(const RenderJob& job, const RenderOptions& options,
@@ -283,6 +290,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
                            : job.input == "-" ? "standard input"
                                               : job.input;
   const std::string outputName = job.output == "-" ? "standard output" : job.output;
+  const Activity rendering("rendering " + name + " into " + outputName);
   int32_t outputRate = options.outputRate.value_or(rate);
   const bool opus = (job.outputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
   if (opus && !options.outputRate && rate != kOpusRate) {
@@ -336,6 +344,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
     automation.Process(session, input.data(), left.data(), right.data(), n, warnings);
     chain.Write(left.data(), right.data(), n);
     if (picture) {
+      const Activity holding("holding the samples of " + name + " for its picture");
       AppendFloats(dry, input.data(), n);
       AppendFloats(wetLeft, left.data(), n);
       AppendFloats(wetRight, right.data(), n);
@@ -350,6 +359,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
   if (options.strict && !warnings.empty()) return result;
 
   if (picture) {
+    const Activity drawing("drawing the picture " + job.spectrogram);
     WriteSpectrogram(*pictureFile, job.spectrogram,
                      {{"Input", &dry}, {"Out Left", &wetLeft}, {"Out Right", &wetRight}}, rate,
                      options.pictureTitle.empty() ? name : name + ": " + options.pictureTitle);
