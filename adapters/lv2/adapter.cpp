@@ -14,11 +14,13 @@ double SeedOf(float port) {
 
 }  // namespace
 
-Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, WorkerLink link)
+Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, WorkerLink link,
+                 FeedUrids urids)
     : layout(portLayout),
       rate(sampleRate),
       blockLimit(std::clamp<int32_t>(maxBlock, 1, static_cast<int32_t>(host::kLargestFrame))),
       worker(link),
+      feedUrids(urids),
       core(portLayout.inputs, {link.schedule != nullptr ? &Schedule : nullptr, this}) {
   const host::ValueSet defaults = host::DefaultValueSet();
   for (size_t i = 0; i < kControlPortCount; ++i) seen[i] = static_cast<float>(defaults[i]);
@@ -56,6 +58,10 @@ void Adapter::Activate() {
 
 void Adapter::Run(uint32_t sampleCount) noexcept {
   ReadControls();
+  // An editor opened or closed: the effect takes the feed (or lets it go) with this block.
+  if (ReadEditorMessages(ports[layout.control()], feedUrids, &editorOpen)) {
+    core.AttachGrainFeed(editorOpen ? &feed : nullptr);
+  }
   // A host that sets its ports only after activation: they arrive before the first sample.
   if (firstRun) core.ApplyNextChangesAtOnce();
   firstRun = false;
@@ -69,6 +75,7 @@ void Adapter::Run(uint32_t sampleCount) noexcept {
   block.output32 = out;
   block.outputChannels = 2;
   core.Process(block, sampleCount);
+  WriteFeed(ports[layout.notify()], feedUrids, editorOpen ? &feed : nullptr, rate);
 }
 
 void Adapter::Work() noexcept { core.ServiceMainThread(); }

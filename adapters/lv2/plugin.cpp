@@ -4,6 +4,7 @@
 // No feature is required. Without a maximum block length (bufsz:maxBlockLength among the
 // options, found through urid:map) the effect is sized for 4096 samples and longer runs are
 // cut into pieces; without work:schedule the changes that reallocate are applied inside run.
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
@@ -16,6 +17,7 @@
 #include <new>
 
 #include "adapters/lv2/adapter.h"
+#include "adapters/lv2/feed_atoms.h"
 
 namespace sparvelune::lv2 {
 namespace {
@@ -65,8 +67,14 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     };
     worker.handle = const_cast<LV2_Worker_Schedule*>(schedule);
   }
+  FeedUrids urids;
+  if (const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map))) {
+    urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
+    urids.feed = map->map(map->handle, kFeedUri);
+    urids.editorOpen = map->map(map->handle, kEditorOpenUri);
+  }
   try {
-    return new Adapter(layout, rate, MaxBlockLength(features), worker);
+    return new Adapter(layout, rate, MaxBlockLength(features), worker, urids);
   } catch (...) {
     return nullptr;  // no exception may cross the C interface
   }
