@@ -4,9 +4,11 @@
 // No feature is required. Without a maximum block length (bufsz:maxBlockLength among the
 // options, found through urid:map) the effect is sized for 4096 samples and longer runs are
 // cut into pieces; without work:schedule the changes that reallocate are applied inside run.
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -65,8 +67,17 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     };
     worker.handle = const_cast<LV2_Worker_Schedule*>(schedule);
   }
+  PositionUrids urids;
+  if (const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map))) {
+    urids.atomObject = map->map(map->handle, LV2_ATOM__Object);
+    urids.atomBlank = map->map(map->handle, LV2_ATOM__Blank);
+    urids.atomFloat = map->map(map->handle, LV2_ATOM__Float);
+    urids.atomDouble = map->map(map->handle, LV2_ATOM__Double);
+    urids.timePosition = map->map(map->handle, LV2_TIME__Position);
+    urids.beatsPerMinute = map->map(map->handle, LV2_TIME__beatsPerMinute);
+  }
   try {
-    return new Adapter(layout, rate, MaxBlockLength(features), worker);
+    return new Adapter(layout, rate, MaxBlockLength(features), worker, urids);
   } catch (...) {
     return nullptr;  // no exception may cross the C interface
   }

@@ -1,8 +1,12 @@
 // The LV2 plug-ins' ports. Two plug-ins share one control set: "Sparvelune" with one audio
 // input and "Sparvelune Stereo" with two, mixed to their mean before the effect. The audio
 // inputs come first, then the two audio outputs, then one control input per parameter value,
-// in parameter index order (a range gives a low and a high port), and last the seed. Both the
-// plug-in and the bundle generator read this table, so the port indices cannot drift.
+// in parameter index order (a range gives a low and a high port), then the seed, the host's
+// bypass (`enabled`, designated lv2:enabled: 1 processes, 0 bypasses), the five tempo values
+// (the sync switch and the note values of the delay and duration ranges, in the order of
+// host/plugin_values.h), and last an atom input for the host's time:Position. Ports are only
+// ever added at the end, so a host's saved port indices keep their meaning. Both the plug-in
+// and the bundle generator read this table, so the port indices cannot drift.
 #pragma once
 
 #include <array>
@@ -28,8 +32,15 @@ struct PortLayout {
   constexpr uint32_t right() const { return inputs + 1; }
   constexpr uint32_t firstControl() const { return inputs + 2; }
   constexpr uint32_t seed() const;
-  constexpr uint32_t count() const;
+  constexpr uint32_t enabled() const { return seed() + 1; }
+  constexpr uint32_t firstTempo() const { return seed() + 2; }
+  constexpr uint32_t position() const;  // the atom input
+  constexpr uint32_t count() const { return position() + 1; }
 };
+
+// The tempo ports: the sync switch, then the low and high note value of the input delay and
+// of the grain duration.
+inline constexpr uint32_t kTempoPortCount = 5;
 
 struct Variant {
   const char* uri;
@@ -47,14 +58,13 @@ struct ControlPort {
   Bound bound;        // which value of the parameter the port carries
 };
 
-// The values whose change makes the effect build buffers again (and lose what they held), the
-// high bounds of the table's reallocating ranges and the maximum number of grains: the input
-// delay's high bound (the delay line), the grain duration's high bound (the grain buffers)
-// and the maximum number of grains (the slots). The plug-in applies a change of one
-// of them only once its port has kept one value for the core's settle time, not on every block
-// of a sweep.
+// The values whose change can make the effect build buffers again (and lose what they held):
+// the input delay (its high bound sizes the delay line, its low bound can pull the grain
+// duration down), the grain duration (its high bound sizes the grain buffers) and the maximum
+// number of grains (the slots). The plug-in applies a change of one of them only once the
+// values have rested for the core's settle time, not on every block of a sweep.
 inline constexpr bool Settles(const ControlPort& port) {
-  return Parameter(port.parameter).reallocates && port.bound != Bound::Low;
+  return Parameter(port.parameter).reallocates;
 }
 
 namespace detail {
@@ -72,7 +82,7 @@ inline constexpr size_t kControlPortCount = detail::CountControlPorts();
 constexpr uint32_t PortLayout::seed() const {
   return firstControl() + static_cast<uint32_t>(kControlPortCount);
 }
-constexpr uint32_t PortLayout::count() const { return seed() + 1; }
+constexpr uint32_t PortLayout::position() const { return firstTempo() + kTempoPortCount; }
 // Ports of the plug-in with the most.
 inline constexpr uint32_t kMostPorts = kStereo.layout.count();
 
