@@ -1,20 +1,27 @@
 // Process at full load: seconds of audio rendered per second of CPU, and the longest single
 // frame against the frame's real-time deadline, for the default parameters, for heavy
 // settings (100 grains, 4000 grains per second, 25 ms grains, pitch -12 to +12 semitones) and
-// for long grains (100 grains of 200 to 500 ms, 400 per second, pitch -7 to +7).
+// for long grains (100 grains of 200 to 500 ms, 400 per second, pitch -7 to +7). And the cost
+// of a grain feed (sdk/grain_feed.h) at the heavy settings: the same frames with and without
+// one attached, drained by a viewer thread as an editor would.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "engine/plug_in.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/extension.h"
+#include "sdk/grain_feed.h"
 #include "sdk/parameters.h"
 #include "tests/support/linked_module.h"
 
@@ -53,12 +60,33 @@ void ApplyLongGrains(VXEffect* effect) {
 
 enum Settings : int64_t { kDefaults = 0, kHeavy = 1, kLongGrains = 2 };
 
-// Arguments: sampling rate, settings (0 defaults, 1 heavy, 2 long grains), frame length.
-void BM_Process(benchmark::State& state) {
-  const int32_t rate = static_cast<int32_t>(state.range(0));
-  const int64_t settings = state.range(1);
-  const int32_t n = static_cast<int32_t>(state.range(2));
+// A viewer of a grain feed: a thread that empties both rings every few milliseconds, as an
+// editor's timer would, until it is destroyed.
+class FeedViewer {
+ public:
+  explicit FeedViewer(GrainFeed& feed)
+      : thread([this, &feed] {
+          GrainEvent event;
+          DelayPeak peak;
+          while (!done.load(std::memory_order_relaxed)) {
+            while (feed.events.Pop(event)) benchmark::DoNotOptimize(event);
+            while (feed.peaks.Pop(peak)) benchmark::DoNotOptimize(peak);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~FeedViewer() {
+    done.store(true);
+    thread.join();
+  }
 
+ private:
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+// Runs frames of n samples at rate with the settings (0 defaults, 1 heavy, 2 long grains),
+// with a grain feed attached when fed.
+void RunProcess(benchmark::State& state, int32_t rate, int64_t settings, int32_t n, bool fed) {
   host::Module module = testing::LinkedModule();
   host::HostConfig config;
   config.sampleRate = rate;
@@ -69,8 +97,11 @@ void BM_Process(benchmark::State& state) {
   host::Instance instance(host);
   if (settings == kHeavy) ApplyHeavySettings(instance.get());
   if (settings == kLongGrains) ApplyLongGrains(instance.get());
+  GrainFeed feed;
+  if (fed) host::ExtensionOf(instance.get())->AttachGrainFeed(&feed);
+  const FeedViewer viewer(feed);
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(20261231);
+  host::SeedInstance(*instance.get(), 20261231);
 
   // A second of a 16-bit-scale signal in 32-bit floats, played in a loop straight from the
   // array, with n samples of wrap-around behind it.
@@ -111,6 +142,19 @@ void BM_Process(benchmark::State& state) {
   state.counters["worst_cpu_us"] = worstCpu * 1e6;
   state.counters["worst_wall_us"] = worstWall * 1e6;
   state.counters["worst_cpu_of_deadline"] = worstCpu / deadline;
+  if (fed) state.counters["dropped"] = double(feed.events.dropped() + feed.peaks.dropped());
+  if (fed) host::ExtensionOf(instance.get())->AttachGrainFeed(nullptr);
+}
+
+// Arguments: sampling rate, settings (0 defaults, 1 heavy, 2 long grains), frame length.
+void BM_Process(benchmark::State& state) {
+  RunProcess(state, static_cast<int32_t>(state.range(0)), state.range(1),
+             static_cast<int32_t>(state.range(2)), false);
+}
+
+// Arguments: frame length, feed (0 none, 1 attached); heavy settings at 44.1 kHz.
+void BM_GrainFeed(benchmark::State& state) {
+  RunProcess(state, 44100, kHeavy, static_cast<int32_t>(state.range(0)), state.range(1) != 0);
 }
 
 BENCHMARK(BM_Process)
@@ -124,6 +168,15 @@ BENCHMARK(BM_Process)
     ->Args({44100, 1, 64})
     ->Args({48000, 1, 64})
     ->Args({44100, 2, 64})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+
+BENCHMARK(BM_GrainFeed)
+    ->ArgNames({"frame", "feed"})
+    ->Args({512, 0})
+    ->Args({512, 1})
+    ->Args({64, 0})
+    ->Args({64, 1})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
 

@@ -1,8 +1,8 @@
 // Which build of the vectorised kernels this processor runs, decided once, at first use, for
-// the real FFT, the vector primitives and the elementary functions together. The four-lane
-// builds are compiled where the build system enables them (SPARVELUNE_KERNELS_AVX2=1: x86-64
-// with GCC or Clang) and are run on processors with both AVX2 and FMA. The answer is cached in
-// a lock-free atomic, so asking costs one relaxed load and never locks, allocates or throws.
+// every layer's kernel table together (dsp/dsp_kernels.h and its like in pitch/ and engine/). The
+// four-lane builds are compiled where the build system enables them (SPARVELUNE_KERNELS_AVX2=1:
+// x86-64 with GCC or Clang) and are run on processors with both AVX2 and FMA. The answer is cached
+// in a lock-free atomic, so asking costs one relaxed load and never locks, allocates or throws.
 #pragma once
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dsp/aligned_alloc.h"
-#include "dsp/fft_kernel_builds.h"
+#include "dsp/dsp_kernels.h"
 #include "dsp/fft_tables.h"
 #include "dsp/real_fft_plan.h"
 
@@ -16,17 +16,6 @@ constexpr int kLargestAcceptedOrder = 30;
 constexpr uintptr_t kWorkAlignment = 64;
 
 bool IsFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
-
-FftKernel ChooseKernel() {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) return FftKernelAvx2;
-#endif
-#if SPARVELUNE_FFT_SSE2
-  return FftKernelSse2;
-#else
-  return FftKernelScalar;
-#endif
-}
 
 void SetScaling(RealFftSpec& plan, int flag) {
   const double n = std::ldexp(1.0, plan.order);
@@ -75,23 +64,6 @@ void SmallInverse(double* x, int order, double s) {
   }
 }
 
-using Kernel = void (*)(const RealFftSpec&, double*, double*);
-
-Kernel KernelFor(const RealFftSpec& plan, bool inverse) {
-  switch (plan.kernel) {
-#if SPARVELUNE_KERNELS_AVX2
-    case FftKernelAvx2:
-      return inverse ? InverseTransformAvx2 : ForwardTransformAvx2;
-#endif
-#if SPARVELUNE_FFT_SSE2
-    case FftKernelSse2:
-      return inverse ? InverseTransformSse2 : ForwardTransformSse2;
-#endif
-    default:
-      return inverse ? InverseTransformScalar : ForwardTransformScalar;
-  }
-}
-
 Status Transform(double* srcDst, const RealFftSpec* plan, uint8_t* work, bool inverse) {
   if (const Status status = CheckSpec(plan); status != StatusOk) return status;
   if (srcDst == nullptr) return StatusNullPointer;
@@ -117,24 +89,13 @@ Status Transform(double* srcDst, const RealFftSpec* plan, uint8_t* work, bool in
     const uintptr_t offset = (kWorkAlignment - address % kWorkAlignment) % kWorkAlignment;
     aligned = reinterpret_cast<double*>(work + offset);
   }
-  KernelFor(*plan, inverse)(*plan, srcDst, aligned);
+  const FftTransforms& transforms = *plan->transforms;
+  (inverse ? transforms.inverse : transforms.forward)(*plan, srcDst, aligned);
   AlignedFree(owned);
   return StatusOk;
 }
 
 }  // namespace
-
-bool FftKernelAvailable(FftKernel kernel) {
-  switch (kernel) {
-    case FftKernelScalar:
-      return true;
-    case FftKernelSse2:
-      return SPARVELUNE_FFT_SSE2 != 0;
-    case FftKernelAvx2:
-      return SPARVELUNE_KERNELS_AVX2 != 0 && UseAvx2Kernels();
-  }
-  return false;
-}
 
 Status RealFftInit(RealFftSpec** out, int order, int flag, int hint) {
   if (out == nullptr) return StatusNullPointer;
@@ -151,7 +112,7 @@ Status RealFftInit(RealFftSpec** out, int order, int flag, int hint) {
   plan->owned = 0;
   plan->tag = kRealFftTag;
   SetScaling(*plan, flag);
-  plan->kernel = ChooseKernel();
+  plan->transforms = ChosenDspKernels().fft;
   BuildTables(*plan, block, layout);
   plan->owned = 1;
   plan->block = block;

@@ -6,11 +6,13 @@
 
 namespace sparvelune {
 
-// Which build of the transform kernels a plan runs; chosen once by RealFftInit.
-enum FftKernel : int32_t {
-  FftKernelScalar = 0,
-  FftKernelSse2 = 1,
-  FftKernelAvx2 = 2,
+struct RealFftSpec;
+
+// One build of the transform kernels of orders 3 and above (dsp/dsp_kernels.h). work is the
+// aligned work buffer (orders 13 and above), otherwise unused.
+struct FftTransforms {
+  void (*forward)(const RealFftSpec& plan, double* x, double* work);
+  void (*inverse)(const RealFftSpec& plan, double* x, double* work);
 };
 
 struct RealFftSpec {
@@ -40,7 +42,8 @@ struct RealFftSpec {
   int32_t bitReversalCount;  // number of pairs in bitReversal
   int32_t rowBits;           // log2 of the row length (orders 13 and above)
   int32_t columnGroup;       // columns gathered together into the work buffer
-  FftKernel kernel;
+  // The build of the transform kernels the plan runs, chosen once by RealFftInit.
+  const FftTransforms* transforms;
 };
 
 inline constexpr int32_t kRealFftTag = 9;

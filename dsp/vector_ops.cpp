@@ -1,14 +1,14 @@
-// The vector primitives: argument checks and exact-value cases here, then the widest loop the
-// processor runs (four lanes with AVX2, two with SSE2, one elsewhere). Each element gets one
-// exactly rounded operation in the documented operand order, so every loop gives the bits of
-// the plain scalar loop; the build keeps multiplies and adds apart (no fused multiply-add).
+// The vector primitives: argument checks and exact-value cases here, then the loop of the
+// dsp layer's kernel table that the processor runs (dsp/dsp_kernels.h: four lanes with AVX2,
+// two with SSE2, one elsewhere). Each element gets one exactly rounded operation in the
+// documented operand order, so every loop gives the bits of the plain scalar loop.
 #include "dsp/vector_ops.h"
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "dsp/vector_ops_builds.h"
+#include "dsp/dsp_kernels.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -19,68 +19,6 @@
 
 namespace sparvelune {
 namespace {
-
-enum class Op { Multiply, Add, Subtract };
-
-template <Op op>
-inline double Apply(double x, double y) {
-  if constexpr (op == Op::Multiply) return x * y;
-  if constexpr (op == Op::Add) return x + y;
-  return x - y;
-}
-
-#if SPARVELUNE_VECTOR_SSE2
-template <Op op>
-inline __m128d Apply(__m128d x, __m128d y) {
-  if constexpr (op == Op::Multiply) return _mm_mul_pd(x, y);
-  if constexpr (op == Op::Add) return _mm_add_pd(x, y);
-  return _mm_sub_pd(x, y);
-}
-#endif
-
-// dst[i] = a[i] op b[i], ascending; dst may start at the address of a or of b.
-template <Op op>
-void Elementwise(const double* a, const double* b, double* dst, int32_t len) {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    if constexpr (op == Op::Multiply) avx2::Multiply(a, b, dst, len);
-    if constexpr (op == Op::Add) avx2::Add(a, b, dst, len);
-    if constexpr (op == Op::Subtract) avx2::Subtract(a, b, dst, len);
-    return;
-  }
-#endif
-  int32_t i = 0;
-#if SPARVELUNE_VECTOR_SSE2
-  for (; i + 4 <= len; i += 4) {
-    const __m128d x0 = Apply<op>(_mm_loadu_pd(a + i), _mm_loadu_pd(b + i));
-    const __m128d x1 = Apply<op>(_mm_loadu_pd(a + i + 2), _mm_loadu_pd(b + i + 2));
-    _mm_storeu_pd(dst + i, x0);
-    _mm_storeu_pd(dst + i + 2, x1);
-  }
-#endif
-  for (; i < len; ++i) dst[i] = Apply<op>(a[i], b[i]);
-}
-
-// dst[i] = src[i] * value; dst may start at the address of src.
-void MultiplyConst(const double* src, double value, double* dst, int32_t len) {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    avx2::MultiplyConst(src, value, dst, len);
-    return;
-  }
-#endif
-  int32_t i = 0;
-#if SPARVELUNE_VECTOR_SSE2
-  const __m128d v = _mm_set1_pd(value);
-  for (; i + 4 <= len; i += 4) {
-    const __m128d x0 = _mm_mul_pd(_mm_loadu_pd(src + i), v);
-    const __m128d x1 = _mm_mul_pd(_mm_loadu_pd(src + i + 2), v);
-    _mm_storeu_pd(dst + i, x0);
-    _mm_storeu_pd(dst + i + 2, x1);
-  }
-#endif
-  for (; i < len; ++i) dst[i] = src[i] * value;
-}
 
 // The quiet NaN with bit pattern 0xFFF8000000000000 (sign bit set).
 double NegativeQuietNan() {
@@ -110,14 +48,14 @@ Status VecZero(double* dst, int32_t len) {
 Status VecMul(const double* a, const double* b, double* dst, int32_t len) {
   if (a == nullptr || b == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  Elementwise<Op::Multiply>(a, b, dst, len);
+  ChosenDspKernels().multiply(a, b, dst, len);
   return StatusOk;
 }
 
 Status VecMulInPlace(const double* src, double* srcDst, int32_t len) {
   if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  Elementwise<Op::Multiply>(src, srcDst, srcDst, len);
+  ChosenDspKernels().multiply(src, srcDst, srcDst, len);
   return StatusOk;
 }
 
@@ -126,7 +64,7 @@ Status VecMulConst(const double* src, double value, double* dst, int32_t len) {
   if (len <= 0) return StatusBadSize;
   if (value == 1.0) return VecCopy(src, dst, len);
   if (value == 0.0) return VecZero(dst, len);
-  MultiplyConst(src, value, dst, len);
+  ChosenDspKernels().multiplyConst(src, value, dst, len);
   return StatusOk;
 }
 
@@ -135,21 +73,21 @@ Status VecMulConstInPlace(double value, double* srcDst, int32_t len) {
   if (len <= 0) return StatusBadSize;
   if (value == 1.0) return StatusOk;
   if (value == 0.0) return VecZero(srcDst, len);
-  MultiplyConst(srcDst, value, srcDst, len);
+  ChosenDspKernels().multiplyConst(srcDst, value, srcDst, len);
   return StatusOk;
 }
 
 Status VecAddInPlace(const double* src, double* srcDst, int32_t len) {
   if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  Elementwise<Op::Add>(src, srcDst, srcDst, len);
+  ChosenDspKernels().add(src, srcDst, srcDst, len);
   return StatusOk;
 }
 
 Status VecSubInPlace(const double* src, double* srcDst, int32_t len) {
   if (src == nullptr || srcDst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-  Elementwise<Op::Subtract>(srcDst, src, srcDst, len);
+  ChosenDspKernels().subtract(srcDst, src, srcDst, len);
   return StatusOk;
 }
 
@@ -191,34 +129,10 @@ Status VecSqrtInPlace(double* srcDst, int32_t len) {
   return negative ? StatusSqrtNegative : StatusOk;
 }
 
-// Complex values are indexed in 64 bits: 2 i overflows 32 bits for lengths above 2^30.
 Status ComplexMagnitude(const double* src, double* dst, int32_t len) {
   if (src == nullptr || dst == nullptr) return StatusNullPointer;
   if (len <= 0) return StatusBadSize;
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    avx2::ComplexMagnitude(src, dst, len);
-    return StatusOk;
-  }
-#endif
-  int32_t i = 0;
-#if SPARVELUNE_VECTOR_SSE2
-  // Two values per step: square both pairs, add re*re and im*im, one square root for both.
-  // dst may be src: both values are loaded before the store, which lands on elements the
-  // loads have already passed.
-  for (; i + 2 <= len; i += 2) {
-    const __m128d a = _mm_loadu_pd(src + 2 * int64_t{i}),
-                  b = _mm_loadu_pd(src + 2 * int64_t{i} + 2);
-    const __m128d a2 = _mm_mul_pd(a, a), b2 = _mm_mul_pd(b, b);
-    const __m128d sum = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2));
-    _mm_storeu_pd(dst + i, _mm_sqrt_pd(sum));
-  }
-#endif
-  for (; i < len; ++i) {
-    const double re = src[2 * int64_t{i}];
-    const double im = src[2 * int64_t{i} + 1];
-    dst[i] = std::sqrt(re * re + im * im);
-  }
+  ChosenDspKernels().complexMagnitude(src, dst, len);
   return StatusOk;
 }
 

@@ -38,6 +38,7 @@ void PlugIn::AllocateGrainBuffers(int32_t capacity) {
     grainSlots[i].Reset();
   }
   grainCapacity = capacity;
+  grainFeed.SlotsCleared();
 }
 
 void PlugIn::AllocateGrainSlots(int32_t count) {
@@ -45,6 +46,7 @@ void PlugIn::AllocateGrainSlots(int32_t count) {
   for (GrainSlot& slot : slots) slot.buffer = SampleBuffer::Zeroed(grainCapacity);
   grainSlots = std::move(slots);
   maxGrains = count;
+  grainFeed.SlotsCleared();
 }
 
 void PlugIn::FreeGrainBuffers() noexcept {

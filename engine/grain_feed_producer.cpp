@@ -1,12 +1,26 @@
 #include "engine/grain_feed_producer.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "sdk/parameters.h"
 
 namespace sparvelune {
+namespace {
+
+// A line value as a float: the line holds finite values up to far beyond the float range,
+// which saturate at its ends (a plain conversion of them would be undefined).
+float ToPeakValue(double value) noexcept {
+  constexpr double kMost = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -kMost, kMost));
+}
+
+}  // namespace
 
 void GrainFeedProducer::Attach(GrainFeed* feed) noexcept {
   target = feed;
   peakFilled = 0;
+  heldCount = 0;
 }
 
 void GrainFeedProducer::Restart() noexcept {
@@ -22,8 +36,10 @@ void GrainFeedProducer::SlotsCleared() noexcept {
   target->events.Push(event);
 }
 
-void GrainFeedProducer::Push(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
-                             int64_t sample) noexcept {
+static_assert(Parameter(ParamMaxGrains).upper == GrainFeedProducer::kMostHeld);
+
+GrainEvent GrainFeedProducer::EventOf(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
+                                      int64_t sample) noexcept {
   GrainEvent event;
   event.kind = kind;
   event.slot = slot;
@@ -35,7 +51,29 @@ void GrainFeedProducer::Push(GrainEventKind kind, int32_t slot, const GrainSlot&
   event.pitchRatio = voice.pitchRatio;
   event.gain = voice.envelope.level();
   event.pan = voice.pan;
-  target->events.Push(event);
+  return event;
+}
+
+void GrainFeedProducer::Push(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
+                             int64_t sample) noexcept {
+  target->events.Push(EventOf(kind, slot, voice, sample));
+}
+
+// Insertion after every held end of the same sample or earlier keeps slot order among equals.
+void GrainFeedProducer::HoldEnd(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept {
+  if (heldCount == kMostHeld) PushEnded();
+  int32_t at = heldCount;
+  while (at > 0 && held[at - 1].sample > sample) {
+    held[at] = held[at - 1];
+    --at;
+  }
+  held[at] = EventOf(GrainEventKind::End, slot, voice, sample);
+  ++heldCount;
+}
+
+void GrainFeedProducer::PushEnded() noexcept {
+  for (int32_t i = 0; i < heldCount; ++i) target->events.Push(held[i]);
+  heldCount = 0;
 }
 
 void GrainFeedProducer::TakeLineValues(int64_t first, const double* values,
@@ -57,7 +95,7 @@ void GrainFeedProducer::TakeLineValues(int64_t first, const double* values,
     peakFilled += n;
     done += n;
     if (peakFilled == span) {
-      target->peaks.Push({first + done, static_cast<float>(peakLow), static_cast<float>(peakHigh)});
+      target->peaks.Push({first + done, ToPeakValue(peakLow), ToPeakValue(peakHigh)});
       peakFilled = 0;
     }
   }

@@ -14,6 +14,10 @@ namespace sparvelune {
 
 class GrainFeedProducer {
  public:
+  // Ends held back at most: as many as there can be voices, each ending at most once in a
+  // block.
+  static constexpr int32_t kMostHeld = 100;
+
   // feed null detaches. The peak in progress starts afresh.
   void Attach(GrainFeed* feed) noexcept;
   bool attached() const noexcept { return target != nullptr; }
@@ -29,9 +33,13 @@ class GrainFeedProducer {
   void GrainStarted(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept {
     if (target != nullptr) Push(GrainEventKind::Start, slot, voice, sample);
   }
+  // Ends are held back until PushEnded, so that the ends of one block of voices, found in slot
+  // order, go out in the order of their samples.
   void GrainEnded(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept {
-    if (target != nullptr) Push(GrainEventKind::End, slot, voice, sample);
+    if (target != nullptr) HoldEnd(slot, voice, sample);
   }
+  // The ends held back, oldest first (slot order for ends on one sample).
+  void PushEnded() noexcept;
   // Every slot was freed at once.
   void SlotsCleared() noexcept;
 
@@ -41,7 +49,13 @@ class GrainFeedProducer {
   void TakeLineValues(int64_t first, const double* values, int32_t count) noexcept;
 
  private:
+  static GrainEvent EventOf(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
+                            int64_t sample) noexcept;
   void Push(GrainEventKind kind, int32_t slot, const GrainSlot& voice, int64_t sample) noexcept;
+  void HoldEnd(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept;
+
+  GrainEvent held[kMostHeld];
+  int32_t heldCount = 0;
 
   GrainFeed* target = nullptr;
   int64_t samples = 0;

@@ -57,11 +57,12 @@ constexpr int32_t kGroup = 8;
 // is rounded as when the voices are mixed one sample at a time. A grain's hops are rendered
 // before playback reaches them. A slot frees itself after its last sample, so a spawn on the
 // next sample can take it; its buffer stays as it is until then.
-void PlugIn::MixVoices(double* left, double* right, int32_t count) noexcept {
+void PlugIn::MixVoices(int32_t sampleInFrame, double* left, double* right, int32_t count) noexcept {
   VoiceMix group[kGroup];
   int32_t grouped = 0;
   bool first = true;
-  for (GrainSlot& slot : grainSlots) {
+  for (int32_t s = 0; s < grainSlots.size(); ++s) {
+    GrainSlot& slot = grainSlots[s];
     if (!slot.IsSounding()) continue;
     const int32_t playing = std::min(count, slot.length - slot.position);
     renderer.RenderThrough(slot, slot.position + playing);
@@ -69,7 +70,10 @@ void PlugIn::MixVoices(double* left, double* right, int32_t count) noexcept {
     group[grouped++] = {slot.buffer.data() + slot.position, p > 0.0 ? 1.0 - p : 1.0,
                         p > 0.0 ? 1.0 : 1.0 + p, playing};
     slot.position += playing;
-    if (slot.position == slot.length) slot.length = -1;
+    if (slot.position == slot.length) {
+      grainFeed.GrainEnded(s, slot, grainFeed.clock() + sampleInFrame + playing - 1);
+      slot.length = -1;
+    }
     if (grouped == kGroup) {
       MixGroup(group, grouped, first, left, right, count);
       first = false;
@@ -77,6 +81,7 @@ void PlugIn::MixVoices(double* left, double* right, int32_t count) noexcept {
     }
   }
   if (first || grouped > 0) MixGroup(group, grouped, first, left, right, count);
+  if (grainFeed.attached()) grainFeed.PushEnded();
 }
 
 }  // namespace sparvelune

@@ -105,9 +105,9 @@ class PlugIn : public VXEffect {
   // current sample is delay-line entry delayLine.history() + sampleInFrame.
   // SpawnGrain runs on a sample whose spawn test (PassesSpawnTest) has passed.
   void SpawnGrain(int32_t sampleInFrame) noexcept;
-  // The next count samples of every sounding voice, summed into left[0 .. count - 1] and
-  // right[0 .. count - 1].
-  void MixVoices(double* left, double* right, int32_t count) noexcept;
+  // The next count samples of every sounding voice, from sample sampleInFrame on, summed into
+  // left[0 .. count - 1] and right[0 .. count - 1].
+  void MixVoices(int32_t sampleInFrame, double* left, double* right, int32_t count) noexcept;
   // Steps of Process (engine/process.cpp); a part is at most delayLine.frameRoom() samples.
   void ProcessPart(const PinSamples& input, const PinSamples* outputs, int32_t offset,
                    int32_t count) noexcept;
@@ -117,6 +117,8 @@ class PlugIn : public VXEffect {
   void MixFeedback(int32_t sampleInFrame) noexcept;
   void MixFeedbackAfter(int32_t first, const double* left, const double* right,
                         int32_t count) noexcept;
+  // The delay-line values of the part's count samples to the attached grain feed.
+  void ReportLine(int32_t count, bool lineHasRoom) noexcept;
   // Steps of SpawnGrain (engine/spawn_grain.cpp).
   bool PassesSpawnTest(const SpawnTest& test) noexcept;  // draws r for the sample
   // Draws the spawn tests of the samples from on, up to and including the first that passes:

@@ -186,6 +186,21 @@ void PlugIn::ProcessPart(const PinSamples& input, const PinSamples* outputs, int
   } else {
     RunSampleLoop(input, outputs, offset, count, lineHasRoom);
   }
+  if (grainFeed.attached()) ReportLine(count, lineHasRoom);
+  grainFeed.Advance(count);
+}
+
+// The part's entries as the part leaves them; without room in the line, zeros.
+void PlugIn::ReportLine(int32_t count, bool lineHasRoom) noexcept {
+  const int64_t first = grainFeed.clock();
+  if (!lineHasRoom) {
+    grainFeed.TakeLineValues(first, nullptr, count);
+    return;
+  }
+  delayLine.ForEachRun(delayLine.history(), count,
+                       [&](const double* entries, int32_t from, int32_t samples) {
+                         grainFeed.TakeLineValues(first + from, entries, samples);
+                       });
 }
 
 // The delay line moves its history forward by the samples written behind it last time and
@@ -283,7 +298,7 @@ void PlugIn::RunSampleLoop(const PinSamples& input, const PinSamples* outputs, i
       spawnPassed = end < limit;
     }
     const int32_t n = end - first;
-    MixVoices(left, right, n);
+    MixVoices(first, left, right, n);
     if (lineHasRoom) MixFeedbackAfter(first, left, right, n);
     feedbackSample = (right[n - 1] + left[n - 1]) * 0.5;
     ReadInput(input, offset + first, n, dry, Float64Input::FiniteOrZero, lineLimit,

@@ -22,6 +22,7 @@ void PlugIn::SpawnGrain(int32_t sampleInFrame) noexcept {
   const GrainDraw grain = DrawGrain(sampleInFrame);
   if (grain.length <= 0) return;
   StartGrain(grainSlots[slot], delayLine.history() + sampleInFrame - grain.delay, grain);
+  grainFeed.GrainStarted(slot, grainSlots[slot], grainFeed.clock() + sampleInFrame);
 }
 
 // A grain starts with a probability of about grainsPerSecond / sampleRate.
@@ -95,6 +96,7 @@ void PlugIn::StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) 
   slot.length = grain.length;
   slot.position = 0;
   slot.pan = grain.pan;
+  slot.delay = grain.delay;
   slot.envelope = GrainEnvelope(grain.length, grain.sustain, grain.attackRelease, grain.gain);
   slot.sampleRate = static_cast<double>(sampleRate);
   slot.pitchRatio = grain.pitchRatio;

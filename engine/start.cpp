@@ -18,6 +18,7 @@ void PlugIn::Start() {
   lineLimit = LineSampleLimit(fullScale);  // the line is cleared below: nothing lies beyond
   random.Seed(static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr))));
   feedbackSample = 0.0;
+  grainFeed.Restart();
   ResetSmoothingMemory();
   AllocateDelayLine(delayLine.history());
   AllocateGrainBuffers(grainCapacity);  // every sounding grain is dropped

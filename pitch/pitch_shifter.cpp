@@ -15,8 +15,8 @@
 #include "dsp/real_fft.h"
 #include "dsp/sincos.h"
 #include "dsp/vector_ops.h"
+#include "pitch/pitch_kernels.h"
 #include "pitch/unit_ratio_frame.h"
-#include "pitch/vocoder_passes.h"
 #include "pitch/vocoder_steps.h"
 
 namespace sparvelune {
@@ -58,7 +58,7 @@ PitchShifter::PitchShifter()
       cosines(SampleBuffer::ZeroedOnPage(kBinCount)),
       measuredPairs(SampleBuffer::ZeroedOnPage(2 * kBinCount)),
       measuredNumber(SampleBuffer::ZeroedOnPage(kBinCount)),
-      passes(&vocoder::ChooseVocoderPasses()) {
+      kernels(&ChosenPitchKernels()) {
   VecSet(1.0, window.data(), kFrameLength);
   HannWindowInPlace(window.data(), kFrameLength);
   VecSqrtInPlace(window.data(), kFrameLength);
@@ -108,8 +108,8 @@ void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* hopIn,
 void PitchShifter::ProcessUnitRatioHop(VocoderVoice& voice, const double* in, int32_t inCount,
                                        double inScale, double* hopOut, double outputGain,
                                        int32_t outputCount) noexcept {
-  UnitRatioHop(window.data(), voice.history.data(), voice.start, in, inCount, inScale, outputGain,
-               voice.unitRatio, hopOut, outputCount);
+  kernels->unitRatioHop(window.data(), voice.history.data(), voice.start, in, inCount, inScale,
+                        outputGain, voice.unitRatio, hopOut, outputCount);
   voice.start = (voice.start + kHopLength) & kRingMask;
 }
 
@@ -153,7 +153,7 @@ void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pi
     // spectrum of the bins above them is kept.
     const int complexBins = (measured < kLastBin ? measured : kLastBin) - 1;  // bins 1 ...
     phase[0] = RealBinPhase(frame[0]);
-    passes->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, complexBins);
+    kernels->measureBins(frame.data() + 1, magnitude.data() + 1, phase.data() + 1, complexBins);
     if (measured == kBinCount) {
       magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
       phase[kLastBin] = RealBinPhase(frame[kFrameLength - 1]);
@@ -164,7 +164,7 @@ void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pi
     voice.leadingPhases = measured;
   } else {
     // Several sources per target: every magnitude counts, but only the highest source's phase.
-    passes->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
+    kernels->doubledMagnitudes(frame.data() + 1, magnitude.data() + 1, kBinCount - 2);
     magnitude[kLastBin] = std::fabs(frame[kFrameLength - 1]);
     const int16_t* const bins = targets.MeasuredBins();
     PhasesOfBins(frame.data(), bins, measured, phase.data());
@@ -173,8 +173,8 @@ void PitchShifter::MeasureBins(VocoderVoice& voice, double binSpacing, double pi
     std::memcpy(kept, frame.data(), sizeof(double) * kFrameLength);
     voice.leadingPhases = 0;
   }
-  passes->estimateFrequencies(phase.data(), voice.previousPhase.data(), numbers, binSpacing,
-                              pitchRatio, frequency.data(), measured);
+  kernels->estimateFrequencies(phase.data(), voice.previousPhase.data(), numbers, binSpacing,
+                               pitchRatio, frequency.data(), measured);
 }
 
 // The previous phases in the order of the voice's new list of measured bins. After a list of
@@ -227,8 +227,8 @@ void PitchShifter::RebuildSpectrum(VocoderVoice& voice, double binSpacing) noexc
   double* const outputPhase = voice.synthesisPhase.data();
   targets.Gather(magnitude.data(), frequency.data(), targetMagnitude.data(), targetFrequency.data(),
                  0, kBinCount);
-  passes->advancePhases(targetFrequency.data(), binNumber.data(), -binSpacing, radiansPerHz,
-                        outputPhase, kBinCount);
+  kernels->advancePhases(targetFrequency.data(), binNumber.data(), -binSpacing, radiansPerHz,
+                         outputPhase, kBinCount);
   const int reached = targets.MeasuredCount();
   if (reached < kBinCount && targets.ReachesLeadingTargets() &&
       AllFinite(outputPhase + reached, kBinCount - reached)) {
@@ -247,8 +247,8 @@ void PitchShifter::InterleaveTargets(int count) noexcept {
   frame[0] = cosines[0] * targetMagnitude[0];
   const int complexEnd = count < kLastBin ? count : kLastBin;
   if (complexEnd > 1) {
-    passes->interleaveSpectrum(cosines.data() + 1, sines.data() + 1, targetMagnitude.data() + 1,
-                               frame.data() + 1, complexEnd - 1);
+    kernels->interleaveSpectrum(cosines.data() + 1, sines.data() + 1, targetMagnitude.data() + 1,
+                                frame.data() + 1, complexEnd - 1);
   }
   if (count == kBinCount) frame[kFrameLength - 1] = cosines[kLastBin] * targetMagnitude[kLastBin];
 }
@@ -260,9 +260,9 @@ void PitchShifter::ResynthesiseFrame(VocoderVoice& voice, double scale, double* 
   RealFftInverseInPlace(frame.data(), fftSpec.get(), fftWork.data());
   double* const sums = voice.sums.data();
   for (int at = 0; at < kFrameLength; at += kHopLength) {
-    passes->addToSums(window.data() + at, frame.data() + at, scale,
-                      sums + ((voice.start + at) & kRingMask), at == 0 ? hopOut : nullptr,
-                      kHopLength);
+    kernels->addToSums(window.data() + at, frame.data() + at, scale,
+                       sums + ((voice.start + at) & kRingMask), at == 0 ? hopOut : nullptr,
+                       kHopLength);
   }
 }
 

@@ -17,9 +17,7 @@
 namespace sparvelune {
 
 struct RealFftSpec;
-namespace vocoder {
-struct VocoderPasses;
-}
+struct PitchKernels;
 
 class PitchShifter {
  public:
@@ -88,9 +86,9 @@ class PitchShifter {
   SampleBuffer targetFrequency;
   SampleBuffer sines;
   SampleBuffer cosines;
-  SampleBuffer measuredPairs;            // the complex values of the measured bins, gathered
-  SampleBuffer measuredNumber;           // the measured bins' numbers
-  const vocoder::VocoderPasses* passes;  // the build of the per-bin passes for this processor
+  SampleBuffer measuredPairs;   // the complex values of the measured bins, gathered
+  SampleBuffer measuredNumber;  // the measured bins' numbers
+  const PitchKernels* kernels;  // the build of the pitch layer's kernels for this processor
   // Released first: the transform's plan, then its work area.
   OwnedArray<uint8_t> fftWork;
   std::unique_ptr<RealFftSpec, ReleaseTransform> fftSpec;

@@ -24,32 +24,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "dsp/kernel_choice.h"
-#include "dsp/vector_lanes.h"
-#include "pitch/unit_ratio_kernel.h"
-
 namespace sparvelune {
-
-#if SPARVELUNE_KERNELS_AVX2
-void UnitRatioHopAvx2(const double* window, double* history, int32_t start, const double* in,
-                      int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
-                      double* hopOut, int32_t outputCount) noexcept;
-#endif
-
-void UnitRatioHop(const double* window, double* history, int32_t start, const double* in,
-                  int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
-                  double* hopOut, int32_t outputCount) noexcept {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    UnitRatioHopAvx2(window, history, start, in, inCount, inScale, outputGain, frames, hopOut,
-                     outputCount);
-    return;
-  }
-#endif
-  // Two doubles, an even and an odd sample.
-  unit_ratio::Hop<vectors::Pair>(window, history, start, in, inCount, inScale, outputGain, frames,
-                                 hopOut, outputCount);
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The phase vocoder's hop at pitch ratio exactly 1, in closed form: no transform and no
 // trigonometry. See unit_ratio_frame.cpp for why the rebuilt frame is twice the windowed input
-// frame less the mean of the samples of the same parity.
+// frame less the mean of the samples of the same parity; the hop itself is a kernel of the
+// pitch layer's table (PitchKernels::unitRatioHop, pitch/pitch_kernels.h).
 #pragma once
 
 #include <cstdint>
@@ -16,19 +17,6 @@ struct UnitRatioFrames {
   double halfMean[kUnitRatioFrames][2] = {};  // even and odd sums of the windowed frame / 1024
   double scale[kUnitRatioFrames] = {};        // outputGain / 2 of the frame's hop
 };
-
-// One unit-ratio hop over history (the last 1024 input samples, a ring in time order from
-// element start on, start a multiple of 256, whose last hop the new one takes: inCount (0 ..
-// 256) samples of in, each times inScale, taken as they are when inScale is 1, then zeros):
-// records the hop's frame in frames, then writes the first hop of the overlap-add to hopOut:
-// hopOut[n] is the sum over the frames of this and the three hops before of window[m] * y[m] *
-// outputGain / 4 at the frame's element m that falls on sample n, where y is the frame the
-// step-by-step vocoder rebuilds from the windowed input window[m] * history[m]. Only the first
-// outputCount samples are needed (a count of 0 writes nothing); up to 3 more of the 256 may be
-// written. Allocates nothing.
-void UnitRatioHop(const double* window, double* history, int32_t start, const double* in,
-                  int32_t inCount, double inScale, double outputGain, UnitRatioFrames& frames,
-                  double* hopOut, int32_t outputCount) noexcept;
 
 // Whether a signal at ratio 1 may take the closed form, judged on its samples times scale
 // (the factor that brings them to the shifter's scale): every sample finite and the peak

@@ -1,5 +1,6 @@
 // The loops of the vocoder's per-bin passes, written once over a lane type of the vectorised
-// elementary functions (two lanes, or four in the AVX2 build) and compiled once per build.
+// elementary functions (two lanes, or four in the AVX2 build) and compiled once per build, and
+// the pitch layer's table of each build.
 // Each loop runs whole vectors, then the remaining elements with the same operations (through
 // the same lanes, padded, where the elementary functions take part). Everything has internal
 // linkage, so the builds never share a definition. Internal to pitch/.
@@ -11,7 +12,8 @@
 
 #include "dsp/fast_trig_kernels.h"
 #include "dsp/fast_trig_lanes.h"
-#include "pitch/vocoder_passes.h"
+#include "pitch/pitch_kernels.h"
+#include "pitch/unit_ratio_kernel.h"
 #include "pitch/vocoder_steps.h"
 
 namespace sparvelune::vocoder {
@@ -302,10 +304,16 @@ void AddToSumsLanes(const double* window, const double* frame, double scale, dou
   }
 }
 
+// The table of one build: the passes and the unit-ratio hop over the same lanes.
 template <class L>
-constexpr VocoderPasses PassesOf() {
-  return {DoubledMagnitudesLoop<L>, MeasureBinsLoop<L>,        EstimateFrequenciesLoop<L>,
-          AdvancePhasesLoop<L>,     InterleaveSpectrumLoop<L>, AddToSumsLanes<L>};
+constexpr PitchKernels KernelsOf() {
+  return {DoubledMagnitudesLoop<L>,
+          MeasureBinsLoop<L>,
+          EstimateFrequenciesLoop<L>,
+          AdvancePhasesLoop<L>,
+          InterleaveSpectrumLoop<L>,
+          AddToSumsLanes<L>,
+          unit_ratio::Hop<typename L::Doubles>};
 }
 
 }  // namespace

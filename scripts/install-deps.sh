@@ -3,8 +3,10 @@
 # Usage: scripts/install-deps.sh [main|test|soak|qtractor]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
 #   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains,
-#         man-db (the package step opens the installed manual page),
-#         and qtractor, whose plug-in scanner a CLAP test runs
+#         man-db (the package step opens the installed manual page), qtractor, whose
+#         plug-in scanner a CLAP test runs, Ardour, which a VST3 step runs, and for the plug-ins'
+#         editor the X11 and OpenGL headers, Xvfb with Mesa, xdotool, jalv and x42-plugins (a
+#         yardstick)
 #   soak  main plus a real LV2 host and JACK for scripts/jalv-soak.sh (not needed by CI)
 #   qtractor  test plus JACK, Xvfb and xdotool for scripts/qtractor-clap-smoke.sh (not in CI)
 set -euo pipefail
@@ -22,7 +24,9 @@ test_packages=(
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
-  qtractor
+  qtractor ardour
+  libx11-dev libgl-dev libxext-dev libxrandr-dev libxcursor-dev
+  xvfb xauth xdotool libgl1-mesa-dri jalv x42-plugins
 )
 
 soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)

@@ -12,7 +12,7 @@ jobs=${SPARVELUNE_JOBS:-2}
 cmake --preset windows-x64 >/dev/null
 targets=(sparvelune_clap)
 vst3=false
-if cmake --build build/windows-x64 --target help | grep -qw sparvelune_vst3; then
+if cmake --build build/windows-x64 --target help | grep -w sparvelune_vst3 >/dev/null; then
   targets+=(sparvelune_vst3)
   vst3=true
 fi

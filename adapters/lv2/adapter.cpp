@@ -15,14 +15,21 @@ double SeedOf(float port) {
   return std::min(std::round(double(port)), double(kLargestSeed));
 }
 
-// Ports from the first control port on: the values of the table, then the seed, the host's
-// bypass and the tempo values.
+// The control ports in one list: the values of the table, the seed, the host's bypass and the
+// tempo values.
 constexpr size_t kBypassPort = 0;
 constexpr size_t kSeedPort = kControlPortCount;
 constexpr size_t kEnabledPort = kSeedPort + 1;
 
-// The position in host::kValues of the value a port carries (not for the enabled port).
+// The position in host::kValues of the value a control port carries (not for enabled).
 constexpr size_t PositionOfPort(size_t port) { return port < kEnabledPort ? port : port - 1; }
+
+// The port index of a control port of the list.
+constexpr uint32_t PortIndex(const PortLayout& layout, size_t port) {
+  if (port <= kSeedPort) return layout.firstControl() + static_cast<uint32_t>(port);
+  if (port == kEnabledPort) return layout.enabled();
+  return layout.firstTempo() + static_cast<uint32_t>(port - kEnabledPort - 1);
+}
 
 }  // namespace
 
@@ -56,7 +63,7 @@ void Adapter::ConnectPort(uint32_t port, void* data) noexcept {
 void Adapter::ReadControls() noexcept {
   bool bypassChanged = false;
   for (size_t i = 0; i < kValuePorts; ++i) {
-    const auto* port = static_cast<const float*>(ports[layout.firstControl() + i]);
+    const auto* port = static_cast<const float*>(ports[PortIndex(layout, i)]);
     // An unconnected port or a value that is not a number leaves the value as it is.
     if (port == nullptr || std::isnan(*port) || *port == seen[i]) continue;
     seen[i] = *port;
@@ -73,7 +80,7 @@ void Adapter::ReadControls() noexcept {
 }
 
 void Adapter::ReadPosition() noexcept {
-  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.position()]);
+  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.control()]);
   if (sequence == nullptr || urids.timePosition == 0) return;
   LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
     if (event->body.type != urids.atomObject && event->body.type != urids.atomBlank) continue;

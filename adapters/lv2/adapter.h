@@ -16,8 +16,8 @@
 // Bypass. The effect bypasses while the bypass port is on or the host's `enabled` port is 0.
 //
 // Tempo. The tempo ports are the core's tempo values; the host's tempo comes in time:Position
-// objects on the atom input (read once per run, the last one counting), and stays 120 BPM
-// while none has come.
+// objects on the control atom input (read once per run, the last one counting), and stays
+// 120 BPM while none has come.
 //
 // Seed. The seed port is read at activation (and once more in the first run, for hosts that
 // set their ports only then): 0 gives a fresh seed, any other value seeds the generator as
@@ -84,7 +84,8 @@ class Adapter {
   bool firstRun = true;
 
   std::array<void*, kMostPorts> ports{};
-  // The control ports' values last seen, from the first control port to the last tempo port.
+  // The control ports' values last seen: the table's values, the seed, enabled, the tempo
+  // values.
   static constexpr size_t kValuePorts = kControlPortCount + 2 + kTempoPortCount;
   std::array<float, kValuePorts> seen{};
 };

@@ -1,6 +1,7 @@
 // Writes the LV2 bundle's Turtle files (manifest.ttl, sparvelune.ttl, presets.ttl) from the
 // port table and the built-in presets. Run at build time:
-//   sparvelune-lv2-bundle OUTPUT_DIRECTORY BINARY_FILE_NAME
+//   sparvelune-lv2-bundle OUTPUT_DIRECTORY BINARY_FILE_NAME [UI_BINARY_FILE_NAME]
+// With a UI binary the editor (adapters/lv2/ui.cpp) is described too.
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "adapters/lv2/feed_atoms.h"
 #include "adapters/lv2/port_text.h"
 #include "adapters/lv2/ports.h"
 #include "host/note_values.h"
@@ -31,6 +33,8 @@ constexpr char kPrefixes[] =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
@@ -192,16 +196,24 @@ void WriteTempoPort(std::ostream& out, uint32_t index, size_t which) {
   out << "\n    ]";
 }
 
-// The host's transport: its tempo, read from time:Position objects. Optional, so hosts that
-// connect only audio and control ports still load the plug-in.
-void WritePositionPort(std::ostream& out, uint32_t index) {
+// The atom ports: control carries the editor's messages and the host's transport (its tempo,
+// for tempo sync), notify the editor's feed. Hosts without an editor or a transport may leave
+// them unconnected (ecasound, which loads no plug-in with a port it cannot connect).
+void WriteAtomPorts(std::ostream& out, const PortLayout& layout) {
   out << "    [\n        a atom:AtomPort , lv2:InputPort ;\n"
       << "        atom:bufferType atom:Sequence ;\n        atom:supports time:Position ;\n"
       << "        lv2:designation lv2:control ;\n"
-      << "        lv2:index " << index << " ;\n"
-      << "        lv2:symbol \"control\" ;\n"
-      << "        lv2:name \"Control\" ;\n"
-      << "        rdfs:comment \"The host's transport, for the tempo of tempo sync.\" ;\n"
+      << "        lv2:index " << layout.control() << " ;\n"
+      << "        lv2:symbol \"control\" ;\n        lv2:name \"Editor Control\" ;\n"
+      << "        rdfs:comment \"Messages of the editor (whether it is open), and the host's "
+         "transport, whose tempo tempo sync follows.\" ;\n"
+      << "        lv2:portProperty lv2:connectionOptional\n    ] ,\n"
+      << "    [\n        a atom:AtomPort , lv2:OutputPort ;\n"
+      << "        atom:bufferType atom:Sequence ;\n"
+      << "        lv2:index " << layout.notify() << " ;\n"
+      << "        lv2:symbol \"notify\" ;\n        lv2:name \"Editor Feed\" ;\n"
+      << "        rdfs:comment \"The grains and the delay line's peaks, for the editor.\" ;\n"
+      << "        rsz:minimumSize " << kNotifyBufferBytes << " ;\n"
       << "        lv2:portProperty lv2:connectionOptional\n    ]";
 }
 
@@ -227,7 +239,7 @@ std::string GroupsTurtle() {
   return out.str();
 }
 
-std::string PluginTurtle(const Variant& variant) {
+std::string PluginTurtle(const Variant& variant, bool withUi) {
   std::ostringstream out;
   const PortLayout& layout = variant.layout;
   out << Uri(variant.uri) << "\n"
@@ -243,6 +255,7 @@ std::string PluginTurtle(const Variant& variant) {
          "opts:options , work:schedule ;\n"
       << "    opts:supportedOption bufsz:maxBlockLength ;\n"
       << "    lv2:extensionData work:interface ;\n";
+  if (withUi) out << "    ui:ui " << Uri(kUiUri) << " ;\n";
   if (layout.inputs == 2) out << "    pg:mainInput " << GroupUri("in") << " ;\n";
   out << "    pg:mainOutput " << GroupUri("out") << " ;\n    lv2:port\n";
   if (layout.inputs == 1) {
@@ -273,20 +286,37 @@ std::string PluginTurtle(const Variant& variant) {
   out << " ,\n";
   WriteSeedPort(out, layout.seed());
   out << " ,\n";
+  WriteAtomPorts(out, layout);
+  out << " ,\n";
   WriteEnabledPort(out, layout.enabled());
   for (uint32_t i = 0; i < kTempoPortCount; ++i) {
     out << " ,\n";
     WriteTempoPort(out, layout.firstTempo() + i, i);
   }
-  out << " ,\n";
-  WritePositionPort(out, layout.position());
   out << " .\n\n";
   return out.str();
 }
 
-std::string PluginsTurtle() {
+// The editor: an X11 UI with the idle interface, which the feed reaches on the notify port.
+std::string UiTurtle() {
+  std::ostringstream out;
+  out << Uri(kUiUri) << "\n    a ui:X11UI ;\n"
+      << "    lv2:requiredFeature urid:map ;\n"
+      << "    lv2:optionalFeature ui:parent , ui:resize , ui:touch , opts:options ;\n"
+      << "    opts:supportedOption ui:scaleFactor ;\n"
+      << "    lv2:extensionData ui:idleInterface";
+  for (const Variant& variant : kVariants) {
+    out << " ;\n    ui:portNotification [\n        ui:plugin " << Uri(variant.uri)
+        << " ;\n        lv2:symbol \"notify\" ;\n        ui:protocol atom:eventTransfer\n    ]";
+  }
+  out << " .\n\n";
+  return out.str();
+}
+
+std::string PluginsTurtle(bool withUi) {
   std::string text = kPrefixes + GroupsTurtle();
-  for (const Variant& variant : kVariants) text += PluginTurtle(variant);
+  for (const Variant& variant : kVariants) text += PluginTurtle(variant, withUi);
+  if (withUi) text += UiTurtle();
   return text;
 }
 
@@ -320,12 +350,16 @@ std::string PresetsTurtle() {
   return out.str();
 }
 
-std::string ManifestTurtle(const std::string& binary) {
+std::string ManifestTurtle(const std::string& binary, const std::string& uiBinary) {
   std::ostringstream out;
   out << kPrefixes;
   for (const Variant& variant : kVariants) {
     out << Uri(variant.uri) << "\n    a lv2:Plugin ;\n"
         << "    lv2:binary " << Uri(binary) << " ;\n    rdfs:seeAlso <sparvelune.ttl> .\n\n";
+  }
+  if (!uiBinary.empty()) {
+    out << Uri(kUiUri) << "\n    a ui:X11UI ;\n    ui:binary " << Uri(uiBinary)
+        << " ;\n    rdfs:seeAlso <sparvelune.ttl> .\n\n";
   }
   for (const presets::Preset& preset : presets::BuiltinPresets()) {
     out << Uri(kPresetUriPrefix + preset.key) << "\n    a pset:Preset ;\n"
@@ -348,14 +382,16 @@ bool Write(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace sparvelune::lv2;
-  if (argc != 3) {
-    std::cerr << "usage: sparvelune-lv2-bundle OUTPUT_DIRECTORY BINARY_FILE_NAME\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: sparvelune-lv2-bundle OUTPUT_DIRECTORY BINARY_FILE_NAME "
+                 "[UI_BINARY_FILE_NAME]\n";
     return 2;
   }
   const std::string directory = argv[1];
   try {
-    const bool ok = Write(directory + "/manifest.ttl", ManifestTurtle(argv[2])) &&
-                    Write(directory + "/sparvelune.ttl", PluginsTurtle()) &&
+    const std::string uiBinary = argc == 4 ? argv[3] : "";
+    const bool ok = Write(directory + "/manifest.ttl", ManifestTurtle(argv[2], uiBinary)) &&
+                    Write(directory + "/sparvelune.ttl", PluginsTurtle(!uiBinary.empty())) &&
                     Write(directory + "/presets.ttl", PresetsTurtle());
     return ok ? 0 : 1;
   } catch (const std::exception& error) {

@@ -1,12 +1,14 @@
 // The LV2 plug-ins' ports. Two plug-ins share one control set: "Sparvelune" with one audio
 // input and "Sparvelune Stereo" with two, mixed to their mean before the effect. The audio
 // inputs come first, then the two audio outputs, then one control input per parameter value,
-// in parameter index order (a range gives a low and a high port), then the seed, the host's
-// bypass (`enabled`, designated lv2:enabled: 1 processes, 0 bypasses), the five tempo values
-// (the sync switch and the note values of the delay and duration ranges, in the order of
-// host/plugin_values.h), and last an atom input for the host's time:Position. Ports are only
-// ever added at the end, so a host's saved port indices keep their meaning. Both the plug-in
-// and the bundle generator read this table, so the port indices cannot drift.
+// in parameter index order (a range gives a low and a high port), then the seed, the two atom
+// ports (adapters/lv2/feed_atoms.h): control in (the editor's messages and the host's
+// time:Position) and notify out (the editor's feed), then the host's bypass (`enabled`,
+// designated lv2:enabled: 1 processes, 0 bypasses) and the five tempo values (the sync switch
+// and the note values of the delay and duration ranges, in the order of
+// host/plugin_values.h). Ports are only ever added at the end, so a host's saved port indices
+// keep their meaning. Both the plug-in and the bundle generator read this table, so the port
+// indices cannot drift.
 #pragma once
 
 #include <array>
@@ -32,10 +34,11 @@ struct PortLayout {
   constexpr uint32_t right() const { return inputs + 1; }
   constexpr uint32_t firstControl() const { return inputs + 2; }
   constexpr uint32_t seed() const;
-  constexpr uint32_t enabled() const { return seed() + 1; }
-  constexpr uint32_t firstTempo() const { return seed() + 2; }
-  constexpr uint32_t position() const;  // the atom input
-  constexpr uint32_t count() const { return position() + 1; }
+  constexpr uint32_t control() const;  // atom input: the editor's messages, the transport
+  constexpr uint32_t notify() const;   // atom output: the grain feed for the editor
+  constexpr uint32_t enabled() const;  // the host's bypass
+  constexpr uint32_t firstTempo() const;
+  constexpr uint32_t count() const;
 };
 
 // The tempo ports: the sync switch, then the low and high note value of the input delay and
@@ -82,7 +85,11 @@ inline constexpr size_t kControlPortCount = detail::CountControlPorts();
 constexpr uint32_t PortLayout::seed() const {
   return firstControl() + static_cast<uint32_t>(kControlPortCount);
 }
-constexpr uint32_t PortLayout::position() const { return firstTempo() + kTempoPortCount; }
+constexpr uint32_t PortLayout::control() const { return seed() + 1; }
+constexpr uint32_t PortLayout::notify() const { return seed() + 2; }
+constexpr uint32_t PortLayout::enabled() const { return seed() + 3; }
+constexpr uint32_t PortLayout::firstTempo() const { return seed() + 4; }
+constexpr uint32_t PortLayout::count() const { return firstTempo() + kTempoPortCount; }
 // Ports of the plug-in with the most.
 inline constexpr uint32_t kMostPorts = kStereo.layout.count();
 

@@ -29,9 +29,9 @@ check() {
   ports=$(grep -c '^	Port [0-9]*:' <<<"$info")
   [ "$ports" -eq "$expected" ] || { echo "50-lv2: lv2info lists $ports ports of $uri, not $expected" >&2; exit 1; }
 }
-check urn:sparvelune:lv2 Sparvelune 33
-check urn:sparvelune:lv2:stereo 'Sparvelune Stereo' 34
-echo "50-lv2: installed bundle found by lv2ls and lv2info (33 and 34 ports, presets listed)"
+check urn:sparvelune:lv2 Sparvelune 34
+check urn:sparvelune:lv2:stereo 'Sparvelune Stereo' 35
+echo "50-lv2: installed bundle found by lv2ls and lv2info (34 and 35 ports, presets listed)"
 
 render_check=build/native/tests/adapters/lv2_render_check
 work="$prefix/renders"

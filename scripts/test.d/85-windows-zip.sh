@@ -12,14 +12,14 @@ vst3_module=VST3/Sparvelune.vst3/Contents/x86_64-win/Sparvelune.vst3
 expected=("$name" "$name/CHANGELOG.md" "$name/CLAP" "$name/CLAP/sparvelune.clap" "$name/LICENSE.txt"
   "$name/README.txt" "$name/module-x86" "$name/module-x86/sparvelune.dll")
 vst3=false
-if cmake --build build/windows-x64 --target help | grep -qw sparvelune_vst3; then
+if cmake --build build/windows-x64 --target help | grep -w sparvelune_vst3 >/dev/null; then
   vst3=true
   expected+=("$name/VST3" "$name/$vst3_module")
 fi
 # The VST3 bundle's inner folders (and any resources) are the bundle's own layout.
 listed=$(cmake -E tar tf "$zip" | sed 's|/$||' |
   grep -vE "^$name/VST3/Sparvelune\.vst3(/.*)?$" | sort)
-if $vst3 && cmake -E tar tf "$zip" | grep -qx "$name/$vst3_module"; then
+if $vst3 && cmake -E tar tf "$zip" | grep -x "$name/$vst3_module" >/dev/null; then
   listed=$(printf '%s\n' "$listed" "$name/$vst3_module" | sort)
 fi
 expected=$(printf '%s\n' "${expected[@]}" | sort)

@@ -172,8 +172,10 @@ void ExpectPlugin(const std::string& output, const std::string& name,
       {"grains_per_second", "Grain per second", 15, false},
   };
   const auto ports = ParsePorts(output);
-  // Then the seed, the host's bypass, the five tempo values and the transport's atom input.
-  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 8) << output;
+  // Then the seed, the two atom ports (the editor's, and the transport on control), the host's
+  // bypass and the five tempo values.
+  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 9) << output;
+  for (const char* symbol : {"control", "notify"}) EXPECT_EQ(ports.count(symbol), 1u) << symbol;
   for (const auto& [symbol, audioName] : audio) {
     ASSERT_EQ(ports.count(symbol), 1u) << symbol;
     EXPECT_EQ(ports.at(symbol).name, audioName);

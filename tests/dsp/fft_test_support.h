@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/fft_kernel_builds.h"
+#include "dsp/dsp_kernels.h"
 #include "dsp/real_fft.h"
 #include "dsp/real_fft_plan.h"
 
@@ -29,16 +29,23 @@ class SpecHolder {
   Status status;
 };
 
-inline std::vector<FftKernel> AvailableKernels() {
-  std::vector<FftKernel> kernels;
-  for (FftKernel k : {FftKernelScalar, FftKernelSse2, FftKernelAvx2}) {
-    if (FftKernelAvailable(k)) kernels.push_back(k);
-  }
+// Every build of the transform kernels that this build has and this processor runs.
+inline std::vector<const FftTransforms*> AvailableKernels() {
+  std::vector<const FftTransforms*> kernels = {&kPortableFftTransforms};
+#if SPARVELUNE_FFT_SSE2
+  kernels.push_back(&kSse2FftTransforms);
+#endif
+#if SPARVELUNE_KERNELS_AVX2
+  if (UseAvx2Kernels()) kernels.push_back(kAvx2DspKernels.fft);
+#endif
   return kernels;
 }
 
-inline std::string KernelName(FftKernel kernel) {
-  return kernel == FftKernelAvx2 ? "avx2" : kernel == FftKernelSse2 ? "sse2" : "scalar";
+inline std::string KernelName(const FftTransforms* kernel) {
+#if SPARVELUNE_FFT_SSE2
+  if (kernel == &kSse2FftTransforms) return "sse2";
+#endif
+  return kernel == &kPortableFftTransforms ? "scalar" : "avx2";
 }
 
 inline constexpr int kFlags[] = {1, 2, 4, 8};

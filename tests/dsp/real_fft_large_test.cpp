@@ -14,7 +14,7 @@ class RealFftLarge : public ::testing::TestWithParam<int> {};
 
 TEST_P(RealFftLarge, RoundTripEveryFlag) {
   testing::SpecHolder probe(GetParam(), 2);
-  testing::ExpectRoundTripEveryFlag(GetParam(), {probe.plan->kernel});
+  testing::ExpectRoundTripEveryFlag(GetParam(), {probe.plan->transforms});
 }
 
 // The impulse at n = 1 gives X_k = e^(-2 pi i k / N): every twiddle of every level shows.

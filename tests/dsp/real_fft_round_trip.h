@@ -24,17 +24,17 @@ inline double ScaledError(const std::vector<double>& y, double factor,
   return worst / (std::fabs(factor) * std::sqrt(sum / static_cast<double>(x.size())));
 }
 
-inline void ExpectRoundTripEveryFlag(int order, const std::vector<FftKernel>& kernels) {
+inline void ExpectRoundTripEveryFlag(int order, const std::vector<const FftTransforms*>& kernels) {
   const int64_t n = int64_t{1} << order;
   const std::vector<double> x = RandomSignal(n, 1000 + order);
   std::vector<double> y(static_cast<size_t>(n));
   for (const int flag : kFlags) {
     SpecHolder holder(order, flag);
     ASSERT_EQ(holder.status, StatusOk);
-    for (const FftKernel kernel : kernels) {
+    for (const FftTransforms* kernel : kernels) {
       SCOPED_TRACE(::testing::Message()
                    << "order " << order << " flag " << flag << " kernel " << KernelName(kernel));
-      holder.plan->kernel = kernel;
+      holder.plan->transforms = kernel;
       std::copy(x.begin(), x.end(), y.begin());
       ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, nullptr), StatusOk);
       ASSERT_EQ(RealFftInverseInPlace(y.data(), holder.plan, nullptr), StatusOk);

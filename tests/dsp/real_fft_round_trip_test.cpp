@@ -14,7 +14,7 @@ TEST(RealFftRoundTrip, EveryOrderUpTo24EveryFlag) {
   }
   for (int order = 17; order <= 24; ++order) {
     testing::SpecHolder probe(order, 2);
-    testing::ExpectRoundTripEveryFlag(order, {probe.plan->kernel});
+    testing::ExpectRoundTripEveryFlag(order, {probe.plan->transforms});
   }
 }
 

@@ -29,10 +29,10 @@ TEST(RealFft, MatchesDirectDftForOrdersUpTo14) {
     for (const int flag : testing::kFlags) {
       SpecHolder holder(order, flag);
       ASSERT_EQ(holder.status, StatusOk);
-      for (const FftKernel kernel : testing::AvailableKernels()) {
+      for (const FftTransforms* kernel : testing::AvailableKernels()) {
         SCOPED_TRACE(::testing::Message() << "order " << order << " flag " << flag << " kernel "
                                           << testing::KernelName(kernel));
-        holder.plan->kernel = kernel;
+        holder.plan->transforms = kernel;
         std::vector<double> y = x;
         ASSERT_EQ(RealFftForwardInPlace(y.data(), holder.plan, nullptr), StatusOk);
         const long double forward = testing::ForwardFactor(flag, order);
@@ -83,9 +83,9 @@ TEST(RealFft, OrderZeroScaledByOneOverOne) {
 // The unit impulse at n = 1 shows the sign of the exponent and the slot of every value:
 // X_k = e^(-2 pi i k / N).
 TEST(RealFft, ImpulseAtOneGivesTheRootsInPackedOrder) {
-  for (const FftKernel kernel : testing::AvailableKernels()) {
+  for (const FftTransforms* kernel : testing::AvailableKernels()) {
     SpecHolder holder(10, 2);
-    holder.plan->kernel = kernel;
+    holder.plan->transforms = kernel;
     std::vector<double> x(1024, 0.0);
     x[1] = 1.0;
     ASSERT_EQ(RealFftForwardInPlace(x.data(), holder.plan, nullptr), StatusOk);
@@ -105,8 +105,8 @@ TEST(RealFft, ConstantAndAlternatingInputs) {
   for (int order = 0; order <= 16; ++order) {
     const int64_t n = int64_t{1} << order;
     SpecHolder holder(order, 2);
-    for (const FftKernel kernel : testing::AvailableKernels()) {
-      holder.plan->kernel = kernel;
+    for (const FftTransforms* kernel : testing::AvailableKernels()) {
+      holder.plan->transforms = kernel;
       SCOPED_TRACE(::testing::Message() << "order " << order << " " << testing::KernelName(kernel));
       std::vector<double> constant(n, 0.75), alternating(n);
       for (int64_t i = 0; i < n; ++i) alternating[i] = i % 2 == 0 ? 1.0 : -1.0;

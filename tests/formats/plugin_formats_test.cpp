@@ -1,5 +1,5 @@
 // One table of the behaviour every plug-in format shares through the plug-in core, run on
-// each format as a host loads it (LV2 through lilv, CLAP through our CLAP host), in its mono
+// each format as a host loads it (LV2 through lilv, CLAP and VST3 through our hosts), in its mono
 // and its stereo variant: runaway feedback, non-finite input, the settle rule for values that
 // reallocate, seeds (the same samples in every format for a seed), activation after a failed
 // allocation, calls out of order and the stereo mean. A format joins the table with a Format
@@ -19,6 +19,7 @@
 #include "clap/clap_host.h"
 #include "host/plugin_values.h"
 #include "support/counting_allocator.h"
+#include "vst3/vst3_host.h"
 
 namespace sparvelune::testing {
 namespace {
@@ -45,7 +46,7 @@ const uint32_t kBypass = Id(ParamBypass), kGainLow = Id(ParamGainRange),
 
 // A plug-in as a host of its format drives it: values set the format's way (a port read by
 // the next run, an event at the start of the next block), blocks of kBlock samples, and the
-// thread that applies reallocating values (LV2's worker, CLAP's main thread).
+// thread that applies reallocating values (LV2's worker, CLAP's and VST3's main thread).
 class Format {
  public:
   virtual ~Format() = default;
@@ -136,6 +137,55 @@ class ClapFormat : public Format {
   EventList pending;
 };
 
+Vst3Library& Vst3Module() {
+  static Vst3Library library(SPARVELUNE_VST3_FILE);
+  return library;
+}
+
+// The class of the mono (index 0) or the stereo variant (1).
+v3_class_info Vst3Class(bool stereo) {
+  v3_class_info info{};
+  Vst3Module().table()->v1.get_class_info(Vst3Module().factory(), stereo ? 1 : 0, &info);
+  return info;
+}
+
+class Vst3Format : public Format {
+ public:
+  explicit Vst3Format(bool stereo) : instance(Vst3Module(), host, Vst3Class(stereo).class_id) {}
+  bool created() const override { return instance.component() != nullptr; }
+  // A change in the next block's parameter queues at offset 0; while inactive, a host passes
+  // it in a process call of no samples, which keeps it for the activation.
+  void Set(uint32_t id, double value) override {
+    pending.Add(id, 0, instance.ToNormalised(id, value));
+    if (!active) {
+      instance.Process(nullptr, nullptr, nullptr, 0, &pending);
+      pending.Clear();
+    }
+  }
+  bool Activate() override {
+    instance.Setup(kRate, int32_t(kBlock));
+    active = instance.Activate(true) == kResultOk;
+    return active;
+  }
+  void Deactivate() override {
+    instance.Activate(false);
+    active = false;
+  }
+  void Run(const std::vector<float>* in, size_t offset) override {
+    const float* channels[2] = {in[0].data() + offset,
+                                instance.inputChannels() == 2 ? in[1].data() + offset : nullptr};
+    instance.Process(channels, left.data(), right.data(), int32_t(kBlock), &pending);
+    pending.Clear();
+  }
+  void MainThread() override { host.RunTimers(); }
+
+ private:
+  Vst3TestHost host;
+  Vst3Instance instance;
+  ParameterChanges pending;
+  bool active = false;
+};
+
 struct FormatCase {
   const char* name;
   bool stereo;
@@ -146,6 +196,8 @@ const FormatCase kFormats[] = {
     {"Lv2Stereo", true, [](bool s) { return std::make_unique<Lv2Format>(s); }},
     {"ClapMono", false, [](bool s) { return std::make_unique<ClapFormat>(s); }},
     {"ClapStereo", true, [](bool s) { return std::make_unique<ClapFormat>(s); }},
+    {"Vst3Mono", false, [](bool s) { return std::make_unique<Vst3Format>(s); }},
+    {"Vst3Stereo", true, [](bool s) { return std::make_unique<Vst3Format>(s); }},
 };
 
 std::vector<float> Signal(size_t length, uint32_t seed) {

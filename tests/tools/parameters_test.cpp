@@ -99,18 +99,83 @@ TEST_F(CommandTest, ParamsListsTheSixteenAsRegistered) {
       table.out,
       std::regex("\n5 +Input Delay Range \\[ms\\] +delay +range +0 \\.\\. 10000 +500:2000\n")))
       << table.out;
+  // Under each row, its description.
+  EXPECT_NE(table.out.find("500:2000\n       How far back in the input a grain starts; the high "
+                           "bound sizes the delay line.\n"),
+            std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("Mix 0 is the grains alone;\nmix 1 adds the dry input, both at -6 dB."),
+            std::string::npos)
+      << table.out;
 
   const CommandResult json = Run({"params", "--json"});
   ASSERT_EQ(json.exitCode, 0);
-  EXPECT_NE(json.out.find("{\"index\": 15, \"name\": \"Grain per second\", \"short\": "
-                          "\"grains-per-second\", \"kind\": \"double\", \"min\": 0.1, \"max\": "
-                          "4000, \"default\": 100}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find("{\"index\": 15, \"name\": \"Grain per second\", \"short\": "
+                    "\"grains-per-second\", \"kind\": \"double\", \"min\": 0.1, \"max\": "
+                    "4000, \"default\": 100, \"description\": \"the mean rate at which grains "
+                    "are spawned\"}"),
+      std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find("\"name\": \"Gain Range [dB]\", \"short\": \"gain\", \"kind\": "
                           "\"range\", \"min\": -24, \"max\": 24, \"default\": [-12, 0]"),
             std::string::npos)
       << json.out;
+}
+
+// params NAME tells one parameter in full, by any name --set takes: what it does, its coupling
+// with other values, the rules of its values and how to set it.
+TEST_F(CommandTest, ParamsNameTellsOneInFull) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<const char*> fragments;  // on stdout, or on stderr for a failure
+  } cases[] = {
+      {{"params", "mix"},
+       0,
+       {"mix: \"Mix\", parameter 13, a number; default 0\n", "What it does\n",
+        "mix 0 (the default) gives the grains alone; mix 1 the grains and the dry input each at "
+        "half level (-6 dB)",
+        "Values\n  A number from 0 to 1", "--set mix=0.5"}},
+      {{"params", "Grain Duration [ms]"},
+       0,
+       {"Coupling\n  The high bound stays at or below the input delay's low bound",
+        "each bound from 5 to 500 ms", "Its high bound makes the effect build buffers again"}},
+      {{"params", "grain_duration"}, 0, {"duration: \"Grain Duration [ms]\", parameter 9"}},
+      {{"params", "delay"}, 0, {"Coupling\n  The grain duration's high bound stays at or below"}},
+      {{"params", "max-grains"}, 0, {"a whole number; default 10", "A whole number from 1 to 100"}},
+      {{"params", "wobble"}, 2, {"unknown parameter \"wobble\"; valid names are:"}},
+      {{"params", "mix", "--json"}, 2, {"params: --json lists them all; give NAME or --json"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const CommandResult result = Run(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    const std::string& text = c.exitCode == 0 ? result.out : result.err;
+    // The paragraphs as running text, wherever their lines break.
+    const std::string running = std::regex_replace(text, std::regex("\n  "), " ");
+    for (const char* fragment : c.fragments) {
+      EXPECT_TRUE(text.find(fragment) != std::string::npos ||
+                  running.find(fragment) != std::string::npos)
+          << fragment << " in\n"
+          << text;
+    }
+  }
+  // Every parameter has its text.
+  const std::string table = Run({"params"}).out;
+  std::smatch row;
+  int found = 0;
+  for (auto at = table.cbegin();
+       std::regex_search(at, table.cend(), row, std::regex("\n[0-9]+ +.+?  +([a-z-]+)  "));
+       at = row.suffix().first) {
+    SCOPED_TRACE(row[1].str());
+    const CommandResult one = Run({"params", row[1].str()});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_NE(one.out.find("What it does\n  "), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("Values\n  "), std::string::npos) << one.out;
+    ++found;
+  }
+  EXPECT_EQ(found, 16);
 }
 
 }  // namespace

@@ -79,6 +79,12 @@ TEST_F(CommandTest, InfoOnAFileWithoutARecordAndMessagesOfABrokenOne) {
   EXPECT_EQ(from.exitCode, 2);
   EXPECT_NE(from.err.find("--from plain.wav: holds no render record"), std::string::npos)
       << from.err;
+  // A type whose files keep no text says so.
+  ASSERT_EQ(Run({"render", "plain.wav", "-o", "plain.w64", "-q"}).exitCode, 0);
+  const CommandResult w64 = Run({"info", "plain.w64"});
+  EXPECT_NE(w64.out.find("no render record: this file type carries no render record"),
+            std::string::npos)
+      << w64.out;
 }
 
 }  // namespace

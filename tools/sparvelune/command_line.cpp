@@ -131,9 +131,11 @@ const CommandRow kCommands[] = {
     {"info", "info FILE",
      "Show an audio file's type, length and metadata, and the settings of the render that made "
      "it, with the command that renders it again."},
-    {"params", "params [--json]",
+    {"params", "params [NAME] [--json]",
      "List the effect's sixteen parameters as it registers them: index, name, kind, limits, "
-     "default."},
+     "default and what each does. With NAME (any name --set takes), tell that one in full: "
+     "what it does to the sound, how it is coupled with other values and the rules of its "
+     "values."},
     {"presets", "presets",
      "List the built-in presets in the preset file format (copy one to start a file)."},
 };
@@ -360,6 +362,8 @@ int RunCommandLine(int argc, char** argv) {
   CLI::App* info = app.add_subcommand(kCommands[1].name, kCommands[1].help);
   info->add_option("FILE", infoFile, "The audio file")->required();
   CLI::App* params = app.add_subcommand(kCommands[2].name, kCommands[2].help);
+  std::string parameterName;
+  params->add_option("NAME", parameterName, "A parameter to tell in full");
   params->add_flag("--json", json, "Print them as JSON");
   CLI::App* presets = app.add_subcommand(kCommands[3].name, kCommands[3].help);
   std::string manualFile;
@@ -417,7 +421,12 @@ int RunCommandLine(int argc, char** argv) {
       std::fputs(FileInfo(infoFile).c_str(), stdout);
     } else if (params->parsed()) {
       const ParameterCatalog catalog = ParameterCatalog::Discover();
-      std::fputs((json ? ParametersJson(catalog) : ParametersTable(catalog)).c_str(), stdout);
+      if (!parameterName.empty()) {
+        if (json) throw UsageError("params: --json lists them all; give NAME or --json");
+        std::fputs(ParameterExplanation(catalog.Find(parameterName)).c_str(), stdout);
+      } else {
+        std::fputs((json ? ParametersJson(catalog) : ParametersTable(catalog)).c_str(), stdout);
+      }
     } else if (presets->parsed()) {
       std::fputs(PresetsListing().c_str(), stdout);
     } else if (manual->parsed()) {

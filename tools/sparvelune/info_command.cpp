@@ -25,7 +25,8 @@ std::string FileInfo(const std::string& path) {
   for (const auto& [name, value] : summary.strings) text += name + ": " + value + "\n";
   if (!IsRenderRecord(summary.comment)) {
     if (!summary.comment.empty()) text += "comment: " + summary.comment + "\n";
-    text += "no render record of this command in its metadata\n";
+    text += HasStrings(info.format) ? "no render record of this command in its metadata\n"
+                                    : std::string("no render record: ") + kNoRecord + "\n";
     return text;
   }
   // Parsing checks the record; what is printed is the record as stored.

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "sdk/parameters.h"
 #include "sdk/records.h"
+#include "tools/sparvelune/parameter_meaning.h"
 #include "tools/sparvelune/presets.h"
 
 namespace sparvelune::tools {
@@ -53,7 +55,108 @@ std::string JsonValue(const ParameterInfo& info, const ParameterValue& value) {
   }
 }
 
+constexpr size_t kLineWidth = 96;
+
+// text with its first letter in capitals and a full stop.
+std::string Sentence(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + ".";
+}
+
+// text broken into lines of at most width characters at spaces, each indented by indent.
+std::string Wrap(const std::string& text, size_t indent, size_t width) {
+  std::string wrapped, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+      wrapped += std::string(indent, ' ') + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  if (!line.empty()) wrapped += std::string(indent, ' ') + line + "\n";
+  return wrapped;
+}
+
+const char* KindWords(int32_t kind) {
+  switch (kind) {
+    case KindRange:
+      return "a range";
+    case KindSwitch:
+      return "a switch";
+    case KindInteger:
+      return "a whole number";
+    case KindDouble:
+      return "a number";
+    default:
+      return "the pin type";
+  }
+}
+
+// What a parameter's values may be, in words, from its kind and limits.
+std::string ValueRules(const ParameterInfo& info) {
+  const std::string unit = Parameter(info.index).unit;
+  const std::string limits = FormatNumber(info.minimum) + " to " + FormatNumber(info.maximum) +
+                             (unit.empty() ? "" : " " + unit);
+  std::string rules;
+  switch (info.kind) {
+    case KindRange:
+      rules = "A range LOW:HIGH, each bound from " + limits +
+              "; each grain draws its value between the two (LOW:LOW gives every grain the "
+              "same). A bound outside the limits is held at the nearest limit, and a range "
+              "given high-to-low is stored as one value; the command warns of both. A range "
+              "moved wholly above its old high bound arrives too: the effect moves a low bound "
+              "only up to the stored high bound, so the command asks twice.";
+      break;
+    case KindSwitch:
+      rules = "on or off.";
+      break;
+    case KindInteger:
+      rules = "A whole number from " + limits +
+              "; one outside is held at the nearest limit, and the command warns.";
+      break;
+    case KindDouble:
+      rules = "A number from " + limits +
+              "; one outside is held at the nearest limit, and the command warns.";
+      break;
+    default:
+      rules = "int16, int32, float32 or float64, given with --pin-format.";
+      break;
+  }
+  if (info.reallocates && info.kind != KindPinType) {
+    rules += info.kind == KindRange
+                 ? " Its high bound makes the effect build buffers again: changed by "
+                   "automation, it ends the sounding grains."
+                 : " A change makes the effect build buffers again: changed by automation, it "
+                   "ends the sounding grains.";
+  }
+  return rules;
+}
+
 }  // namespace
+
+std::string ParameterExplanation(const ParameterInfo& info) {
+  const ParameterMeaning& meaning = MeaningOf(info.index);
+  std::string text = info.shortName + ": \"" + info.name + "\", parameter " +
+                     std::to_string(info.index) + ", " + KindWords(info.kind) + "; default " +
+                     Default(info) + "\n";
+  const auto paragraph = [&](const char* heading, const std::string& body) {
+    text += std::string("\n") + heading + "\n" + Wrap(body, 2, kLineWidth);
+  };
+  paragraph("What it does", meaning.sound);
+  if (*meaning.coupling != '\0') paragraph("Coupling", meaning.coupling);
+  paragraph("Values", ValueRules(info));
+  const std::string set = info.shortName + "=" + meaning.example;
+  if (*meaning.example != '\0') {
+    paragraph("Setting it", "--set " + set + "; 2.5 s into the render, --set " + set +
+                                "@2.5; in a preset file, the line " + set + ".");
+  }
+  return text;
+}
 
 std::string ParametersTable(const ParameterCatalog& catalog) {
   const std::vector<std::string> heading = {"index", "name",   "short name",
@@ -68,16 +171,22 @@ std::string ParametersTable(const ParameterCatalog& catalog) {
     for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
   }
   std::string table;
-  for (const auto& row : rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
     std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      line += i + 1 < row.size() ? Pad(row[i], widths[i] + 2) : row[i];
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      line += i + 1 < rows[r].size() ? Pad(rows[r][i], widths[i] + 2) : rows[r][i];
     }
     table += line + "\n";
+    // Under each parameter, its description, indented to the name.
+    if (r > 0) {
+      const ParameterInfo& info = catalog.parameters()[r - 1];
+      table += Wrap(Sentence(Parameter(info.index).description), widths[0] + 2, kLineWidth);
+    }
   }
   table +=
       "\nRanges are set as LOW:HIGH, switches as on|off. The high bound of the grain duration\n"
-      "is also kept at or below the low bound of the input delay.\n";
+      "is also kept at or below the low bound of the input delay. Mix 0 is the grains alone;\n"
+      "mix 1 adds the dry input, both at -6 dB. `sparvelune params NAME` tells one in full.\n";
   return table;
 }
 
@@ -92,7 +201,8 @@ std::string ParametersJson(const ParameterCatalog& catalog) {
       json +=
           ", \"min\": " + FormatNumber(info.minimum) + ", \"max\": " + FormatNumber(info.maximum);
     }
-    json += ", \"default\": " + JsonValue(info, info.defaultValue) + "}";
+    json += ", \"default\": " + JsonValue(info, info.defaultValue) +
+            ", \"description\": " + JsonString(Parameter(info.index).description) + "}";
     json += i + 1 < catalog.parameters().size() ? ",\n" : "\n";
   }
   return json + "]\n";

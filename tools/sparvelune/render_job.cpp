@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/tail_length.h"
 #include "sdk/parameters.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
@@ -264,13 +265,7 @@ double DefaultTail(const EffectSession& session, const std::vector<TimedRequest>
     }
     if (info.index == ParamFeedback) f = std::max(f, reached(value.low));
   }
-  const double pass = (delayMs + durationMs) / 1000.0;
-  double passes = 1.0;
-  if (f > 0.0) {
-    // Each pass through the delay line keeps f / (1 + f) of the grains' level.
-    passes += std::ceil(std::log(0.01) / std::log(f / (1.0 + f)));
-  }
-  return std::min(60.0, pass * passes);
+  return host::TailSeconds(delayMs, durationMs, durationMs, f);
 }
 
 RenderResult Render(const RenderJob& job, const RenderOptions& options,

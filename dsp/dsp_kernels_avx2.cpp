@@ -1,8 +1,9 @@
-// The four-lane loops of the vector primitives, compiled with AVX2 enabled (and without FMA)
-// where the build system provides that build; empty elsewhere. Loads and stores are
-// unaligned. An output may start at the same address as an input: each block is loaded
-// completely before it is stored.
-#include "dsp/vector_ops_builds.h"
+// The AVX2 and FMA build of the dsp layer's kernels (dsp/dsp_kernels.h), where the build
+// system provides it; empty elsewhere. The module never contracts a multiply and an add on its
+// own, so FMA appears only where a kernel asks for it: the FFT's complex products and the
+// elementary functions' four-lane policy. The vector primitives' loops use none and give the
+// bits of their baseline loops.
+#include "dsp/dsp_kernels.h"
 
 #if SPARVELUNE_KERNELS_AVX2
 
@@ -10,8 +11,15 @@
 
 #include <cmath>
 
-namespace sparvelune::avx2 {
+#include "dsp/fast_trig_kernels.h"
+#include "dsp/fft_kernels.h"
+#include "dsp/fft_ops_avx2.h"
+
+namespace sparvelune {
 namespace {
+
+// The vector primitives' loops: loads and stores are unaligned. An output may start at the same
+// address as an input: each block is loaded completely before it is stored.
 
 // Eight elements a step in two vectors, then four, then one at a time.
 template <typename Vector, typename Scalar>
@@ -30,8 +38,6 @@ inline void Elementwise(const double* a, const double* b, double* dst, int32_t l
   }
   for (; i < len; ++i) dst[i] = scalarOp(a[i], b[i]);
 }
-
-}  // namespace
 
 void Multiply(const double* a, const double* b, double* dst, int32_t len) {
   Elementwise(
@@ -86,6 +92,21 @@ void ComplexMagnitude(const double* src, double* dst, int32_t len) {
   }
 }
 
-}  // namespace sparvelune::avx2
+void SinCos(const double* x, double* sinOut, double* cosOut, int32_t len) {
+  lanes::SinCosKernel<lanes::Quad>(x, sinOut, cosOut, len);
+}
+
+void ComplexPhase(const double* src, double* dst, int32_t len) {
+  lanes::ComplexPhaseKernel<lanes::Quad>(src, dst, len);
+}
+
+const FftTransforms kAvx2FftTransforms = {ForwardTransform<Avx2Ops>, InverseTransform<Avx2Ops>};
+
+}  // namespace
+
+const DspKernels kAvx2DspKernels = {Multiply,         Add,    Subtract,     MultiplyConst,
+                                    ComplexMagnitude, SinCos, ComplexPhase, &kAvx2FftTransforms};
+
+}  // namespace sparvelune
 
 #endif

@@ -1,0 +1,207 @@
+// The component's edit controller and unit faces: the parameters of host/plugin_values.h with
+// their normalised mappings and texts, the controller's mirror of their values, and the one
+// root unit.
+#include <algorithm>
+#include <climits>
+
+#include "adapters/vst3/component.h"
+#include "adapters/vst3/stream.h"
+#include "adapters/vst3/text16.h"
+#include "host/plugin_state.h"
+
+namespace sparvelune::vst3 {
+namespace {
+
+const host::ValueInfo* Find(v3_param_id id) {
+  const int32_t position = host::PositionOfId(id);
+  return position < 0 ? nullptr : &host::kValues[static_cast<size_t>(position)];
+}
+
+int32_t Flags(const host::ValueInfo& value) {
+  int32_t flags = value.automatable ? V3_PARAM_CAN_AUTOMATE : 0;
+  // Switches and note values are lists: hosts show their texts rather than a knob.
+  if (value.scale == host::Scale::Switch || value.scale == host::Scale::List) {
+    flags |= V3_PARAM_IS_LIST;
+  }
+  if (value.isBypass) flags |= V3_PARAM_IS_BYPASS;
+  return flags;
+}
+
+}  // namespace
+
+v3_result Component::SetComponentState(v3_bstream** stream) noexcept {
+  host::ValueSet values = host::DefaultValueSet();
+  try {
+    const host::StateReader read = [stream](void* buffer, uint64_t size) {
+      return ReadSome(stream, buffer, size);
+    };
+    if (!host::DecodeState(read, values)) return kResultFalse;
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  ShowValues(values);
+  return kResultOk;
+}
+
+v3_result Component::ParameterInfo(int32_t index, v3_param_info* info) const noexcept {
+  if (info == nullptr || index < 0 || static_cast<size_t>(index) >= host::kValues.size()) {
+    return kInvalidArgument;
+  }
+  const host::ValueInfo& value = host::kValues[static_cast<size_t>(index)];
+  *info = v3_param_info{};
+  info->param_id = value.id;
+  try {
+    const std::string name = host::DisplayName(value);
+    CopyTo16(name, info->title, std::size(info->title));
+    CopyTo16(name, info->short_title, std::size(info->short_title));
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  CopyTo16(value.unit, info->units, std::size(info->units));
+  // A count too large for the interface's steps (the seed) is offered as continuous: its
+  // mapping still lands on whole numbers.
+  const uint32_t steps = host::StepCount(value);
+  info->step_count = steps <= INT32_MAX ? static_cast<int32_t>(steps) : 0;
+  info->default_normalised_value = host::ToNormalised(value, value.defaultValue);
+  info->unit_id = 0;  // the root unit
+  info->flags = Flags(value);
+  return kResultOk;
+}
+
+v3_result Component::StringForValue(v3_param_id id, double normalised,
+                                    int16_t* text) const noexcept {
+  const host::ValueInfo* value = Find(id);
+  if (value == nullptr || text == nullptr) return kInvalidArgument;
+  try {
+    CopyTo16(host::ValueToText(*value, host::FromNormalised(*value, normalised)), text, 128);
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  return kResultOk;
+}
+
+v3_result Component::ValueForString(v3_param_id id, const int16_t* text,
+                                    double* normalised) const noexcept {
+  const host::ValueInfo* value = Find(id);
+  if (value == nullptr || text == nullptr || normalised == nullptr) return kInvalidArgument;
+  double plain = 0.0;
+  try {
+    if (!host::TextToValue(*value, From16(text, 128).c_str(), &plain)) return kResultFalse;
+  } catch (...) {
+    return kOutOfMemory;
+  }
+  *normalised = host::ToNormalised(*value, plain);
+  return kResultOk;
+}
+
+double Component::NormalisedToPlain(v3_param_id id, double normalised) const noexcept {
+  const host::ValueInfo* value = Find(id);
+  return value == nullptr ? normalised : host::FromNormalised(*value, normalised);
+}
+
+double Component::PlainToNormalised(v3_param_id id, double plain) const noexcept {
+  const host::ValueInfo* value = Find(id);
+  return value == nullptr ? plain : host::ToNormalised(*value, plain);
+}
+
+double Component::Normalised(v3_param_id id) const noexcept {
+  const int32_t position = host::PositionOfId(id);
+  if (position < 0) return 0.0;
+  const auto i = static_cast<size_t>(position);
+  return host::ToNormalised(host::kValues[i], shown[i].load(std::memory_order_relaxed));
+}
+
+v3_result Component::SetNormalised(v3_param_id id, double normalised) noexcept {
+  const int32_t position = host::PositionOfId(id);
+  if (position < 0) return kInvalidArgument;
+  const auto i = static_cast<size_t>(position);
+  shown[i].store(host::FromNormalised(host::kValues[i], normalised), std::memory_order_relaxed);
+  return kResultOk;
+}
+
+v3_result Component::SetComponentHandler(v3_component_handler** handler) noexcept {
+  if (handler == componentHandler) return kResultOk;
+  if (handler != nullptr) reinterpret_cast<v3_funknown*>(*handler)->ref(handler);
+  if (componentHandler != nullptr) {
+    reinterpret_cast<v3_funknown*>(*componentHandler)->unref(componentHandler);
+  }
+  componentHandler = handler;
+  return kResultOk;
+}
+
+const v3_edit_controller_cpp Component::kControllerTable = {
+    Unknown<v3_edit_controller_cpp>(),
+    {[](void* self, v3_funknown** context) -> v3_result {
+       return Of<v3_edit_controller_cpp>(self)->Initialize(context);
+     },
+     [](void* self) -> v3_result { return Of<v3_edit_controller_cpp>(self)->Terminate(); }},
+    {
+        [](void* self, v3_bstream** stream) -> v3_result {
+          return Of<v3_edit_controller_cpp>(self)->SetComponentState(stream);
+        },
+        // Everything lives in the component's state: the controller has none of its own.
+        [](void*, v3_bstream**) -> v3_result { return kResultOk; },
+        [](void*, v3_bstream**) -> v3_result { return kResultOk; },
+        [](void*) -> int32_t { return static_cast<int32_t>(host::kValues.size()); },
+        [](void* self, int32_t index, v3_param_info* info) -> v3_result {
+          return Of<v3_edit_controller_cpp>(self)->ParameterInfo(index, info);
+        },
+        [](void* self, v3_param_id id, double normalised, v3_str_128 text) -> v3_result {
+          return Of<v3_edit_controller_cpp>(self)->StringForValue(id, normalised, text);
+        },
+        [](void* self, v3_param_id id, int16_t* text, double* normalised) -> v3_result {
+          return Of<v3_edit_controller_cpp>(self)->ValueForString(id, text, normalised);
+        },
+        [](void* self, v3_param_id id, double normalised) -> double {
+          return Of<v3_edit_controller_cpp>(self)->NormalisedToPlain(id, normalised);
+        },
+        [](void* self, v3_param_id id, double plain) -> double {
+          return Of<v3_edit_controller_cpp>(self)->PlainToNormalised(id, plain);
+        },
+        [](void* self, v3_param_id id) -> double {
+          return Of<v3_edit_controller_cpp>(self)->Normalised(id);
+        },
+        [](void* self, v3_param_id id, double normalised) -> v3_result {
+          return Of<v3_edit_controller_cpp>(self)->SetNormalised(id, normalised);
+        },
+        [](void* self, v3_component_handler** handler) -> v3_result {
+          return Of<v3_edit_controller_cpp>(self)->SetComponentHandler(handler);
+        },
+        [](void*, const char*) -> v3_plugin_view** { return nullptr; },  // no editor
+    },
+};
+
+// One unit, the root, with no program list.
+const v3_unit_information_cpp Component::kUnitTable = {
+    Unknown<v3_unit_information_cpp>(),
+    {
+        [](void*) -> int32_t { return 1; },
+        [](void*, int32_t index, v3_unit_info* info) -> v3_result {
+          if (index != 0 || info == nullptr) return kInvalidArgument;
+          *info = v3_unit_info{};
+          info->id = 0;
+          info->parent_unit_id = -1;
+          CopyTo16("Root", info->name, std::size(info->name));
+          info->program_list_id = -1;
+          return kResultOk;
+        },
+        [](void*) -> int32_t { return 0; },
+        [](void*, int32_t, v3_program_list_info*) -> v3_result { return kInvalidArgument; },
+        [](void*, int32_t, int32_t, v3_str_128) -> v3_result { return kInvalidArgument; },
+        [](void*, int32_t, int32_t, const char*, v3_str_128) -> v3_result {
+          return kNotImplemented;
+        },
+        [](void*, int32_t, int32_t) -> v3_result { return kResultFalse; },
+        [](void*, int32_t, int32_t, int16_t, v3_str_128) -> v3_result { return kResultFalse; },
+        [](void*) -> int32_t { return 0; },
+        [](void*, int32_t id) -> v3_result { return id == 0 ? kResultOk : kInvalidArgument; },
+        [](void*, int32_t, int32_t, int32_t, int32_t, int32_t* unit) -> v3_result {
+          if (unit == nullptr) return kInvalidArgument;
+          *unit = 0;
+          return kResultOk;
+        },
+        [](void*, int32_t, int32_t, v3_bstream**) -> v3_result { return kNotImplemented; },
+    },
+};
+
+}  // namespace sparvelune::vst3

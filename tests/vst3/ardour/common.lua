@@ -1,0 +1,55 @@
+-- Shared by the Ardour scripts: the Dummy backend playing a sine wave into every capture port,
+-- checks that print one line each, and the plug-in's parameters by name.
+ARDOUR.config():set_hide_dummy_backend(false)
+
+function start_engine()
+  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+  assert(not backend:isnil(), "no Dummy backend")
+  backend:set_device_name("Sine Wave")
+  assert(AudioEngine:start(false) == 0, "the engine does not start")
+end
+
+failures = 0
+function check(ok, what)
+  print((ok and "ardour-vst3: ok    " or "ardour-vst3: FAIL  ") .. what)
+  if not ok then failures = failures + 1 end
+end
+
+-- Lets the engine run (the plug-in processes meanwhile).
+function run_for(seconds)
+  ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
+end
+
+-- The parameter index of a name as Ardour lists the plug-in's parameters, or nil.
+function parameter(plugin_insert, name)
+  local plugin = plugin_insert:plugin(0)
+  for i = 0, plugin:parameter_count() - 1 do
+    if plugin:parameter_label(i) == name then return i end
+  end
+  return nil
+end
+
+-- The loudest of the track's two meters (dBFS), read after a short run.
+function level(track)
+  local meter = track:peak_meter()
+  meter:reset_max()
+  run_for(0.5)
+  return math.max(meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
+                  meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak))
+end
+
+function near(a, b, tolerance)
+  return a ~= nil and math.abs(a - b) <= tolerance
+end
+
+-- The values the first script sets and the second finds again: name, value, tolerance (Ardour
+-- keeps values as floats).
+settings = {
+  {"Mix", 0.5, 1e-6},
+  {"Feedback", 0.25, 1e-6},
+  {"Gain Range Low", -6.0, 1e-4},
+  {"Input Delay Range Low", 40.0, 1e-3},
+  {"Input Delay Range High", 300.0, 1e-2},
+  {"Max Simultaneous Grain", 24.0, 1e-6},
+  {"Grain per second", 250.0, 1e-2},
+}

@@ -1,0 +1,47 @@
+-- Creates a session with one track, adds the VST3 found by Ardour's scan, checks that it sounds
+-- and takes parameter changes, sets the shared settings and saves the session.
+-- Environment: SPARVELUNE_SCRIPTS (this folder), SPARVELUNE_SESSION (a new folder).
+dofile(os.getenv("SPARVELUNE_SCRIPTS") .. "/common.lua")
+start_engine()
+local folder = os.getenv("SPARVELUNE_SESSION")
+local session = create_session(folder, "vst3", 48000)
+assert(session, "no session")
+local track = session:new_audio_track(1, 2, nil, 1, "vst3", ARDOUR.PresentationInfo.max_order,
+                                      ARDOUR.TrackMode.Normal, true):front()
+track:input():audio(0):disconnect_all()
+track:input():audio(0):connect("system:capture_1")
+track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
+                                     PBD.GroupControlDisposition.NoGroup)
+
+local processor = ARDOUR.LuaAPI.new_plugin(session, "Sparvelune", ARDOUR.PluginType.VST3, "")
+check(not processor:isnil(), "Ardour finds the VST3")
+if processor:isnil() then
+  print("ardour-vst3: failures " .. failures)
+  return
+end
+check(track:add_processor_by_index(processor, 0, nil, true) == 0, "it adds the VST3 to a track")
+local insert = processor:to_plugininsert()
+check(insert:plugin(0):name() == "Sparvelune", "the plug-in is named Sparvelune")
+
+-- The defaults: grains from 500 ms on, no dry signal.
+run_for(1.0)
+local sounding = level(track)
+check(sounding > -40, string.format("it renders audio that is not silent (%.1f dBFS)", sounding))
+local mute = parameter(insert, "Mute")
+ARDOUR.LuaAPI.set_processor_param(processor, mute, 1)
+run_for(0.2)
+local muted = level(track)
+check(muted < -100, string.format("it takes a parameter change: muted (%.1f dBFS)", muted))
+ARDOUR.LuaAPI.set_processor_param(processor, mute, 0)
+
+for _, s in ipairs(settings) do
+  local index = parameter(insert, s[1])
+  check(index ~= nil, "the plug-in offers " .. s[1])
+  if index then ARDOUR.LuaAPI.set_processor_param(processor, index, s[2]) end
+end
+-- Enough audio for the values to reach the plug-in and the reallocating ones to settle.
+run_for(1.0)
+local busy = level(track)
+check(busy > -40, string.format("it sounds with the new values (%.1f dBFS)", busy))
+check(session:save_state("", false, false, false, false, false) == 0, "the session saves")
+print("ardour-vst3: failures " .. failures)

@@ -1,0 +1,24 @@
+-- Opens the session create.lua saved: the VST3 is on its track again, with the values set
+-- before the save, and sounds.
+dofile(os.getenv("SPARVELUNE_SCRIPTS") .. "/common.lua")
+start_engine()
+local session = load_session(os.getenv("SPARVELUNE_SESSION"), "vst3")
+assert(session, "the session does not open")
+local track = session:route_by_name("vst3"):to_track()
+check(not track:isnil(), "the track is there")
+local processor = track:nth_plugin(0)
+check(not processor:isnil() and processor:to_plugininsert():plugin(0):name() == "Sparvelune",
+      "the VST3 is on the track")
+local insert = processor:to_plugininsert()
+for _, s in ipairs(settings) do
+  local index = parameter(insert, s[1])
+  local value = index and ARDOUR.LuaAPI.get_processor_param(processor, index, true)
+  check(near(value, s[2], s[3]),
+        string.format("%s is %s after reopening (set %s)", s[1], tostring(value), s[2]))
+end
+check(ARDOUR.LuaAPI.get_processor_param(processor, parameter(insert, "Mute"), true) == 0,
+      "Mute is off after reopening")
+run_for(1.0)
+local sounding = level(track)
+check(sounding > -40, string.format("it sounds after reopening (%.1f dBFS)", sounding))
+print("ardour-vst3: failures " .. failures)

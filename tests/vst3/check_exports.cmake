@@ -1,0 +1,33 @@
+# Checks the dynamic symbols of the VST3 module: GetPluginFactory and the platform's module
+# entry points (ModuleEntry and ModuleExit on Linux, InitDll and ExitDll on Windows) and nothing
+# else. On Windows (objdump -p) it also imports only system DLLs.
+# Usage: cmake -DTOOL=<nm or objdump> -DWINDOWS=<ON|OFF> -DPLUGIN=... -P check_exports.cmake
+cmake_minimum_required(VERSION 3.25)
+if(WINDOWS)
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/pe_tables.cmake)
+  read_pe_tables(${TOOL} ${PLUGIN} exports imports)
+  foreach(name IN LISTS imports)
+    if(NOT name IN_LIST PE_SYSTEM_DLLS)
+      message(FATAL_ERROR "the plug-in imports ${name}, which is not a system DLL (${imports})")
+    endif()
+  endforeach()
+  set(expected ExitDll GetPluginFactory InitDll)
+else()
+  execute_process(COMMAND ${TOOL} -D --defined-only --format=posix ${PLUGIN}
+                  OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${TOOL} -D ${PLUGIN} failed: ${result}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${dump}")
+  set(exports "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE " .*" "" name "${line}")
+    list(APPEND exports "${name}")
+  endforeach()
+  set(expected GetPluginFactory ModuleEntry ModuleExit)
+endif()
+list(SORT exports)
+if(NOT exports STREQUAL expected)
+  message(FATAL_ERROR "the plug-in exports '${exports}', expected '${expected}'")
+endif()
+message(STATUS "exports: ${exports}")
