@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapters/lilv_host.h"
+#include "adapters/lv2/ports.h"
 #include "clap/clap_host.h"
 #include "host/plugin_values.h"
 #include "support/counting_allocator.h"
@@ -72,9 +73,14 @@ class Lv2Format : public Format {
         inputs(stereo ? 2 : 1) {}
   bool created() const override { return host.instantiated(); }
   void Set(uint32_t id, double value) override {
-    // The control ports follow the audio ports in the order of the value table.
+    // The control ports: the table's values and the seed after the audio ports, the tempo
+    // values last.
     const auto position = static_cast<uint32_t>(host::PositionOfId(id));
-    const LilvPort* port = lilv_plugin_get_port_by_index(host.plugin(), inputs + 2 + position);
+    const lv2::PortLayout layout{inputs};
+    const uint32_t index = position < host::kEffectValueCount
+                               ? layout.firstControl() + position
+                               : layout.firstTempo() + position - uint32_t(host::kEffectValueCount);
+    const LilvPort* port = lilv_plugin_get_port_by_index(host.plugin(), index);
     host.SetControl(lilv_node_as_string(lilv_port_get_symbol(host.plugin(), port)),
                     static_cast<float>(value));
   }
@@ -174,15 +180,22 @@ class Vst3Format : public Format {
   void Run(const std::vector<float>* in, size_t offset) override {
     const float* channels[2] = {in[0].data() + offset,
                                 instance.inputChannels() == 2 ? in[1].data() + offset : nullptr};
-    instance.Process(channels, left.data(), right.data(), int32_t(kBlock), &pending);
+    instance.Process(channels, left.data(), right.data(), int32_t(kBlock), &pending,
+                     context.state != 0 ? &context : nullptr);
     pending.Clear();
   }
   void MainThread() override { host.RunTimers(); }
+  void SetTempo(double beatsPerMinute) override {
+    context.state = V3_PROCESS_CTX_TEMPO_VALID;
+    context.sample_rate = kRate;
+    context.bpm = beatsPerMinute;
+  }
 
  private:
   Vst3TestHost host;
   Vst3Instance instance;
   ParameterChanges pending;
+  v3_process_context context{};  // state 0: no context
   bool active = false;
 };
 
