@@ -1,6 +1,6 @@
 // The grain envelope applied to a scaled piece of a grain (GrainEnvelope::ApplyScaled), written
 // once over a vector of two or four doubles in the compiler's vector extension, for the
-// baseline and the AVX2 build (engine/grain_envelope_avx2.cpp). Every factor is formed from the
+// engine layer's kernel tables (engine/engine_kernels.h). Every factor is formed from the
 // sample's index as in the plain loops (an index and its difference from the release's start
 // are whole numbers, exact in double), so both builds give the same bits. Internal to engine/.
 #pragma once
@@ -20,10 +20,6 @@ struct EnvelopeShape {
   double releaseStep;
   double gain;
 };
-
-// samples[i] = (source[i - from] × scale) × the factor of sample i, for i = from .. to - 1.
-void ShapeScaledAvx2(const EnvelopeShape& shape, const double* source, double scale,
-                     double* samples, int32_t from, int32_t to) noexcept;
 
 namespace envelope {
 namespace {

@@ -1,6 +1,6 @@
 // The sample loop's conversions for 64-bit float pins (engine/process.cpp), written once over a
-// vector of two or four doubles in the compiler's vector extension, for the baseline and the
-// AVX2 build (engine/float64_pins_avx2.cpp). Each element takes the comparisons and the
+// vector of two or four doubles in the compiler's vector extension, for the engine layer's
+// kernel tables (engine/engine_kernels.h). Each element takes the comparisons and the
 // arithmetic of its scalar conversion (engine/line_sample.h, engine/sample_format.h), so both
 // builds give the same bits. A pin's samples may lie at any address: they are read and written
 // by copying their bytes. Internal to engine/.
@@ -21,16 +21,6 @@ enum class Float64Input : uint8_t {
   LineSample,   // ToLineSample at the line's limit: the delay line
   FiniteOrZero  // the dry path
 };
-
-// to[i] = the conversion of sample offset + i of data, for i = 0 .. count - 1, lineLimit the
-// delay line's limit (and the same in the baseline build, ReadFloat64 and WriteFloat64Mix in
-// engine/process.cpp).
-void ReadFloat64Avx2(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
-                     double lineLimit) noexcept;
-// Output sample offset + i of data = ToFloat64Sample((sums[i] + mix × dry[i]) / divisor), the
-// division left out when divisor is 1.
-void WriteFloat64MixAvx2(void* data, int32_t offset, int32_t count, const double* sums,
-                         const double* dry, double mix, double divisor) noexcept;
 
 namespace float64_pins {
 namespace {

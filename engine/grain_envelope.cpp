@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/kernel_choice.h"
-#include "dsp/vector_lanes.h"
+#include "engine/engine_kernels.h"
 #include "engine/envelope_kernel.h"
 #include "engine/sizes.h"
 
@@ -49,14 +48,7 @@ void GrainEnvelope::Apply(double* samples, int32_t from, int32_t to) const noexc
 void GrainEnvelope::ApplyScaled(const double* source, double scale, double* samples, int32_t from,
                                 int32_t to) const noexcept {
   const EnvelopeShape shape{attack, releaseStart, attackStep, releaseStep, gain};
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    ShapeScaledAvx2(shape, source, scale, samples, from, to);
-    return;
-  }
-#endif
-  // Two doubles (an SSE2 register on x86).
-  envelope::ShapeScaled<vectors::Pair>(shape, source, scale, samples, from, to);
+  ChosenEngineKernels().shapeScaled(shape, source, scale, samples, from, to);
 }
 
 void ApplyGrainEnvelope(double* samples, int32_t length, double sustain, double attackRelease,

@@ -1,6 +1,6 @@
 // The voices' mix over a run of samples (engine/mix_voices.cpp), written once over a vector of
-// two or four doubles in the compiler's vector extension, for the baseline and the AVX2 build
-// (engine/mix_voices_avx2.cpp). Every step is elementwise, so both builds give the same bits.
+// two or four doubles in the compiler's vector extension, for the engine layer's kernel tables
+// (engine/engine_kernels.h). Every step is elementwise, so both builds give the same bits.
 // Internal to engine/.
 #pragma once
 
@@ -18,13 +18,6 @@ struct VoiceMix {
   double toRight;
   int32_t playing;  // samples it plays in the block
 };
-
-// Samples from .. to - 1 of count voices that all play there, added to the sums in slot order.
-// first: the sums start from zero instead of from left and right.
-void MixRun(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
-            int32_t from, int32_t to) noexcept;
-void MixRunAvx2(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
-                int32_t from, int32_t to) noexcept;
 
 namespace mix {
 namespace {

@@ -1,24 +1,11 @@
 // MixVoices: a block of samples of every sounding grain into the left and right sums.
 #include <algorithm>
 
-#include "dsp/kernel_choice.h"
-#include "dsp/vector_lanes.h"
+#include "engine/engine_kernels.h"
 #include "engine/mix_kernel.h"
 #include "engine/plug_in.h"
 
 namespace sparvelune {
-
-void MixRun(const VoiceMix* voices, int32_t count, bool first, double* left, double* right,
-            int32_t from, int32_t to) noexcept {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    MixRunAvx2(voices, count, first, left, right, from, to);
-    return;
-  }
-#endif
-  // Two doubles (an SSE2 register on x86).
-  mix::Run<vectors::Pair>(voices, count, first, left, right, from, to);
-}
 
 namespace {
 
@@ -42,7 +29,7 @@ void MixGroup(VoiceMix* voices, int32_t count, bool first, double* left, double*
       }
       return;
     }
-    MixRun(voices, count, first, left, right, done, end);
+    ChosenEngineKernels().mixRun(voices, count, first, left, right, done, end);
     done = end;
   }
 }

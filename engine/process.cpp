@@ -5,9 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/kernel_choice.h"
-#include "dsp/vector_lanes.h"
 #include "engine/denormal_guard.h"
+#include "engine/engine_kernels.h"
 #include "engine/float64_pin_kernel.h"
 #include "engine/line_sample.h"
 #include "engine/output_mix.h"
@@ -63,9 +62,6 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
   }
 }
 
-// Two doubles (an SSE2 register on x86).
-using vectors::Pair;
-
 // The most samples the sample loop handles as one block.
 constexpr int32_t kMixBlock = 256;
 
@@ -79,17 +75,7 @@ void ReadAs(const void* data, int32_t offset, int32_t count, double* to,
 // (lineLimit: the delay line's limit).
 void ReadFloat64(Float64Input kind, const void* data, int32_t offset, int32_t count, double* to,
                  double lineLimit) noexcept {
-#if SPARVELUNE_KERNELS_AVX2
-  if (UseAvx2Kernels()) {
-    ReadFloat64Avx2(kind, data, offset, count, to, lineLimit);
-    return;
-  }
-#endif
-  if (kind == Float64Input::LineSample) {
-    float64_pins::Read<Pair, Float64Input::LineSample>(data, offset, count, to, lineLimit);
-  } else {
-    float64_pins::Read<Pair, Float64Input::FiniteOrZero>(data, offset, count, to, lineLimit);
-  }
+  ChosenEngineKernels().readFloat64(kind, data, offset, count, to, lineLimit);
 }
 
 // Input samples offset .. offset + count - 1 as doubles at the host's scale, each passed
@@ -121,13 +107,7 @@ void WriteMixAs(void* data, int32_t offset, int32_t count, const double* sums, c
 void WriteMix(const PinSamples& output, int32_t offset, int32_t count, const double* sums,
               const double* dry, double mix) noexcept {
   if (output.type == SampleType::Float64) {
-#if SPARVELUNE_KERNELS_AVX2
-    if (UseAvx2Kernels()) {
-      WriteFloat64MixAvx2(output.data, offset, count, sums, dry, mix, mix + 1.0);
-      return;
-    }
-#endif
-    float64_pins::WriteMix<Pair>(output.data, offset, count, sums, dry, mix, mix + 1.0);
+    ChosenEngineKernels().writeFloat64Mix(output.data, offset, count, sums, dry, mix, mix + 1.0);
     return;
   }
   VisitSampleType(output.type, [&](auto held) {

@@ -6,6 +6,7 @@
 #include "pitch/pitch_shifter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,19 @@ constexpr double kOneOverFrameLength = 0.0009765625;  // bin spacing in Hz = rat
 constexpr int kLastBin = PitchShifter::kBinCount - 1;                               // 512
 constexpr int kKeptLength = PitchShifter::kFrameLength - PitchShifter::kHopLength;  // 768
 constexpr int kRingMask = PitchShifter::kFrameLength - 1;
+
+// The transform's order, log2 of the frame length: exact for a power of two, where a quotient
+// of logarithms would need a small allowance (+0.0001) before its floor to be safe from
+// rounding.
+constexpr int kTransformOrder = std::countr_zero(static_cast<unsigned>(PitchShifter::kFrameLength));
+static_assert(1 << kTransformOrder == PitchShifter::kFrameLength);
+
+// The gain of the overlap-add at ratio 1: bins 1 ... 511 are doubled when measured, and the
+// square-root Hann window, applied at analysis and again at synthesis, makes a Hann window per
+// frame, whose four overlapping copies sum to about 2; a quarter gives back the input level.
+// The output is also multiplied by the ratio, as below 1 about 1 / ratio source bins add their
+// magnitudes into each target bin.
+constexpr double kOverlapAddGain = 0.25;
 
 bool IsPositiveFinite(double value) { return std::isfinite(value) && value > 0.0; }
 
@@ -64,10 +78,10 @@ PitchShifter::PitchShifter()
   VecSqrtInPlace(window.data(), kFrameLength);
   for (int k = 0; k < kBinCount; ++k) binNumber[k] = k;
   // With these fixed arguments RealFftInit fails only for lack of memory.
-  const int order =
-      static_cast<int>(std::floor(std::log(double{kFrameLength}) / std::log(2.0) + 0.0001));
   RealFftSpec* plan = nullptr;
-  if (RealFftInit(&plan, order, 2, 0) != StatusOk || plan == nullptr) throw std::bad_alloc();
+  if (RealFftInit(&plan, kTransformOrder, 2, 0) != StatusOk || plan == nullptr) {
+    throw std::bad_alloc();
+  }
   fftSpec.reset(plan);
   int workSize = 0;
   RealFftWorkSize(plan, &workSize);
@@ -94,7 +108,7 @@ void PitchShifter::ProcessHop(VocoderVoice& voice, const double* hopIn, double* 
   AnalyseFrame(voice, hopIn);
   MeasureBins(voice, binSpacing, pitchRatio);
   RebuildSpectrum(voice, binSpacing);
-  ResynthesiseFrame(voice, pitchRatio * outputGain * 0.25, hopOut);
+  ResynthesiseFrame(voice, pitchRatio * outputGain * kOverlapAddGain, hopOut);
   voice.start = (voice.start + kHopLength) & kRingMask;
 }
 

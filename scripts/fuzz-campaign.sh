@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# A fuzzing campaign: every fuzz target at once, for DURATION seconds on JOBS worker processes
-# in all (at least one per target; the fast host-call target takes the rest), each target's
-# workers sharing one corpus. Then a summary, per target, of executions, coverage and findings,
-# written to build/fuzz-campaign/summary.txt and printed. Naming targets after JOBS runs only
-# those (the first named takes the workers the others leave, unless host_calls is among them).
+# A fuzzing campaign: every fuzz target for DURATION seconds on JOBS worker processes in all,
+# each target's workers sharing one corpus. With at least one worker per target, all targets
+# run at once (the fast host-call target takes the workers the others leave); with fewer,
+# the targets take turns: JOBS of them at a time, one worker each, every turn an equal share
+# of DURATION. Then a summary, per target, of executions, coverage and findings, written to
+# build/fuzz-campaign/summary.txt and printed. Naming targets after JOBS runs only those (the
+# first named takes the workers the others leave, unless host_calls is among them). Every
+# input has libFuzzer's time limit (scripts/fuzz-targets.sh), and every worker a limit of its
+# own a little past its share, in case a hang keeps libFuzzer from noticing.
 #
 #   scripts/fuzz-campaign.sh DURATION JOBS [TARGET ...]   e.g. scripts/fuzz-campaign.sh 1800 8
 #
@@ -29,11 +33,10 @@ if [ $# -gt 0 ]; then
   done
   FUZZ_TARGETS=("$@")
 fi
-if [ "$jobs" -lt "${#FUZZ_TARGETS[@]}" ]; then
-  echo "fuzz-campaign: JOBS must be at least ${#FUZZ_TARGETS[@]}, one per target" >&2
+if [ "$jobs" -lt 1 ]; then
+  echo "fuzz-campaign: JOBS must be at least 1" >&2
   exit 2
 fi
-
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${SPARVELUNE_JOBS:-$jobs}"
 
@@ -43,39 +46,68 @@ out=build/fuzz-campaign
 rm -rf "$out/logs" "$out/findings"
 mkdir -p "$out/logs" "$out/findings"
 
-# Workers per target.
-declare -A workers
-left=$jobs
-for target in "${FUZZ_TARGETS[@]}"; do
-  workers[$target]=$((FUZZ_WEIGHT[$target] > 0 ? FUZZ_WEIGHT[$target] : 1))
-  left=$((left - workers[$target]))
-done
-remainder=host_calls
-[[ " ${FUZZ_TARGETS[*]} " == *" host_calls "* ]] || remainder=${FUZZ_TARGETS[0]}
-workers[$remainder]=$((workers[$remainder] + left))
+# Workers per target and the turns: each turn a list of targets run together.
+declare -A workers seconds
+turns=()
+if [ "$jobs" -ge "${#FUZZ_TARGETS[@]}" ]; then
+  left=$jobs
+  for target in "${FUZZ_TARGETS[@]}"; do
+    workers[$target]=$((FUZZ_WEIGHT[$target] > 0 ? FUZZ_WEIGHT[$target] : 1))
+    left=$((left - workers[$target]))
+  done
+  remainder=host_calls
+  [[ " ${FUZZ_TARGETS[*]} " == *" host_calls "* ]] || remainder=${FUZZ_TARGETS[0]}
+  workers[$remainder]=$((workers[$remainder] + left))
+  turns=("${FUZZ_TARGETS[*]}")
+else
+  for ((first = 0; first < ${#FUZZ_TARGETS[@]}; first += jobs)); do
+    turns+=("${FUZZ_TARGETS[*]:first:jobs}")
+  done
+  for target in "${FUZZ_TARGETS[@]}"; do workers[$target]=1; done
+fi
+share=$((duration / ${#turns[@]}))
+for target in "${FUZZ_TARGETS[@]}"; do seconds[$target]=$share; done
 
-pids=()
+declare -A number
 index=0
 for target in "${FUZZ_TARGETS[@]}"; do
   index=$((index + 1))
-  binary=build/fuzz/fuzz/${target}_fuzzer
-  mkdir -p "$out/corpus/$target"
-  for ((w = 0; w < workers[$target]; ++w)); do
-    # Each worker reads what the others add to the corpus (-reload) and runs with its own seed.
-    "$binary" -max_total_time="$duration" $(fuzz_options "$target") -reload=1 \
-      -print_final_stats=1 -seed=$((100 * index + w + 1)) \
-      -artifact_prefix="$out/findings/$target-" "$out/corpus/$target" \
-      "fuzz/corpus/${FUZZ_SEEDS[$target]}" >"$out/logs/$target.$w.log" 2>&1 &
-    pids+=($!)
+  number[$target]=$index
+done
+echo "fuzz-campaign: ${#turns[@]} turn(s) of $share s on $jobs worker(s)"
+for turn in "${turns[@]}"; do
+  pids=()
+  names=()
+  for target in $turn; do
+    binary=build/fuzz/fuzz/${target}_fuzzer
+    mkdir -p "$out/corpus/$target"
+    for ((w = 0; w < workers[$target]; ++w)); do
+      # Each worker reads what the others add to the corpus (-reload) and runs with its own
+      # seed.
+      timeout -k 30 $((share + 300)) "$binary" -max_total_time="$share" $(fuzz_options "$target") \
+        -reload=1 -print_final_stats=1 -seed=$((100 * number[$target] + w + 1)) \
+        -artifact_prefix="$out/findings/$target-" "$out/corpus/$target" \
+        "fuzz/corpus/${FUZZ_SEEDS[$target]}" >"$out/logs/$target.$w.log" 2>&1 &
+      pids+=($!)
+      names+=("$target.$w")
+    done
+  done
+  echo "fuzz-campaign: $turn: ${#pids[@]} worker(s) for $share s"
+  for i in "${!pids[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    # Stopped by its own limit: libFuzzer missed a hang, which counts as a finding.
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+      echo "worker ${names[$i]} stopped by its time limit" >"$out/findings/${names[$i]%.*}-stopped-${names[$i]##*.}"
+    fi
   done
 done
-echo "fuzz-campaign: ${#pids[@]} workers for $duration s"
-for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 # Coverage of each corpus as a whole: one pass over it without fuzzing.
 summary=$out/summary.txt
 {
-  echo "fuzz campaign: $duration s, $jobs workers, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "fuzz campaign: $duration s, $jobs workers, ${#turns[@]} turn(s) of $share s," \
+    "$(date -u '+%Y-%m-%d %H:%M UTC')"
   printf '%-12s %7s %14s %10s %8s %8s %8s %9s\n' target workers executions "exec/s" cov ft \
     corpus findings
 } >"$summary"
@@ -98,7 +130,8 @@ for target in "${FUZZ_TARGETS[@]}"; do
   corpus=$(find "$out/corpus/$target" -type f | wc -l)
   findings=$(find "$out/findings" -name "$target-*" -type f | wc -l)
   printf '%-12s %7d %14d %10d %8d %8d %8d %9d\n' "$target" "${workers[$target]}" "$runs" \
-    $((runs / (duration > 0 ? duration : 1))) "$cov" "$ft" "$corpus" "$findings" >>"$summary"
+    $((runs / (seconds[$target] > 0 ? seconds[$target] : 1))) "$cov" "$ft" "$corpus" \
+    "$findings" >>"$summary"
   total=$((total + runs))
   [[ $target == host_calls || $target == long_grains ]] && hostCalls=$((hostCalls + runs))
   found=$((found + findings))

@@ -28,6 +28,9 @@ class WarningTest : public CommandTest {
     WriteAudio("damaged.wav", {damaged});
     WriteAudio("cut.wav", {SineBurst(440.0, 0.5, 1.0, 1.0)});
     std::filesystem::resize_file(Path("cut.wav"), std::filesystem::file_size(Path("cut.wav")) / 2);
+    // Cut inside the data chunk's size field: two of its four bytes are there.
+    const std::string bytes = ReadBytes("cut.wav");
+    WriteText("cut-in-size.wav", bytes.substr(0, bytes.find("data") + 6));
   }
 };
 
@@ -89,6 +92,7 @@ TEST_F(WarningTest, EachCaseWarnsOnceAndStrictFails) {
        0,
        kStrict},
       {"cut.wav", {}, "cut.wav: the file ended early", 0, kStrict},
+      {"cut-in-size.wav", {}, "cut-in-size.wav: the file ended early", 0, kStrict},
       {"damaged.wav",
        {},
        "damaged.wav: 2 sample(s) were not numbers (NaN or infinity), damage in the file; they "

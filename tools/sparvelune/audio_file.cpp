@@ -1,10 +1,13 @@
 // Reading and writing audio files with libsndfile.
 #include "tools/sparvelune/audio_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +21,9 @@
 #endif
 
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/output_target.h"
 #include "tools/sparvelune/pcm_bytes.h"
+#include "tools/sparvelune/riff_check.h"
 #include "tools/sparvelune/standard_input.h"
 
 namespace sparvelune::tools {
@@ -142,18 +147,69 @@ bool LogShowsShortData(SNDFILE* file) {
   return false;
 }
 
+// The walk of riff_check.h over the file open on fd from its current offset on: a regular
+// file by its bytes, a pipe by the first bytes waiting in it (start).
+RiffFindings CheckRiff(int fd, const std::string& start) {
+  struct stat about {};
+  if (fstat(fd, &about) != 0) return {};
+  if (!S_ISREG(about.st_mode)) {
+    return WalkRiffChunks(
+        [&](int64_t offset, unsigned char* to, int64_t count) -> int64_t {
+          const int64_t held = static_cast<int64_t>(start.size());
+          if (offset >= held) return 0;
+          const int64_t n = std::min(count, held - offset);
+          std::memcpy(to, start.data() + offset, static_cast<size_t>(n));
+          return n;
+        },
+        static_cast<int64_t>(start.size()));
+  }
+  const off_t base = lseek(fd, 0, SEEK_CUR);
+  if (base < 0) return {};
+  return WalkRiffChunks(
+      [&](int64_t offset, unsigned char* to, int64_t count) -> int64_t {
+        const ssize_t got = pread(fd, to, static_cast<size_t>(count), base + offset);
+        return got > 0 ? got : 0;
+      },
+      static_cast<int64_t>(about.st_size) - base);
+}
+
+// Refuses a file that would make libsndfile read forever (riff_check.h).
+void RefuseEndlessFile(const RiffFindings& found, const std::string& name) {
+  if (!found.endlessList) return;
+  throw Failure(name + ": damaged: a part of the LIST chunk at byte " +
+                std::to_string(found.listOffset) +
+                " claims 2 GiB or more, which libsndfile would read in an endless loop; not read");
+}
+
+// The first bytes of a WAV file's header, as much as a pipe always holds (one page).
+constexpr size_t kPipeHeaderBytes = 4096;
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : filePath(path) {
   if (path == "-") {
+    filePath = "standard input";
     const InputDescriptor input = OpenStandardInput();
     if (input.owned) copyDescriptor = input.fd;
+    try {
+      RefuseEndlessFile(CheckRiff(input.fd, input.owned ? "" : PeekStandardInput(kPipeHeaderBytes)),
+                        filePath);
+    } catch (...) {
+      if (copyDescriptor >= 0) close(copyDescriptor);
+      throw;
+    }
     file = sf_open_fd(input.fd, SFM_READ, &info, SF_FALSE);
-    filePath = "standard input";
   } else {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) throw Failure(path + ": no such file");
     if (std::filesystem::is_directory(path, error)) throw Failure(path + ": is a folder");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const RiffFindings walked = CheckRiff(fd, "");
+      close(fd);
+      RefuseEndlessFile(walked, path);
+      cutInDataSize = walked.cutInDataSize;
+    }
     file = sf_open(path.c_str(), SFM_READ, &info);
   }
   if (file == nullptr) {
@@ -172,7 +228,7 @@ InputFile::InputFile(const std::string& path) : filePath(path) {
 
 bool InputFile::EndedEarly() const {
   const bool lengthKnown = info.frames >= 0 && info.frames < (int64_t{1} << 40);
-  return (lengthKnown && framesRead < info.frames) || LogShowsShortData(file);
+  return (lengthKnown && framesRead < info.frames) || cutInDataSize || LogShowsShortData(file);
 }
 
 InputFile::~InputFile() {
@@ -410,8 +466,9 @@ FileSummary SummariseFile(const std::string& path) {
 
 OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
                        const OutputStrings& strings)
-    : filePath(path == "-" ? "standard output" : path) {
-  if (path != "-") temporary = std::make_unique<TempFile>(path);
+    : filePath(path == "-" ? "standard output" : path), fileFormat(format) {
+  const bool stream = path != "-" && TargetOf(path) == OutputTarget::Stream;
+  if (path != "-" && !stream) temporary = std::make_unique<TempFile>(path);
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
@@ -419,6 +476,16 @@ OutputFile::OutputFile(const std::string& path, int format, int32_t sampleRate,
   if (temporary) {
     blocks = std::make_unique<BlockWriter>(temporary->fd());
     file = sf_open_virtual(BlockWriter::io(), SFM_WRITE, &info, blocks.get());
+  } else if (stream) {
+    // A device or FIFO is written to as it is, never created or replaced (no O_CREAT).
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw Failure(filePath + ": cannot write: " + std::strerror(errno));
+    if (isatty(fd) == 1) {
+      close(fd);
+      throw Failure(filePath + ": is a terminal; send the output to a pipe or a file");
+    }
+    file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    if (file == nullptr) close(fd);
   } else {
     file = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
   }

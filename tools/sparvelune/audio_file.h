@@ -62,7 +62,8 @@ class InputFile {
   int64_t framesRead = 0;
   SF_INFO info{};
   SNDFILE* file = nullptr;
-  int copyDescriptor = -1;  // standard input's FLAC stream, copied to a file (standard_input.h)
+  int copyDescriptor = -1;     // standard input's FLAC stream, copied to a file (standard_input.h)
+  bool cutInDataSize = false;  // the file ends inside its data chunk's size (riff_check.h)
   std::optional<PcmLayout> pcm;  // set: read as bytes and made doubles here
   std::vector<unsigned char> bytes;
   std::vector<double> interleaved;
@@ -125,18 +126,21 @@ class OutputFile {
   void Write(const double* left, const double* right, int64_t count);
   void WriteInterleaved(const double* frames, int64_t count);
   const std::string& path() const { return filePath; }
+  int format() const { return fileFormat; }
   // Finishes the file and renames it onto path.
   void Commit();
 
  private:
   std::string filePath;
+  int fileFormat;
   // The reason a write failed: the kernel's, when the block writer met it, else libsndfile's.
   std::string WriteError(const char* libraryReason) const;
 
   std::unique_ptr<TempFile> temporary;  // null for standard output
   std::unique_ptr<BlockWriter> blocks;  // writes into temporary
   SNDFILE* file = nullptr;
-  int copyDescriptor = -1;  // standard input's FLAC stream, copied to a file (standard_input.h)
+  int copyDescriptor = -1;     // standard input's FLAC stream, copied to a file (standard_input.h)
+  bool cutInDataSize = false;  // the file ends inside its data chunk's size (riff_check.h)
   std::optional<PcmLayout> pcm;  // set: the samples go in as the bytes libsndfile makes of them
   std::vector<double> interleaved;
   std::vector<unsigned char> bytes;

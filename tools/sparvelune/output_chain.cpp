@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +21,11 @@ constexpr size_t kReplayFrames = 8192;
 OutputChain::OutputChain(OutputFile& file, const LevelOptions& level, int32_t effectRate,
                          int32_t outputRate)
     : output(file), options(level), gain(DbToFactor(level.gainDb)) {
+  if (HoldsFloats(file.format())) {
+    floatLargest = (file.format() & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT
+                       ? double(std::numeric_limits<float>::max())
+                       : std::numeric_limits<double>::max();
+  }
   if (effectRate != outputRate) resampler = std::make_unique<Resampler>(effectRate, outputRate);
   if (options.normalizeDbfs) {
     held = std::tmpfile();
@@ -91,7 +97,28 @@ void OutputChain::Emit(std::vector<double>& interleaved) {
   }
 }
 
-void OutputChain::ToFile(const std::vector<double>& interleaved) {
+// libsndfile converts doubles to floats without a guard, so a value beyond the float range
+// would reach a float file as an infinity, and NaN and infinities would reach any float file
+// as they are. Each sample is made one the file's type holds, with the rule of the effect's
+// own float outputs: finite beyond the range is held at the largest value of its sign, not
+// finite is 0. (Only a huge input passed on dry, the gain, or the rate conversion of such
+// values can get there: the effect's own outputs stay far inside the float range.)
+void OutputChain::FitFloatRange(std::vector<double>& interleaved) {
+  const double largest = floatLargest;
+  for (double& sample : interleaved) {
+    if (std::fabs(sample) <= largest) continue;  // NaN fails
+    if (std::isfinite(sample)) {
+      sample = sample < 0.0 ? -largest : largest;
+      ++result.beyondRange;
+    } else {
+      sample = 0.0;
+      ++result.notFinite;
+    }
+  }
+}
+
+void OutputChain::ToFile(std::vector<double>& interleaved) {
+  if (floatLargest > 0.0) FitFloatRange(interleaved);
   const size_t size = interleaved.size();
   const double* samples = interleaved.data();
   double peak = result.peak;

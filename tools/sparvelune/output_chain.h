@@ -17,7 +17,11 @@ namespace sparvelune::tools {
 struct OutputLevels {
   double peak = 0.0;     // the largest magnitude written, before the file's clipping
   int64_t overFull = 0;  // samples above full scale (clipped unless the file holds floats)
-  int64_t frames = 0;    // frames written
+  // In a float file: samples beyond its type's range, written as its largest value of their
+  // sign, and samples that were not numbers or infinite, written as 0.
+  int64_t beyondRange = 0;
+  int64_t notFinite = 0;
+  int64_t frames = 0;  // frames written
   double normalizeGain = 1.0;
 };
 
@@ -37,7 +41,8 @@ class OutputChain {
  private:
   void Limit(std::vector<double>& interleaved) const;
   void Emit(std::vector<double>& interleaved);  // to the held render or to the file
-  void ToFile(const std::vector<double>& interleaved);
+  void ToFile(std::vector<double>& interleaved);
+  void FitFloatRange(std::vector<double>& interleaved);
 
   OutputFile& output;
   LevelOptions options;
@@ -47,6 +52,7 @@ class OutputChain {
   double heldPeak = 0.0;
   std::vector<double> block, converted;
   OutputLevels result;
+  double floatLargest = 0.0;  // the largest value the file's float type holds; 0: no floats
 };
 
 }  // namespace sparvelune::tools

@@ -21,6 +21,7 @@
 #include "tools/sparvelune/automation.h"
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/option_values.h"
+#include "tools/sparvelune/output_target.h"
 #include "tools/sparvelune/parameter_catalog.h"
 #include "tools/sparvelune/presets.h"
 #include "tools/sparvelune/render_job.h"
@@ -237,11 +238,23 @@ void CheckPictureName(const std::string& option, const std::string& path) {
 
 // The output's libsndfile format, checked at the rate asked for (any rate the type takes when
 // the input's rate will decide).
+// A device or FIFO without an extension (/dev/null) takes the type of a pipe.
 int FormatFor(const std::string& output, const RenderArguments& arguments, const std::string& bits,
               std::optional<int32_t> rate) {
+  const OutputTarget target = output == "-" ? OutputTarget::Stream : TargetOf(output);
+  if (target == OutputTarget::Folder) {
+    throw Failure(output + ": is a folder; name a file in it, or give it as --output-dir");
+  }
   if (!arguments.type.empty()) return OutputFormatOfType(arguments.type, bits, rate);
-  if (output == "-") return OutputFormatOfType(kStreamType, bits, rate);
+  if (target == OutputTarget::Stream && fs::path(output).extension().empty()) {
+    return OutputFormatOfType(kStreamType, bits, rate);
+  }
   return OutputFormat(output, bits, rate);
+}
+
+// Whether the render writes output as it goes, to a pipe, a device or a FIFO.
+bool WritesAStream(const std::string& output) {
+  return output == "-" || TargetOf(output) == OutputTarget::Stream;
 }
 
 std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
@@ -279,7 +292,7 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
     RenderJob demo;
     demo.output = !arguments.output.empty() ? arguments.output : OutputFor("", arguments);
     demo.spectrogram = picture("");
-    if (demo.spectrogram.empty() && demo.output != "-") {
+    if (demo.spectrogram.empty() && !WritesAStream(demo.output)) {
       demo.spectrogram = fs::path(demo.output).replace_extension(".png").string();
     }
     jobs.push_back(demo);
@@ -310,6 +323,11 @@ std::vector<RenderJob> PlanJobs(const RenderArguments& arguments,
             "-o -: this file type cannot be written to a pipe (libsndfile writes its header "
             "last, which needs a file it can seek back in); use -t au or -t ogg, or -o FILE");
       }
+    } else if (WritesAStream(job.output) && !Streams(job.outputFormat)) {
+      throw UsageError(job.output +
+                       ": this file type cannot be written to a device or FIFO, which is written "
+                       "as a pipe (libsndfile writes its header last, which needs a file it can "
+                       "seek back in); use -t au or -t ogg, or -o FILE");
     }
   }
   return jobs;
@@ -336,10 +354,13 @@ void CreateFolders(const RenderArguments& arguments) {
 // Every output is new (or --force), distinct, not an input, and in a folder that exists (the
 // folders of --output-dir and --spectrogram-dir are created).
 void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arguments) {
-  std::vector<std::string> outputs;
+  std::vector<std::string> outputs, pictures;
   for (const RenderJob& job : jobs) {
     if (job.output != "-") outputs.push_back(job.output);
-    if (!job.spectrogram.empty()) outputs.push_back(job.spectrogram);
+    if (!job.spectrogram.empty()) {
+      outputs.push_back(job.spectrogram);
+      pictures.push_back(job.spectrogram);
+    }
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (const std::string& input : arguments.inputs) {
@@ -360,9 +381,30 @@ void CheckOutputs(const std::vector<RenderJob>& jobs, const RenderArguments& arg
         fs::path(output).has_parent_path() ? fs::path(output).parent_path() : fs::path(".");
     if (!fs::is_directory(folder, error))
       throw Failure(output + ": no such folder " + folder.string());
-    if (fs::is_directory(output, error)) throw Failure(output + ": is a folder");
-    if (fs::exists(output, error) && !arguments.force) {
-      throw Failure(output + ": already exists; use --force to replace it");
+    const bool picture = std::count(pictures.begin(), pictures.end(), output) > 0;
+    switch (TargetOf(output)) {
+      case OutputTarget::New:
+        break;
+      case OutputTarget::File:
+        if (!arguments.force) throw Failure(output + ": already exists; use --force to replace it");
+        break;
+      case OutputTarget::Link:
+        if (!arguments.force) {
+          throw Failure(output +
+                        ": already exists, as a symbolic link; use --force to replace the link "
+                        "(never what it points to)");
+        }
+        break;
+      case OutputTarget::Stream:
+        if (picture) {
+          throw Failure(output + ": is a device or FIFO; pictures are written to files only");
+        }
+        break;  // written to directly, as a pipe
+      case OutputTarget::Folder:
+        throw Failure(output + ": is a folder");
+      case OutputTarget::Other:
+        throw Failure(output + ": is " + OtherTargetKind(output) +
+                      ", not a file; outputs never replace one");
     }
   }
 }

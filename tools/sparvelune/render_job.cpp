@@ -134,14 +134,25 @@ void CheckOutput(const OutputLevels& levels, const RenderJob& job, const Source&
                  const EffectSession& session, Warnings& warnings) {
   if (levels.overFull > 0) {
     if (HoldsFloats(job.outputFormat)) {
+      const bool single = (job.outputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+      const std::string beyond =
+          levels.beyondRange == 0
+              ? ""
+              : "; " + std::to_string(levels.beyondRange) + " of them beyond the range of " +
+                    (single ? "32" : "64") + "-bit floats, held at the largest float";
       warnings.Add(job.output + ": " + std::to_string(levels.overFull) +
                    " sample(s) above full scale (peak " + Dbfs(levels.peak) +
-                   "), kept as they are in the float file; players clip them");
+                   "), kept above it in the float file" + beyond + "; players clip them");
     } else {
       warnings.Add(job.output + ": output clipped " + std::to_string(levels.overFull) +
                    " sample(s) at full scale (peak " + Dbfs(levels.peak) +
                    "); lower --gain, or use --normalize or --limit");
     }
+  }
+  if (levels.notFinite > 0) {
+    warnings.Add(job.output + ": " + std::to_string(levels.notFinite) +
+                 " sample(s) were not numbers or infinite after the gain or the rate "
+                 "conversion; written as 0");
   }
   if (session.wrapped() > 0) {
     warnings.Add(job.output + ": " + std::to_string(session.wrapped()) +

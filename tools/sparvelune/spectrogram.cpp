@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <memory>
+#include <new>
 #include <numbers>
+#include <vector>
 
+#include "dsp/real_fft.h"
+#include "dsp/vector_ops.h"
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/picture_library.h"
 #include "tools/sparvelune/temp_file.h"
@@ -16,39 +19,27 @@
 namespace sparvelune::tools {
 namespace {
 
-constexpr int kWindow = 2048;  // about 46 ms at 44.1 kHz: fine enough in frequency for pitch
+constexpr int kWindowOrder = 11;
+constexpr int kWindow = 1 << kWindowOrder;  // about 46 ms at 44.1 kHz: fine enough for pitch
 constexpr int kPlotWidth = 1000, kPlotHeight = 200;
 constexpr int kLeft = 72, kRight = 110, kTitle = 26, kAxis = 40, kHeading = 28;
 constexpr int kPanelHeight = kTitle + kPlotHeight + kAxis;
 constexpr double kFloorDb = -100.0;
 constexpr double kLowestHz = 40.0;
 
-// In-place radix-2 transform of a power-of-two length.
-void Fft(std::vector<std::complex<double>>& x) {
-  const size_t n = x.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (size_t length = 2; length <= n; length <<= 1) {
-    const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += length) {
-      std::complex<double> w(1.0, 0.0);
-      for (size_t k = 0; k < length / 2; ++k) {
-        const std::complex<double> even = x[i + k], odd = x[i + k + length / 2] * w;
-        x[i + k] = even + odd;
-        x[i + k + length / 2] = even - odd;
-        w *= step;
-      }
-    }
-  }
-}
+struct ReleasePlan {
+  void operator()(RealFftSpec* plan) const { RealFftFree(plan); }
+};
 
-// Level in dB relative to a full-scale sine, one column per pixel, one row per window bin.
+// Level in dB relative to a full-scale sine, one column per pixel, one row per window bin. Each
+// window goes through the module's real FFT, unscaled, whose spectrum comes packed as Re X0,
+// Re X1, Im X1, ..., Re X(N/2 - 1), Im X(N/2 - 1), Re X(N/2).
 std::vector<std::vector<float>> Columns(const std::vector<float>& samples, size_t frames) {
+  RealFftSpec* made = nullptr;
+  if (RealFftInit(&made, kWindowOrder, 8, 0) != StatusOk) throw std::bad_alloc();
+  const std::unique_ptr<RealFftSpec, ReleasePlan> plan(made);
+  // The periodic Hann window, over N (HannWindowInPlace of the primitives is the symmetric one,
+  // over N - 1).
   std::vector<double> window(kWindow);
   double windowSum = 0.0;
   for (int i = 0; i < kWindow; ++i) {
@@ -56,7 +47,7 @@ std::vector<std::vector<float>> Columns(const std::vector<float>& samples, size_
     windowSum += window[static_cast<size_t>(i)];
   }
   std::vector<std::vector<float>> columns(kPlotWidth);
-  std::vector<std::complex<double>> buffer(kWindow);
+  std::vector<double> buffer(kWindow), magnitude(kWindow / 2 + 1);
   for (int column = 0; column < kPlotWidth; ++column) {
     const double centre = (column + 0.5) * static_cast<double>(frames) / kPlotWidth;
     const auto first = static_cast<int64_t>(centre) - kWindow / 2;
@@ -67,12 +58,15 @@ std::vector<std::vector<float>> Columns(const std::vector<float>& samples, size_
                                 : 0.0;
       buffer[static_cast<size_t>(i)] = sample * window[static_cast<size_t>(i)];
     }
-    Fft(buffer);
+    RealFftForwardInPlace(buffer.data(), plan.get(), nullptr);
+    magnitude.front() = std::fabs(buffer.front());
+    ComplexMagnitude(buffer.data() + 1, magnitude.data() + 1, kWindow / 2 - 1);
+    magnitude.back() = std::fabs(buffer.back());
     std::vector<float>& levels = columns[static_cast<size_t>(column)];
-    levels.resize(kWindow / 2 + 1);
+    levels.resize(magnitude.size());
     for (size_t bin = 0; bin < levels.size(); ++bin) {
-      const double magnitude = 2.0 * std::abs(buffer[bin]) / windowSum;
-      levels[bin] = static_cast<float>(std::max(kFloorDb, 20.0 * std::log10(magnitude + 1e-12)));
+      const double level = 2.0 * magnitude[bin] / windowSum;
+      levels[bin] = static_cast<float>(std::max(kFloorDb, 20.0 * std::log10(level + 1e-12)));
     }
   }
   return columns;

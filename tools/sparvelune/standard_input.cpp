@@ -95,6 +95,10 @@ int CopyToTemporaryFile(int from) {
 
 }  // namespace
 
+std::string PeekStandardInput(size_t count) {
+  return IsPipe(STDIN_FILENO) ? PeekPipe(STDIN_FILENO, count) : "";
+}
+
 InputDescriptor OpenStandardInput() {
   if (!IsPipe(STDIN_FILENO)) return {STDIN_FILENO, false};
   const std::string start = PeekPipe(STDIN_FILENO, sizeof kFlacMagic);

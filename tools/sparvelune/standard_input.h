@@ -4,6 +4,9 @@
 // first; every other type is read from the pipe as it arrives, so that pipelines keep flowing.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 namespace sparvelune::tools {
 
 struct InputDescriptor {
@@ -14,5 +17,10 @@ struct InputDescriptor {
 // Looks at the first bytes of a pipe on standard input without taking them. Throws Failure
 // when a FLAC stream cannot be copied.
 InputDescriptor OpenStandardInput();
+
+// Up to count of the first bytes of a pipe on standard input, left in it; "" when standard
+// input is not a pipe. Waits until count bytes are there or the writer has gone, so count
+// must not pass the pipe's capacity (at least one page).
+std::string PeekStandardInput(size_t count);
 
 }  // namespace sparvelune::tools
