@@ -180,7 +180,9 @@ void PluginCore::Prepare(double sampleRate, uint32_t largestBlock) {
     effectRate = sampleRate;
     blockLimit = block;
     sent = DefaultRequests();
+    attachedFeed = nullptr;
   }
+  TakeFeed();
   valuesChanged.store(false, std::memory_order_relaxed);
   const RequestedValues targets = Targets();
   for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
@@ -197,6 +199,13 @@ void PluginCore::Prepare(double sampleRate, uint32_t largestBlock) {
   atOnce = false;
   StartAndSeed();
   isActive = true;
+}
+
+void PluginCore::TakeFeed() noexcept {
+  GrainFeed* const wanted = wantedFeed.load(std::memory_order_acquire);
+  if (wanted == attachedFeed || !hosted) return;
+  hosted->extension->AttachGrainFeed(wanted);
+  attachedFeed = wanted;
 }
 
 void PluginCore::Release() noexcept {
@@ -336,6 +345,7 @@ void PluginCore::Render(const AudioBlock& block, uint32_t offset, uint32_t count
   }
   if (isLent && requestState.load(std::memory_order_acquire) == kDone) TakeBack();
   if (!isLent) {
+    TakeFeed();
     // While a refused request waits to go out, later changes wait behind it.
     if (!retryHandOver) TakeChanges();
     if (restartWanted || (Pending() && (atOnce || steadySamples >= settleSamples))) {

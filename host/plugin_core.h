@@ -21,7 +21,7 @@
 //                                                                 allocate)
 //   Process, Flush, SetTempo, Reset, ApplyNextChangesAtOnce       audio thread: no allocation,
 //                                                                 no lock, no host call
-//   Value, Values, SetValue                                       any thread (atomics)
+//   Value, Values, SetValue, AttachGrainFeed                      any thread (atomics)
 //
 // Values that reallocate (ValueInfo::reallocates: the input delay's bounds, the grain
 // duration's high bound, the maximum number of grains). The audio thread never passes them to
@@ -49,6 +49,7 @@
 #include "host/coupled_values.h"
 #include "host/plugin_state.h"
 #include "host/plugin_values.h"
+#include "sdk/grain_feed.h"
 #include "sdk/records.h"
 #include "sdk/vx_effect.h"
 
@@ -155,6 +156,16 @@ class PluginCore {
 
   // The seed the last Start used (the chosen fresh seed for 0).
   uint32_t seedInUse() const noexcept { return seedUsed; }
+  // The rate of the last Prepare (0 before it). Main thread.
+  double sampleRate() const noexcept { return effectRate; }
+
+  // The grain feed an editor reads (null: none). The effect takes it with the next block the
+  // audio thread renders (or at the next Prepare): only the thread that owns the effect may
+  // attach it. So a detached feed may still be written to until that block; its owner keeps
+  // it until the core ends. Allocates nothing.
+  void AttachGrainFeed(GrainFeed* feed) noexcept {
+    wantedFeed.store(feed, std::memory_order_release);
+  }
   // Tests: the hosted effect (null before the first Prepare) and whether it is lent out.
   VXEffect* effect() const noexcept { return instance; }
   bool lent() const noexcept { return isLent; }
@@ -171,6 +182,8 @@ class PluginCore {
   RequestedValues Targets() const noexcept;
   void Send(int32_t parameter, const ValuePair& value);
   void StartAndSeed();
+  // Attaches the wanted grain feed if it changed (the thread that owns the effect).
+  void TakeFeed() noexcept;
   void TakeChanges() noexcept;
   bool Pending() const noexcept;
   void TryHandOver() noexcept;
@@ -190,6 +203,8 @@ class PluginCore {
   const MainThreadLink link;
   std::array<std::atomic<double>, kValueCount> requested;
   std::atomic<bool> valuesChanged{false};
+  std::atomic<GrainFeed*> wantedFeed{nullptr};
+  GrainFeed* attachedFeed = nullptr;  // the effect's, owned by the thread that owns the effect
 
   std::unique_ptr<HostedEffect> hosted;
   VXEffect* instance = nullptr;  // hosted's, for readers that link no core

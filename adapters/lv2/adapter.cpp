@@ -34,12 +34,13 @@ constexpr uint32_t PortIndex(const PortLayout& layout, size_t port) {
 }  // namespace
 
 Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, WorkerLink link,
-                 PositionUrids positionUrids)
+                 FeedUrids feedIds, PositionUrids positionIds)
     : layout(portLayout),
       rate(sampleRate),
       blockLimit(std::clamp<int32_t>(maxBlock, 1, static_cast<int32_t>(host::kLargestFrame))),
       worker(link),
-      urids(positionUrids),
+      positionUrids(positionIds),
+      feedUrids(feedIds),
       core(portLayout.inputs, {link.schedule != nullptr ? &Schedule : nullptr, this}) {
   static_assert(PositionOfPort(kValuePorts - 1) == host::kValueCount - 1);
   const host::ValueSet defaults = host::DefaultValueSet();
@@ -81,17 +82,17 @@ void Adapter::ReadControls() noexcept {
 
 void Adapter::ReadPosition() noexcept {
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.control()]);
-  if (sequence == nullptr || urids.timePosition == 0) return;
+  if (sequence == nullptr || positionUrids.timePosition == 0) return;
   LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
-    if (event->body.type != urids.atomObject && event->body.type != urids.atomBlank) continue;
+    if (event->body.type != positionUrids.atomObject && event->body.type != positionUrids.atomBlank) continue;
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
-    if (object->body.otype != urids.timePosition) continue;
+    if (object->body.otype != positionUrids.timePosition) continue;
     const LV2_Atom* tempo = nullptr;
-    lv2_atom_object_get(object, urids.beatsPerMinute, &tempo, 0);
+    lv2_atom_object_get(object, positionUrids.beatsPerMinute, &tempo, 0);
     if (tempo == nullptr) continue;
-    if (tempo->type == urids.atomFloat && tempo->size >= sizeof(float)) {
+    if (tempo->type == positionUrids.atomFloat && tempo->size >= sizeof(float)) {
       core.SetTempo(reinterpret_cast<const LV2_Atom_Float*>(tempo)->body);
-    } else if (tempo->type == urids.atomDouble && tempo->size >= sizeof(double)) {
+    } else if (tempo->type == positionUrids.atomDouble && tempo->size >= sizeof(double)) {
       core.SetTempo(reinterpret_cast<const LV2_Atom_Double*>(tempo)->body);
     }
   }
@@ -107,6 +108,10 @@ void Adapter::Activate() {
 void Adapter::Run(uint32_t sampleCount) noexcept {
   ReadControls();
   ReadPosition();
+  // An editor opened or closed: the effect takes the feed (or lets it go) with this block.
+  if (ReadEditorMessages(ports[layout.control()], feedUrids, &editorOpen)) {
+    core.AttachGrainFeed(editorOpen ? &feed : nullptr);
+  }
   // A host that sets its ports only after activation: they arrive before the first sample.
   if (firstRun) core.ApplyNextChangesAtOnce();
   firstRun = false;
@@ -120,6 +125,7 @@ void Adapter::Run(uint32_t sampleCount) noexcept {
   block.output32 = out;
   block.outputChannels = 2;
   core.Process(block, sampleCount);
+  WriteFeed(ports[layout.notify()], feedUrids, editorOpen ? &feed : nullptr, rate);
 }
 
 void Adapter::Work() noexcept { core.ServiceMainThread(); }

@@ -22,13 +22,19 @@
 // Seed. The seed port is read at activation (and once more in the first run, for hosts that
 // set their ports only then): 0 gives a fresh seed, any other value seeds the generator as
 // `sparvelune render --seed` does. A later change waits for the next activation.
+//
+// Editor. While the editor says it is open (control atom port), the effect writes its grain
+// feed and each run passes what arrived to the notify atom port (adapters/lv2/feed_ports.h);
+// while none is open the effect has no feed attached.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "adapters/lv2/feed_ports.h"
 #include "adapters/lv2/ports.h"
 #include "host/plugin_core.h"
+#include "sdk/grain_feed.h"
 
 namespace sparvelune::lv2 {
 
@@ -50,8 +56,10 @@ class Adapter {
  public:
   // Creates the effect at the given rate, with maxBlock as its largest block. Throws
   // std::bad_alloc (or the host library's errors).
+  // feedUrids: for the editor's atom ports (none usable: no feed); positionUrids: for the
+  // host's time:Position on the control port (none usable: no tempo from the host).
   Adapter(PortLayout layout, double sampleRate, int32_t maxBlock, WorkerLink worker,
-          PositionUrids urids = {});
+          FeedUrids feedUrids = {}, PositionUrids positionUrids = {});
   Adapter(const Adapter&) = delete;
   Adapter& operator=(const Adapter&) = delete;
 
@@ -79,7 +87,11 @@ class Adapter {
   double rate;
   int32_t blockLimit;
   WorkerLink worker;
-  PositionUrids urids;
+  PositionUrids positionUrids;
+  FeedUrids feedUrids;
+  // The editor's feed, before the core so that it outlives the effect that writes into it.
+  GrainFeed feed;
+  bool editorOpen = false;
   host::PluginCore core;
   bool firstRun = true;
 

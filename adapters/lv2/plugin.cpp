@@ -18,6 +18,7 @@
 #include <new>
 
 #include "adapters/lv2/adapter.h"
+#include "adapters/lv2/feed_atoms.h"
 
 namespace sparvelune::lv2 {
 namespace {
@@ -67,17 +68,20 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     };
     worker.handle = const_cast<LV2_Worker_Schedule*>(schedule);
   }
-  PositionUrids urids;
+  FeedUrids urids;
   if (const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map))) {
-    urids.atomObject = map->map(map->handle, LV2_ATOM__Object);
-    urids.atomBlank = map->map(map->handle, LV2_ATOM__Blank);
-    urids.atomFloat = map->map(map->handle, LV2_ATOM__Float);
-    urids.atomDouble = map->map(map->handle, LV2_ATOM__Double);
-    urids.timePosition = map->map(map->handle, LV2_TIME__Position);
-    urids.beatsPerMinute = map->map(map->handle, LV2_TIME__beatsPerMinute);
+    urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
+    urids.feed = map->map(map->handle, kFeedUri);
+    urids.editorOpen = map->map(map->handle, kEditorOpenUri);
+    position.atomObject = map->map(map->handle, LV2_ATOM__Object);
+    position.atomBlank = map->map(map->handle, LV2_ATOM__Blank);
+    position.atomFloat = map->map(map->handle, LV2_ATOM__Float);
+    position.atomDouble = map->map(map->handle, LV2_ATOM__Double);
+    position.timePosition = map->map(map->handle, LV2_TIME__Position);
+    position.beatsPerMinute = map->map(map->handle, LV2_TIME__beatsPerMinute);
   }
   try {
-    return new Adapter(layout, rate, MaxBlockLength(features), worker, urids);
+    return new Adapter(layout, rate, MaxBlockLength(features), worker, urids, position);
   } catch (...) {
     return nullptr;  // no exception may cross the C interface
   }

@@ -3,13 +3,21 @@
 // With glibc the program defines malloc, calloc, realloc, free and the aligned variants
 // itself; they forward to glibc's own entry points (__libc_malloc, ...), so every caller in
 // the process, libraries included, is counted. Under AddressSanitizer the sanitizer's hooks
-// count instead. Elsewhere only operator new is counted.
+// count instead. Elsewhere, and under ThreadSanitizer, only operator new is counted.
 #include "support/counting_allocator.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+
+#if defined(__SANITIZE_THREAD__)
+#define SPARVELUNE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SPARVELUNE_THREAD_SANITIZER 1
+#endif
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SPARVELUNE_COUNT_BY_SANITIZER 1
@@ -19,7 +27,12 @@
 #endif
 #endif
 
-#if defined(SPARVELUNE_COUNT_BY_SANITIZER)
+#if defined(SPARVELUNE_THREAD_SANITIZER)
+// ThreadSanitizer owns malloc, and a definition of our own would hide the program's blocks
+// from it (it would then take reused memory for a race). Its allocation hooks miss the blocks
+// allocated while it ignores interceptors (inside the dynamic loader) but see their frees, so
+// only operator new is counted.
+#elif defined(SPARVELUNE_COUNT_BY_SANITIZER)
 // The sanitizer runtime's allocator interface (declared here: not every compiler installs its
 // header).
 extern "C" {

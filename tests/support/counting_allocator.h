@@ -6,7 +6,8 @@
 // ENABLE_EXPORTS).
 //
 // Under AddressSanitizer the sanitizer owns malloc; the counts then come from its allocation
-// hooks and its own tally of the bytes in use, which see the same calls.
+// hooks and its own tally of the bytes in use, which see the same calls. Under ThreadSanitizer
+// only operator new is counted.
 #pragma once
 
 #include <cstddef>

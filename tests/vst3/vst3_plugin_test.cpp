@@ -139,11 +139,13 @@ TEST(Vst3Module, ExportsItsEntryPointsAndOffersBothClassesInEveryFactoryVersion)
     EXPECT_TRUE(v3_tuid_match(two.class_id, *ids[i]));
     EXPECT_STREQ(two.sub_categories, "Fx|Delay|Pitch Shift");
     EXPECT_STREQ(two.vendor, "Sparvelune");
-    EXPECT_EQ(two.class_flags, 0u);  // processor and controller are one object
+    EXPECT_STREQ(two.version, SPARVELUNE_VERSION);  // the project's one version
+    EXPECT_EQ(two.class_flags, 0u);                 // processor and controller are one object
     v3_class_info_3 three{};
     ASSERT_EQ(factory->v3.get_class_info_utf16(library.factory(), i, &three), kResultOk);
     EXPECT_EQ(Text16(three.name, 64), names[size_t(i)]);
     EXPECT_STREQ(three.sub_categories, two.sub_categories);
+    EXPECT_EQ(Text16(three.version, 64), SPARVELUNE_VERSION);
   }
   v3_class_info none{};
   EXPECT_EQ(factory->v1.get_class_info(library.factory(), 2, &none), kInvalidArgument);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/errors.h"
 #include "tools/sparvelune/info_command.h"
 #include "tools/sparvelune/listing.h"
@@ -440,6 +442,9 @@ int RunCommandLine(int argc, char** argv) {
   } catch (const UsageError& error) {
     std::fprintf(stderr, "sparvelune: %s\n", error.what());
     return ExitUsage;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "sparvelune: %s\n", OutOfMemoryMessage().c_str());
+    return ExitFailure;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "sparvelune: %s\n", error.what());
     return ExitFailure;

@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 #include <thread>
 #include <utility>
 
 #include "sdk/records.h"
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/automation.h"
 #include "tools/sparvelune/errors.h"
@@ -521,6 +523,8 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
       } catch (const UsageError& error) {
         outcomes[i].error = error.what();
         outcomes[i].usage = true;
+      } catch (const std::bad_alloc&) {
+        outcomes[i].error = OutOfMemoryMessage();
       } catch (const std::exception& error) {
         outcomes[i].error = error.what();
       }
