@@ -69,6 +69,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     worker.handle = const_cast<LV2_Worker_Schedule*>(schedule);
   }
   FeedUrids urids;
+  PositionUrids position;
   if (const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map))) {
     urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
     urids.feed = map->map(map->handle, kFeedUri);
