@@ -84,7 +84,8 @@ void Adapter::ReadPosition() noexcept {
   const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.control()]);
   if (sequence == nullptr || positionUrids.timePosition == 0) return;
   LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
-    if (event->body.type != positionUrids.atomObject && event->body.type != positionUrids.atomBlank) continue;
+    if (event->body.type != positionUrids.atomObject && event->body.type != positionUrids.atomBlank)
+      continue;
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
     if (object->body.otype != positionUrids.timePosition) continue;
     const LV2_Atom* tempo = nullptr;
