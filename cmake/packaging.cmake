@@ -5,9 +5,21 @@
 # VST3 bundle where the build has it, and any part added later with an install rule of its own.
 # Included at the end of the top-level CMakeLists.txt, once every install rule is known.
 
-# Debian's names for the licence and the changelog in /usr/share/doc/PACKAGE.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/sparvelune
-        RENAME copyright COMPONENT doc)
+# Debian's names for the licence and the changelog in /usr/share/doc/PACKAGE. The copyright
+# file is LICENSE, and where the plug-ins' editor is built (it carries the DejaVu fonts,
+# compiled in) a note naming the fonts' licence, installed beside it as FONT-LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE copyright_text)
+if(TARGET sparvelune_editor AND EXISTS "${SPARVELUNE_FONT_LICENSE}")
+  string(APPEND copyright_text "
+The plug-ins' editor carries the DejaVu Sans fonts, compiled in, under their own
+licence: FONT-LICENSE in this folder.
+")
+  install(FILES ${SPARVELUNE_FONT_LICENSE} DESTINATION share/doc/sparvelune
+          RENAME FONT-LICENSE COMPONENT doc)
+endif()
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/packaging/copyright CONTENT "${copyright_text}" @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION share/doc/sparvelune
+        COMPONENT doc)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/sparvelune COMPONENT doc)
 
 if(WIN32 OR NOT UNIX)
