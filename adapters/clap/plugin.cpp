@@ -39,8 +39,8 @@ using host::PositionOfId;
 
 // How often the main thread looks for a request of the audio thread.
 constexpr uint32_t kTimerPeriodMs = 20;
-// The parameters: the values of the effect and the seed.
-constexpr size_t kOfferedValues = host::kEffectValueCount;
+// The parameters: the values of the effect, the seed and the tempo values.
+constexpr size_t kOfferedValues = host::kValueCount;
 
 const char* kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_DELAY,
                            CLAP_PLUGIN_FEATURE_GRANULAR, CLAP_PLUGIN_FEATURE_STEREO, nullptr};
