@@ -27,7 +27,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   qtractor ardour
   libx11-dev libgl-dev libxext-dev libxrandr-dev libxcursor-dev
-  xvfb xauth xdotool libgl1-mesa-dri jalv x42-plugins
+  xvfb xauth xdotool libgl1-mesa-dri jalv jackd2 x42-plugins
 )
 
 soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)
