@@ -183,6 +183,7 @@ class Component final : public ViewOwner {
 
   // Audio thread.
   ChangeMerger changes;
+  std::atomic<double> tempo{host::kDefaultTempoBpm};  // the host's, for the tail (any thread)
 };
 
 }  // namespace sparvelune::vst3
