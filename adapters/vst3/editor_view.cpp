@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "adapters/vst3/main_thread.h"
 #include "editor/editor.h"
 #include "host/plugin_values.h"
 
@@ -144,7 +145,10 @@ class EditorView final : public editor::EditorHost {
   }
 
   void StartTimer() noexcept {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // A thread timer of the host's main thread, served by its message loop.
+    windowsTimer.Start(nullptr, reinterpret_cast<v3_timer_handler**>(&timerFace));
+#else
     if (loop != nullptr || frame == nullptr) return;
     v3_run_loop** found = nullptr;
     auto* unknown = reinterpret_cast<v3_funknown*>(*frame);
@@ -164,7 +168,9 @@ class EditorView final : public editor::EditorHost {
   }
 
   void StopTimer() noexcept {
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    windowsTimer.Stop();
+#else
     if (loop == nullptr) return;
     reinterpret_cast<v3_run_loop_cpp*>(*loop)->loop.unregister_timer(
         loop, reinterpret_cast<v3_timer_handler**>(&timerFace));
@@ -240,7 +246,10 @@ class EditorView final : public editor::EditorHost {
 
   ViewOwner& owner;
   v3_plugin_frame** frame = nullptr;
-  v3_run_loop** loop = nullptr;
+  v3_run_loop** loop = nullptr;  // Linux
+#if defined(_WIN32)
+  MainThreadTimer windowsTimer;
+#endif
   double scale = 0.0;
   unsigned width = 0, height = 0;
   std::unique_ptr<editor::Editor> editorWindow;

@@ -1,6 +1,7 @@
 // The VST3 editor: an IPlugView (with IPlugViewContentScaleSupport) that embeds the editor of
 // editor/editor.h in the host's window (kPlatformTypeX11EmbedWindowID on Linux, HWND on
-// Windows) and runs it from a timer of the host's IRunLoop (Linux: found through the
+// Windows, where a thread timer of the host's main thread drives it) and on Linux runs it
+// from a timer of the host's IRunLoop (found through the
 // IPlugFrame the host sets, which hosts set before attached; kept from attached to removed,
 // since some hosts clear the frame before removed). Every edit is beginEdit / performEdit /
 // endEdit on the component handler, and the view follows the controller's values, which the

@@ -28,6 +28,8 @@ extern "C" {
 extern "C" {
 NVGcontext* nvgCreateGL2(int flags);
 void nvgDeleteGL2(NVGcontext* ctx);
+// The OpenGL 2 entry points (Windows fetches them from the current context); 0 if any lacks.
+int sparvelune_load_gl(void);
 }
 
 namespace sparvelune::editor {
@@ -176,6 +178,7 @@ Modifiers Window::ModsOf(PuglMods state) const {
 PuglStatus Window::Handle(const PuglEvent& event) {
   switch (event.type) {
     case PUGL_CREATE:
+      if (sparvelune_load_gl() == 0) break;
       vg = nvgCreateGL2(1 << 0 /* NVG_ANTIALIAS */ | 1 << 1 /* NVG_STENCIL_STROKES */);
       painterReady = vg && painter.Load(vg);
       break;

@@ -3,7 +3,8 @@
 # times, a mouse drag that reaches the host as one gesture, a host change that moves the
 # control, the reference picture), then Debian's jalv.gtk3 opening the LV2 editor through suil
 # on a JACK server with the dummy backend: it must pick our UI ("UI: <uri>" on stderr), show a
-# picture that is not blank and take a drag. The pictures go to build/native/editor-shots/.
+# picture that is not blank and take a drag; and, where the windows-x64 build exists, the
+# Windows editors under wine64. The pictures go to build/native/editor-shots/.
 set -euo pipefail
 cmake --preset native >/dev/null
 cmake --build --preset native -j "${SPARVELUNE_JOBS:-2}"
@@ -61,3 +62,15 @@ if cmp -s "$shots/jalv-gtk3.png" "$work/dragged.png"; then
   exit 1
 fi
 echo "65-editor: jalv.gtk3 opened the LV2 editor, drew it and took a drag"
+
+# The Windows editors (CLAP and VST3, windows-x64) under wine64 on this display, where that
+# build exists (55-clap-windows makes it): created in a host window, resized and destroyed.
+if [ -f build/windows-x64/CMakeCache.txt ]; then
+  cmake --build --preset windows-x64 -j "${SPARVELUNE_JOBS:-2}"
+  export WINEPREFIX=$PWD/build/windows-x64/wine
+  cmake/wine64-run.sh --boot
+  SPARVELUNE_WINE_DISPLAY=$DISPLAY timeout 300 ctest --preset windows-x64 \
+    -R '^(clap_gui_windows_test|vst3_view_windows_test)$'
+  wineserver -k 2>/dev/null || true
+  echo "65-editor: the Windows editors opened and closed under wine64"
+fi
