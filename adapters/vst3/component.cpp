@@ -4,8 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "adapters/vst3/programs.h"
 #include "adapters/vst3/stream.h"
 #include "adapters/vst3/text16.h"
+#include "host/note_values.h"
 #include "host/tail_length.h"
 
 namespace sparvelune::vst3 {
@@ -70,6 +72,12 @@ uint32_t Component::Unref() noexcept {
 
 void Component::ShowValues(const host::ValueSet& values) noexcept {
   for (size_t i = 0; i < values.size(); ++i) shown[i].store(values[i], std::memory_order_relaxed);
+}
+
+host::ValueSet Component::ShownValues() const noexcept {
+  host::ValueSet values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = shown[i].load(std::memory_order_relaxed);
+  return values;
 }
 
 // --- IPluginBase and IComponent ---------------------------------------------------------------
@@ -142,6 +150,9 @@ v3_result Component::SetActive(bool state) noexcept {
                                        : hostContext,
                                    reinterpret_cast<v3_timer_handler**>(&timerFace)));
   }
+  // With neither a timer nor offline processing, reallocating values wait for the next
+  // activation, and the other changes go on reaching the sound.
+  core.SetMainThreadAvailable(timerRunning.load() || offline.load());
   try {
     core.Prepare(sampleRate, largestBlock);
   } catch (...) {
@@ -217,8 +228,10 @@ v3_result Component::Process(v3_process_data* data) noexcept {
   for (uint32_t i = 0; i < changes.size(); ++i) {
     shown[changes[i].position].store(changes[i].value, std::memory_order_relaxed);
   }
+  if (changes.lastProgram() >= 0) shownProgram.store(changes.lastProgram());
   if (data->ctx != nullptr && (data->ctx->state & V3_PROCESS_CTX_TEMPO_VALID) != 0) {
     core.SetTempo(data->ctx->bpm);
+    tempo.store(core.tempo(), std::memory_order_relaxed);
   }
 
   host::AudioBlock block;
@@ -250,6 +263,14 @@ v3_result Component::Process(v3_process_data* data) noexcept {
     core.SetValue(changes.overflow(i).position, changes.overflow(i).value);
     shown[changes.overflow(i).position].store(changes.overflow(i).value);
   }
+  if (changes.overflowProgram() >= 0) {
+    const host::ValueSet& values =
+        Programs()[static_cast<size_t>(changes.overflowProgram())].values;
+    for (size_t i = 0; i < host::kSeedPosition; ++i) {
+      core.SetValue(i, values[i]);
+      shown[i].store(values[i], std::memory_order_relaxed);
+    }
+  }
   return core.active() ? kResultOk : kNotInitialized;
 }
 
@@ -257,7 +278,18 @@ uint32_t Component::TailSamples() const noexcept {
   const auto value = [this](uint32_t id) {
     return core.Value(static_cast<size_t>(host::PositionOfId(id)));
   };
-  const double seconds = host::TailSeconds(value(51), value(90), value(91), value(120));
+  double delayHigh = value(51), durationLow = value(90), durationHigh = value(91);
+  if (value(host::kSyncId) != 0.0) {
+    // Synced, as the core turns the note values into milliseconds at the host's tempo.
+    const double bpm = tempo.load(std::memory_order_relaxed);
+    const auto note = [&](uint32_t id) {
+      return host::NoteMilliseconds(static_cast<size_t>(value(id)), bpm);
+    };
+    delayHigh = note(host::kDelayNoteId + 1);
+    durationLow = note(host::kDurationNoteId);
+    durationHigh = note(host::kDurationNoteId + 1);
+  }
+  const double seconds = host::TailSeconds(delayHigh, durationLow, durationHigh, value(120));
   return static_cast<uint32_t>(std::ceil(seconds * sampleRate));
 }
 
@@ -270,11 +302,13 @@ bool Component::ScheduleMainThread(void* context) noexcept {
     self->core.ServiceMainThread();
     return true;
   }
-  // Without a timer the request waits, and the effect plays on, until the next activation.
   return self->timerRunning.load(std::memory_order_acquire);
 }
 
-void Component::OnTimer() noexcept { core.ServiceMainThread(); }
+// Processing offline, process serves the requests itself (ScheduleMainThread).
+void Component::OnTimer() noexcept {
+  if (!offline.load(std::memory_order_relaxed)) core.ServiceMainThread();
+}
 
 // --- Interface tables --------------------------------------------------------------------------
 

@@ -12,10 +12,6 @@
 #include "adapters/vst3/text16.h"
 #include "adapters/vst3/travesty.h"
 
-#ifndef SPARVELUNE_VERSION
-#define SPARVELUNE_VERSION "0"
-#endif
-
 namespace sparvelune::vst3 {
 
 const ClassInfo* FindClass(const v3_tuid id) {

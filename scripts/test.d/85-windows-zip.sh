@@ -50,4 +50,4 @@ version=${name#sparvelune-}
 version=${version%-windows-x64}
 head -n 1 "$work/$name/README.txt" | grep -qF "Sparvelune $version for Windows" ||
   fail "README.txt does not start with 'Sparvelune $version for Windows'"
-echo "85-windows-zip: $zip holds the CLAP plug-in, the 32-bit module, the licence, changelog and README"
+echo "85-windows-zip: $zip holds the CLAP plug-in$($vst3 && echo ", the VST3 bundle"), the 32-bit module, the licence, changelog and README"

@@ -2,12 +2,12 @@
 #include "tools/sparvelune/automation.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "presets/trim.h"
 #include "presets/value_text.h"
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/text_file.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -56,11 +56,7 @@ std::vector<TimedSetting> LoadAutomation(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) throw Failure(path + ": no such automation file");
   if (std::filesystem::is_directory(path, error)) throw Failure(path + ": is a folder");
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (!file.is_open() || file.bad()) throw Failure(path + ": cannot read the automation file");
-  return ParseAutomation(text.str(), path);
+  return ParseAutomation(ReadTextFile(path, "automation file"), path);
 }
 
 bool SplitTimedSet(const std::string& text, TimedSetting& timed) {

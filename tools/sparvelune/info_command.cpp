@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/render_record.h"
 
 namespace sparvelune::tools {
 
 std::string FileInfo(const std::string& path) {
+  const Activity describing("describing " + path);
   const FileSummary summary = SummariseFile(path);
   const SF_INFO& info = summary.info;
   std::string text = path + ": " + summary.typeName + ", " + summary.subtypeName + ", " +

@@ -2,14 +2,13 @@
 #include "tools/sparvelune/presets.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "presets/builtin_presets.h"
 #include "presets/setting_text.h"
 #include "tools/sparvelune/command_line.h"
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/text_file.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -64,12 +63,7 @@ std::vector<Setting> LoadPreset(const std::string& nameOrFile) {
   if (std::filesystem::is_directory(nameOrFile, error)) {
     throw Failure(nameOrFile + ": is a folder, not a preset file");
   }
-  std::ifstream file(nameOrFile);
-  if (!file.is_open()) throw Failure(nameOrFile + ": cannot read the preset file");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) throw Failure(nameOrFile + ": cannot read the preset file");
-  return ParseText(text.str(), nameOrFile);
+  return ParseText(ReadTextFile(nameOrFile, "preset file"), nameOrFile);
 }
 
 }  // namespace sparvelune::tools

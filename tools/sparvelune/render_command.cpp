@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 #include <thread>
 #include <utility>
 
 #include "sdk/records.h"
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/automation.h"
 #include "tools/sparvelune/errors.h"
@@ -24,6 +26,7 @@
 #include "tools/sparvelune/output_target.h"
 #include "tools/sparvelune/parameter_catalog.h"
 #include "tools/sparvelune/presets.h"
+#include "tools/sparvelune/printable.h"
 #include "tools/sparvelune/render_job.h"
 #include "tools/sparvelune/render_record.h"
 #include "tools/sparvelune/spectrogram.h"
@@ -77,7 +80,7 @@ RenderArguments WithRecordInput(const RenderArguments& arguments,
       if (!arguments.quiet) {
         std::fprintf(stderr,
                      "sparvelune: note: --from %s: rendering %s, the input its record names\n",
-                     arguments.from.c_str(), candidate.string().c_str());
+                     Printable(arguments.from).c_str(), Printable(candidate.string()).c_str());
       }
       return found;
     }
@@ -521,6 +524,8 @@ std::vector<Outcome> RunJobs(const std::vector<RenderJob>& jobs, const RenderOpt
       } catch (const UsageError& error) {
         outcomes[i].error = error.what();
         outcomes[i].usage = true;
+      } catch (const std::bad_alloc&) {
+        outcomes[i].error = OutOfMemoryMessage();
       } catch (const std::exception& error) {
         outcomes[i].error = error.what();
       }
@@ -571,19 +576,19 @@ int RunRender(const RenderArguments& given) {
   for (size_t i = 0; i < outcomes.size(); ++i) {
     const Outcome& outcome = outcomes[i];
     if (!outcome.error.empty()) {
-      std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
+      std::fprintf(stderr, "sparvelune: %s\n", Printable(outcome.error).c_str());
       if (code != ExitUsage) code = outcome.usage ? ExitUsage : ExitFailure;
       continue;
     }
     const RenderResult& result = outcome.result;
     if (!arguments.quiet) {
       for (const std::string& note : result.notes) {
-        std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
+        std::fprintf(stderr, "sparvelune: note: %s\n", Printable(note).c_str());
       }
     }
     if (!arguments.quiet || arguments.strict) {
       for (const std::string& warning : result.warnings) {
-        std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "sparvelune: warning: %s\n", Printable(warning).c_str());
       }
     }
     if (!result.written) {

@@ -9,6 +9,7 @@
 
 #include "host/tail_length.h"
 #include "sdk/parameters.h"
+#include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/demo_signal.h"
 #include "tools/sparvelune/errors.h"
@@ -289,6 +290,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
                            : job.input == "-" ? "standard input"
                                               : job.input;
   const std::string outputName = job.output == "-" ? "standard output" : job.output;
+  const Activity rendering("rendering " + name + " into " + outputName);
   int32_t outputRate = options.outputRate.value_or(rate);
   const bool opus = (job.outputFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS;
   if (opus && !options.outputRate && rate != kOpusRate) {
@@ -342,6 +344,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
     automation.Process(session, input.data(), left.data(), right.data(), n, warnings);
     chain.Write(left.data(), right.data(), n);
     if (picture) {
+      const Activity holding("holding the samples of " + name + " for its picture");
       AppendFloats(dry, input.data(), n);
       AppendFloats(wetLeft, left.data(), n);
       AppendFloats(wetRight, right.data(), n);
@@ -356,6 +359,7 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
   if (options.strict && !warnings.empty()) return result;
 
   if (picture) {
+    const Activity drawing("drawing the picture " + job.spectrogram);
     WriteSpectrogram(*pictureFile, job.spectrogram,
                      {{"Input", &dry}, {"Out Left", &wetLeft}, {"Out Right", &wetRight}}, rate,
                      options.pictureTitle.empty() ? name : name + ": " + options.pictureTitle);
