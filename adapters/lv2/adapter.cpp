@@ -1,5 +1,8 @@
 #include "adapters/lv2/adapter.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,19 +15,38 @@ double SeedOf(float port) {
   return std::min(std::round(double(port)), double(kLargestSeed));
 }
 
+// The control ports in one list: the values of the table, the seed, the host's bypass and the
+// tempo values.
+constexpr size_t kBypassPort = 0;
+constexpr size_t kSeedPort = kControlPortCount;
+constexpr size_t kEnabledPort = kSeedPort + 1;
+
+// The position in host::kValues of the value a control port carries (not for enabled).
+constexpr size_t PositionOfPort(size_t port) { return port < kEnabledPort ? port : port - 1; }
+
+// The port index of a control port of the list.
+constexpr uint32_t PortIndex(const PortLayout& layout, size_t port) {
+  if (port <= kSeedPort) return layout.firstControl() + static_cast<uint32_t>(port);
+  if (port == kEnabledPort) return layout.enabled();
+  return layout.firstTempo() + static_cast<uint32_t>(port - kEnabledPort - 1);
+}
+
 }  // namespace
 
 Adapter::Adapter(PortLayout portLayout, double sampleRate, int32_t maxBlock, WorkerLink link,
-                 FeedUrids urids)
+                 FeedUrids feedIds, PositionUrids positionIds)
     : layout(portLayout),
       rate(sampleRate),
       blockLimit(std::clamp<int32_t>(maxBlock, 1, static_cast<int32_t>(host::kLargestFrame))),
       worker(link),
-      feedUrids(urids),
+      positionUrids(positionIds),
+      feedUrids(feedIds),
       core(portLayout.inputs, {link.schedule != nullptr ? &Schedule : nullptr, this}) {
+  static_assert(PositionOfPort(kValuePorts - 1) == host::kValueCount - 1);
   const host::ValueSet defaults = host::DefaultValueSet();
-  for (size_t i = 0; i < kControlPortCount; ++i) seen[i] = static_cast<float>(defaults[i]);
-  seen[kControlPortCount] = 0.0f;
+  for (size_t i = 0; i < kValuePorts; ++i) {
+    seen[i] = i == kEnabledPort ? 1.0f : static_cast<float>(defaults[PositionOfPort(i)]);
+  }
   core.Prepare(rate, static_cast<uint32_t>(blockLimit));
 }
 
@@ -40,12 +62,40 @@ void Adapter::ConnectPort(uint32_t port, void* data) noexcept {
 }
 
 void Adapter::ReadControls() noexcept {
-  for (size_t i = 0; i <= kControlPortCount; ++i) {
-    const auto* port = static_cast<const float*>(ports[layout.firstControl() + i]);
+  bool bypassChanged = false;
+  for (size_t i = 0; i < kValuePorts; ++i) {
+    const auto* port = static_cast<const float*>(ports[PortIndex(layout, i)]);
     // An unconnected port or a value that is not a number leaves the value as it is.
     if (port == nullptr || std::isnan(*port) || *port == seen[i]) continue;
     seen[i] = *port;
-    core.SetValue(i, i == kControlPortCount ? SeedOf(*port) : double(*port));
+    if (i == kBypassPort || i == kEnabledPort) {
+      bypassChanged = true;
+    } else {
+      core.SetValue(PositionOfPort(i), i == kSeedPort ? SeedOf(*port) : double(*port));
+    }
+  }
+  if (bypassChanged) {
+    const bool bypass = seen[kBypassPort] != 0.0f || seen[kEnabledPort] == 0.0f;
+    core.SetValue(PositionOfPort(kBypassPort), bypass ? 1.0 : 0.0);
+  }
+}
+
+void Adapter::ReadPosition() noexcept {
+  const auto* sequence = static_cast<const LV2_Atom_Sequence*>(ports[layout.control()]);
+  if (sequence == nullptr || positionUrids.timePosition == 0) return;
+  LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+    if (event->body.type != positionUrids.atomObject && event->body.type != positionUrids.atomBlank)
+      continue;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+    if (object->body.otype != positionUrids.timePosition) continue;
+    const LV2_Atom* tempo = nullptr;
+    lv2_atom_object_get(object, positionUrids.beatsPerMinute, &tempo, 0);
+    if (tempo == nullptr) continue;
+    if (tempo->type == positionUrids.atomFloat && tempo->size >= sizeof(float)) {
+      core.SetTempo(reinterpret_cast<const LV2_Atom_Float*>(tempo)->body);
+    } else if (tempo->type == positionUrids.atomDouble && tempo->size >= sizeof(double)) {
+      core.SetTempo(reinterpret_cast<const LV2_Atom_Double*>(tempo)->body);
+    }
   }
 }
 
@@ -58,6 +108,7 @@ void Adapter::Activate() {
 
 void Adapter::Run(uint32_t sampleCount) noexcept {
   ReadControls();
+  ReadPosition();
   // An editor opened or closed: the effect takes the feed (or lets it go) with this block.
   if (ReadEditorMessages(ports[layout.control()], feedUrids, &editorOpen)) {
     core.AttachGrainFeed(editorOpen ? &feed : nullptr);

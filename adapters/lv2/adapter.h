@@ -13,6 +13,12 @@
 // feature (an offline renderer such as lv2apply) gets them applied inside run. The first run
 // after Activate does not wait: what the host set before it applies at once.
 //
+// Bypass. The effect bypasses while the bypass port is on or the host's `enabled` port is 0.
+//
+// Tempo. The tempo ports are the core's tempo values; the host's tempo comes in time:Position
+// objects on the control atom input (read once per run, the last one counting), and stays
+// 120 BPM while none has come.
+//
 // Seed. The seed port is read at activation (and once more in the first run, for hosts that
 // set their ports only then): 0 gives a fresh seed, any other value seeds the generator as
 // `sparvelune render --seed` does. A later change waits for the next activation.
@@ -39,13 +45,21 @@ struct WorkerLink {
   void* handle = nullptr;
 };
 
+// The URIDs the atom input is read with, from the host's urid:map; all 0 without one (the
+// input is then ignored).
+struct PositionUrids {
+  uint32_t atomObject = 0, atomBlank = 0, atomFloat = 0, atomDouble = 0;
+  uint32_t timePosition = 0, beatsPerMinute = 0;
+};
+
 class Adapter {
  public:
   // Creates the effect at the given rate, with maxBlock as its largest block. Throws
   // std::bad_alloc (or the host library's errors).
-  // urids: for the editor's atom ports (none usable: no feed).
+  // feedUrids: for the editor's atom ports (none usable: no feed); positionUrids: for the
+  // host's time:Position on the control port (none usable: no tempo from the host).
   Adapter(PortLayout layout, double sampleRate, int32_t maxBlock, WorkerLink worker,
-          FeedUrids urids = {});
+          FeedUrids feedUrids = {}, PositionUrids positionUrids = {});
   Adapter(const Adapter&) = delete;
   Adapter& operator=(const Adapter&) = delete;
 
@@ -66,11 +80,14 @@ class Adapter {
   static bool Schedule(void* context) noexcept;
   // Passes the control ports that changed since the last call to the core.
   void ReadControls() noexcept;
+  // The tempo of the last time:Position on the atom input, if any.
+  void ReadPosition() noexcept;
 
   PortLayout layout;
   double rate;
   int32_t blockLimit;
   WorkerLink worker;
+  PositionUrids positionUrids;
   FeedUrids feedUrids;
   // The editor's feed, before the core so that it outlives the effect that writes into it.
   GrainFeed feed;
@@ -79,8 +96,10 @@ class Adapter {
   bool firstRun = true;
 
   std::array<void*, kMostPorts> ports{};
-  // The control ports' values last passed to the core, the seed port last.
-  std::array<float, kControlPortCount + 1> seen{};
+  // The control ports' values last seen: the table's values, the seed, enabled, the tempo
+  // values.
+  static constexpr size_t kValuePorts = kControlPortCount + 2 + kTempoPortCount;
+  std::array<float, kValuePorts> seen{};
 };
 
 }  // namespace sparvelune::lv2

@@ -12,6 +12,8 @@
 #include "adapters/lv2/feed_atoms.h"
 #include "adapters/lv2/port_text.h"
 #include "adapters/lv2/ports.h"
+#include "host/note_values.h"
+#include "host/plugin_values.h"
 #include "presets/builtin_presets.h"
 #include "sdk/effect_name.h"
 
@@ -30,6 +32,7 @@ constexpr char kPrefixes[] =
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
     "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
@@ -119,8 +122,9 @@ void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port
   if (kind == KindSwitch) out << " ;\n        lv2:portProperty lv2:toggled";
   if (kind == KindInteger) out << " ;\n        lv2:portProperty lv2:integer";
   if (IsLogarithmic(port)) out << " ;\n        lv2:portProperty pprops:logarithmic";
-  if (Settles(port))
-    out << " ;\n        lv2:portProperty pprops:expensive , pprops:causesArtifacts";
+  // Not pprops:expensive: hosts that honour it (Ardour 7) then refuse to automate the port,
+  // and the settle rule already makes automating it safe.
+  if (Settles(port)) out << " ;\n        lv2:portProperty pprops:causesArtifacts";
   const std::string unit = PortUnit(port);
   if (!unit.empty()) out << " ;\n        units:unit " << unit;
   if (kind == KindRange) out << " ;\n        pg:group " << GroupUri(GroupSymbol(port));
@@ -135,16 +139,74 @@ void WriteSeedPort(std::ostream& out, uint32_t index) {
       << "        rdfs:comment " << Quoted(kSeedComment) << " ;\n"
       << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n"
       << "        lv2:maximum " << kLargestSeed << " ;\n"
-      << "        lv2:portProperty lv2:integer\n    ]";
+      << "        lv2:portProperty lv2:integer , pprops:notAutomatic\n    ]";
 }
 
-// The editor's atom ports: hosts without an editor may leave them unconnected.
+constexpr char kEnabledComment[] =
+    "The host's bypass: 1 processes, 0 passes the input to both outputs unchanged (as the "
+    "bypass port does).";
+
+void WriteEnabledPort(std::ostream& out, uint32_t index) {
+  out << "    [\n        a lv2:ControlPort , lv2:InputPort ;\n"
+      << "        lv2:index " << index << " ;\n"
+      << "        lv2:symbol \"enabled\" ;\n"
+      << "        lv2:name \"Enabled\" ;\n"
+      << "        rdfs:comment " << Quoted(kEnabledComment) << " ;\n"
+      << "        lv2:designation lv2:enabled ;\n"
+      << "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1 ;\n"
+      << "        lv2:portProperty lv2:toggled\n    ]";
+}
+
+struct TempoPort {
+  const char* symbol;
+  const char* comment;
+};
+// In the order of the tempo values in host/plugin_values.h.
+constexpr TempoPort kTempoPorts[kTempoPortCount] = {
+    {"tempo_sync",
+     "Tempo sync: the input delay and the grain duration ranges follow the note values below at "
+     "the host's tempo (120 BPM while the host gives none), in place of their ms ports."},
+    {"delay_note_low", "The input delay range's low bound as a note value, while synced."},
+    {"delay_note_high", "The input delay range's high bound as a note value, while synced."},
+    {"duration_note_low", "The grain duration range's low bound as a note value, while synced."},
+    {"duration_note_high", "The grain duration range's high bound as a note value, while synced."},
+};
+
+void WriteTempoPort(std::ostream& out, uint32_t index, size_t which) {
+  const host::ValueInfo& value = host::kValues[host::kEffectValueCount + which];
+  out << "    [\n        a lv2:ControlPort , lv2:InputPort ;\n"
+      << "        lv2:index " << index << " ;\n"
+      << "        lv2:symbol \"" << kTempoPorts[which].symbol << "\" ;\n"
+      << "        lv2:name " << Quoted(host::DisplayName(value)) << " ;\n"
+      << "        rdfs:comment " << Quoted(kTempoPorts[which].comment) << " ;\n"
+      << "        lv2:default " << Number(value.defaultValue, true) << " ;\n"
+      << "        lv2:minimum " << Number(value.minimum, true) << " ;\n"
+      << "        lv2:maximum " << Number(value.maximum, true);
+  if (value.scale == host::Scale::Switch) {
+    out << " ;\n        lv2:portProperty lv2:toggled\n    ]";
+    return;
+  }
+  out << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration , pprops:causesArtifacts ;\n"
+      << "        pg:group " << GroupUri(which < 3 ? "delay_note" : "duration_note")
+      << " ;\n        lv2:scalePoint";
+  for (size_t i = 0; i < host::kNoteValues.size(); ++i) {
+    out << (i == 0 ? " " : " ,\n            ") << "[ rdfs:label \"" << host::kNoteValues[i].name
+        << "\" ; rdf:value " << i << " ]";
+  }
+  out << "\n    ]";
+}
+
+// The atom ports: control carries the editor's messages and the host's transport (its tempo,
+// for tempo sync), notify the editor's feed. Hosts without an editor or a transport may leave
+// them unconnected (ecasound, which loads no plug-in with a port it cannot connect).
 void WriteAtomPorts(std::ostream& out, const PortLayout& layout) {
   out << "    [\n        a atom:AtomPort , lv2:InputPort ;\n"
-      << "        atom:bufferType atom:Sequence ;\n"
+      << "        atom:bufferType atom:Sequence ;\n        atom:supports time:Position ;\n"
+      << "        lv2:designation lv2:control ;\n"
       << "        lv2:index " << layout.control() << " ;\n"
       << "        lv2:symbol \"control\" ;\n        lv2:name \"Editor Control\" ;\n"
-      << "        rdfs:comment \"Messages of the editor: whether it is open.\" ;\n"
+      << "        rdfs:comment \"Messages of the editor (whether it is open), and the host's "
+         "transport, whose tempo tempo sync follows.\" ;\n"
       << "        lv2:portProperty lv2:connectionOptional\n    ] ,\n"
       << "    [\n        a atom:AtomPort , lv2:OutputPort ;\n"
       << "        atom:bufferType atom:Sequence ;\n"
@@ -159,15 +221,21 @@ void WriteAtomPorts(std::ostream& out, const PortLayout& layout) {
 std::string GroupsTurtle() {
   std::ostringstream out;
   out << GroupUri("in") << "\n    a pg:StereoGroup , pg:InputGroup ;\n"
-      << "    lv2:symbol \"in\" ;\n    rdfs:label \"Input\" .\n\n"
+      << "    lv2:symbol \"in\" ;\n    lv2:name \"Input\" ;\n    rdfs:label \"Input\" .\n\n"
       << GroupUri("out") << "\n    a pg:StereoGroup , pg:OutputGroup ;\n"
-      << "    lv2:symbol \"out\" ;\n    rdfs:label \"Output\" .\n\n";
+      << "    lv2:symbol \"out\" ;\n    lv2:name \"Output\" ;\n    rdfs:label \"Output\" .\n\n";
+  // jalv heads a group's controls with its lv2:name, other hosts with its rdfs:label.
+  const auto group = [&out](const std::string& symbol, const std::string& label) {
+    out << GroupUri(symbol) << "\n    a pg:Group ;\n"
+        << "    lv2:symbol \"" << symbol << "\" ;\n"
+        << "    lv2:name " << Quoted(label) << " ;\n"
+        << "    rdfs:label " << Quoted(label) << " .\n\n";
+  };
   for (const ControlPort& port : kControlPorts) {
-    if (port.bound != Bound::Low) continue;
-    out << GroupUri(GroupSymbol(port)) << "\n    a pg:Group ;\n"
-        << "    lv2:symbol \"" << GroupSymbol(port) << "\" ;\n"
-        << "    rdfs:label " << Quoted(GroupLabel(port)) << " .\n\n";
+    if (port.bound == Bound::Low) group(GroupSymbol(port), GroupLabel(port));
   }
+  group("delay_note", "Input Delay Note");
+  group("duration_note", "Grain Duration Note");
   return out.str();
 }
 
@@ -219,6 +287,12 @@ std::string PluginTurtle(const Variant& variant, bool withUi) {
   WriteSeedPort(out, layout.seed());
   out << " ,\n";
   WriteAtomPorts(out, layout);
+  out << " ,\n";
+  WriteEnabledPort(out, layout.enabled());
+  for (uint32_t i = 0; i < kTempoPortCount; ++i) {
+    out << " ,\n";
+    WriteTempoPort(out, layout.firstTempo() + i, i);
+  }
   out << " .\n\n";
   return out.str();
 }

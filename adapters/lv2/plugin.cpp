@@ -8,6 +8,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -68,13 +69,20 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     worker.handle = const_cast<LV2_Worker_Schedule*>(schedule);
   }
   FeedUrids urids;
+  PositionUrids position;
   if (const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map))) {
     urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
     urids.feed = map->map(map->handle, kFeedUri);
     urids.editorOpen = map->map(map->handle, kEditorOpenUri);
+    position.atomObject = map->map(map->handle, LV2_ATOM__Object);
+    position.atomBlank = map->map(map->handle, LV2_ATOM__Blank);
+    position.atomFloat = map->map(map->handle, LV2_ATOM__Float);
+    position.atomDouble = map->map(map->handle, LV2_ATOM__Double);
+    position.timePosition = map->map(map->handle, LV2_TIME__Position);
+    position.beatsPerMinute = map->map(map->handle, LV2_TIME__beatsPerMinute);
   }
   try {
-    return new Adapter(layout, rate, MaxBlockLength(features), worker, urids);
+    return new Adapter(layout, rate, MaxBlockLength(features), worker, urids, position);
   } catch (...) {
     return nullptr;  // no exception may cross the C interface
   }

@@ -74,10 +74,17 @@ std::string PortComment(const ControlPort& port) {
         "the delay allows.";
   }
   if (Settles(port)) {
-    text += " A change rebuilds buffers and drops the sounding grains";
-    if (port.parameter == ParamInputDelayRange) text += " and clears the delay line";
-    text += ", so it is applied once the port has rested for " +
-            std::to_string(std::lround(host::kSettleMilliseconds)) + " ms.";
+    const std::string rest = ", so it is applied once the port has rested for " +
+                             std::to_string(std::lround(host::kSettleMilliseconds)) + " ms.";
+    if (port.bound == Bound::Low) {
+      text += port.parameter == ParamInputDelayRange
+                  ? " A change can resize the grain buffers" + rest
+                  : " It goes with the range's high bound, which resizes buffers" + rest;
+    } else {
+      text += " A change rebuilds buffers and drops the sounding grains";
+      if (port.parameter == ParamInputDelayRange) text += " and clears the delay line";
+      text += rest;
+    }
   }
   return text;
 }

@@ -1,9 +1,14 @@
 // The LV2 plug-ins' ports. Two plug-ins share one control set: "Sparvelune" with one audio
 // input and "Sparvelune Stereo" with two, mixed to their mean before the effect. The audio
 // inputs come first, then the two audio outputs, then one control input per parameter value,
-// in parameter index order (a range gives a low and a high port), then the seed, and last the
-// editor's two atom ports (adapters/lv2/feed_atoms.h): control in, notify out. Both the
-// plug-in and the bundle generator read this table, so the port indices cannot drift.
+// in parameter index order (a range gives a low and a high port), then the seed, the two atom
+// ports (adapters/lv2/feed_atoms.h): control in (the editor's messages and the host's
+// time:Position) and notify out (the editor's feed), then the host's bypass (`enabled`,
+// designated lv2:enabled: 1 processes, 0 bypasses) and the five tempo values (the sync switch
+// and the note values of the delay and duration ranges, in the order of
+// host/plugin_values.h). Ports are only ever added at the end, so a host's saved port indices
+// keep their meaning. Both the plug-in and the bundle generator read this table, so the port
+// indices cannot drift.
 #pragma once
 
 #include <array>
@@ -29,10 +34,16 @@ struct PortLayout {
   constexpr uint32_t right() const { return inputs + 1; }
   constexpr uint32_t firstControl() const { return inputs + 2; }
   constexpr uint32_t seed() const;
-  constexpr uint32_t control() const;  // atom input: messages of the editor
+  constexpr uint32_t control() const;  // atom input: the editor's messages, the transport
   constexpr uint32_t notify() const;   // atom output: the grain feed for the editor
+  constexpr uint32_t enabled() const;  // the host's bypass
+  constexpr uint32_t firstTempo() const;
   constexpr uint32_t count() const;
 };
+
+// The tempo ports: the sync switch, then the low and high note value of the input delay and
+// of the grain duration.
+inline constexpr uint32_t kTempoPortCount = 5;
 
 struct Variant {
   const char* uri;
@@ -50,14 +61,13 @@ struct ControlPort {
   Bound bound;        // which value of the parameter the port carries
 };
 
-// The values whose change makes the effect build buffers again (and lose what they held), the
-// high bounds of the table's reallocating ranges and the maximum number of grains: the input
-// delay's high bound (the delay line), the grain duration's high bound (the grain buffers)
-// and the maximum number of grains (the slots). The plug-in applies a change of one
-// of them only once its port has kept one value for the core's settle time, not on every block
-// of a sweep.
+// The values whose change can make the effect build buffers again (and lose what they held):
+// the input delay (its high bound sizes the delay line, its low bound can pull the grain
+// duration down), the grain duration (its high bound sizes the grain buffers) and the maximum
+// number of grains (the slots). The plug-in applies a change of one of them only once the
+// values have rested for the core's settle time, not on every block of a sweep.
 inline constexpr bool Settles(const ControlPort& port) {
-  return Parameter(port.parameter).reallocates && port.bound != Bound::Low;
+  return Parameter(port.parameter).reallocates;
 }
 
 namespace detail {
@@ -77,7 +87,9 @@ constexpr uint32_t PortLayout::seed() const {
 }
 constexpr uint32_t PortLayout::control() const { return seed() + 1; }
 constexpr uint32_t PortLayout::notify() const { return seed() + 2; }
-constexpr uint32_t PortLayout::count() const { return seed() + 3; }
+constexpr uint32_t PortLayout::enabled() const { return seed() + 3; }
+constexpr uint32_t PortLayout::firstTempo() const { return seed() + 4; }
+constexpr uint32_t PortLayout::count() const { return firstTempo() + kTempoPortCount; }
 // Ports of the plug-in with the most.
 inline constexpr uint32_t kMostPorts = kStereo.layout.count();
 

@@ -29,9 +29,9 @@ check() {
   ports=$(grep -c '^	Port [0-9]*:' <<<"$info")
   [ "$ports" -eq "$expected" ] || { echo "50-lv2: lv2info lists $ports ports of $uri, not $expected" >&2; exit 1; }
 }
-check urn:sparvelune:lv2 Sparvelune 28
-check urn:sparvelune:lv2:stereo 'Sparvelune Stereo' 29
-echo "50-lv2: installed bundle found by lv2ls and lv2info (28 and 29 ports, presets listed)"
+check urn:sparvelune:lv2 Sparvelune 34
+check urn:sparvelune:lv2:stereo 'Sparvelune Stereo' 35
+echo "50-lv2: installed bundle found by lv2ls and lv2info (34 and 35 ports, presets listed)"
 
 render_check=build/native/tests/adapters/lv2_render_check
 work="$prefix/renders"
@@ -42,7 +42,9 @@ mkdir -p "$work"
 
 # ecasound's parameters, in port order: bypass mute gain(2) pan(2) delay(2) pitch(2) sustain(2)
 # attack/release(2) duration(2) max_grains correlation feedback mix freeze grains/s seed.
-controls=0,0,-12,0,-100,100,100,300,-5,5,50,50,50,50,20,50,20,0,0,0,0,200,0
+# The 23 values in port order, then enabled (1: processing; ecasound sets a port it is not
+# given to 0, which would bypass the effect).
+controls=0,0,-12,0,-100,100,100,300,-5,5,50,50,50,50,20,50,20,0,0,0,0,200,0,1
 ecasound -q -f:f32_le,1,44100 -i "$work/in.wav" -f:f32_le,2,44100 -o "$work/ecasound.wav" \
   "-elv2:urn:sparvelune:lv2,$controls"
 "$render_check" output "$work/ecasound.wav" 0.07 0.15

@@ -1,7 +1,9 @@
 #include "lilv_host.h"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/time/time.h>
 
 #include <cstring>
 
@@ -78,6 +80,9 @@ Lv2TestHost::Lv2TestHost(Options chosen) : settings(chosen) {
   }
   lilv_instance_connect_port(instance, Port("out_left"), left.data());
   lilv_instance_connect_port(instance, Port("out_right"), right.data());
+  position.assign(32, 0);
+  ClearPosition();
+  lilv_instance_connect_port(instance, Port("control"), position.data());
   if (settings.threadedWorker) worker = std::thread([this] { WorkerThread(); });
 }
 
@@ -137,8 +142,31 @@ VXEffect* Lv2TestHost::effect() const {
   return static_cast<lv2::Adapter*>(lilv_instance_get_handle(instance))->effect();
 }
 
+void Lv2TestHost::ClearPosition() {
+  auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(position.data());
+  sequence->atom.type = Map(this, LV2_ATOM__Sequence);
+  sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+  sequence->body = {0, 0};
+}
+
+void Lv2TestHost::SetTempo(float beatsPerMinute) {
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, &map);
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(position.data()),
+                            position.size() * sizeof(uint64_t));
+  LV2_Atom_Forge_Frame sequence, object;
+  lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+  lv2_atom_forge_frame_time(&forge, 0);
+  lv2_atom_forge_object(&forge, &object, 0, Map(this, LV2_TIME__Position));
+  lv2_atom_forge_key(&forge, Map(this, LV2_TIME__beatsPerMinute));
+  lv2_atom_forge_float(&forge, beatsPerMinute);
+  lv2_atom_forge_pop(&forge, &object);
+  lv2_atom_forge_pop(&forge, &sequence);
+}
+
 void Lv2TestHost::Run(uint32_t n) {
   lilv_instance_run(instance, n);
+  ClearPosition();
   std::lock_guard<std::mutex> lock(queueLock);
   for (size_t i = 0; i < responseCount; ++i) {
     workerInterface->work_response(lilv_instance_get_handle(instance), responses[i].size,

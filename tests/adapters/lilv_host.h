@@ -61,6 +61,9 @@ class Lv2TestHost {
   void Run(uint32_t n);
   // Runs the queued worker requests, as the host's worker thread would.
   void RunWork();
+  // The next run gets a time:Position with this tempo on the plug-in's atom input (which
+  // otherwise carries an empty sequence).
+  void SetTempo(float beatsPerMinute);
   uint32_t scheduledWork() const { return scheduled; }
   // While set, schedule_work answers that the host's queue is full.
   bool refuseWork = false;
@@ -95,6 +98,8 @@ class Lv2TestHost {
   std::vector<const LV2_Feature*> features;
 
   std::vector<float> controls;  // one value per port
+  void ClearPosition();
+  std::vector<uint64_t> position;  // the atom input's sequence, 8-byte aligned
   void WorkerThread();
 
   std::vector<Message> requests, responses;

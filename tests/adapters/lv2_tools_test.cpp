@@ -72,7 +72,8 @@ struct PortView {
 // lv2info's port blocks, by symbol.
 std::map<std::string, PortView> ParsePorts(const std::string& output) {
   std::map<std::string, PortView> ports;
-  const std::regex block(R"(Port \d+:\n((?:\t\t[^\n]*\n?)+))");
+  // A port's lines, with the blank line lv2info leaves after a list of scale points.
+  const std::regex block(R"(Port \d+:\n((?:\t\t[^\n]*\n?|\n(?=\t\t))+))");
   for (std::sregex_iterator it(output.begin(), output.end(), block), end; it != end; ++it) {
     const std::string text = (*it)[1];
     std::smatch field;
@@ -171,8 +172,9 @@ void ExpectPlugin(const std::string& output, const std::string& name,
       {"grains_per_second", "Grain per second", 15, false},
   };
   const auto ports = ParsePorts(output);
-  // The controls, the seed and the editor's two atom ports.
-  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 3) << output;
+  // Then the seed, the two atom ports (the editor's, and the transport on control), the host's
+  // bypass and the five tempo values.
+  ASSERT_EQ(ports.size(), audio.size() + std::size(expected) + 9) << output;
   for (const char* symbol : {"control", "notify"}) EXPECT_EQ(ports.count(symbol), 1u) << symbol;
   for (const auto& [symbol, audioName] : audio) {
     ASSERT_EQ(ports.count(symbol), 1u) << symbol;
@@ -184,6 +186,22 @@ void ExpectPlugin(const std::string& output, const std::string& name,
   EXPECT_TRUE(ports.at("seed").integer);
   EXPECT_EQ(ports.at("seed").value, 0.0);
   EXPECT_EQ(ports.at("seed").maximum, 16777215.0);
+  // The host's bypass, processing by default; the tempo values off and at 1/4 to 1/1 (500 to
+  // 2000 ms at 120 BPM, the delay's defaults).
+  ASSERT_EQ(ports.count("enabled"), 1u);
+  EXPECT_TRUE(ports.at("enabled").toggled);
+  EXPECT_EQ(ports.at("enabled").value, 1.0);
+  for (const char* symbol : {"tempo_sync", "delay_note_low", "delay_note_high", "duration_note_low",
+                             "duration_note_high", "control"}) {
+    EXPECT_EQ(ports.count(symbol), 1u) << symbol;
+  }
+  EXPECT_TRUE(ports.at("tempo_sync").toggled);
+  EXPECT_EQ(ports.at("delay_note_low").value, 13.0);
+  EXPECT_EQ(ports.at("delay_note_high").value, 19.0);
+  EXPECT_EQ(ports.at("delay_note_high").maximum, 26.0);
+  EXPECT_NE(output.find("Designation: http://lv2plug.in/ns/lv2core#enabled"), std::string::npos);
+  EXPECT_NE(output.find("port-props#notAutomatic"), std::string::npos);
+  EXPECT_NE(output.find("19 = \"1/1\""), std::string::npos);
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.symbol);
     ASSERT_EQ(ports.count(e.symbol), 1u);
@@ -225,7 +243,7 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
       {"gain_high", "units:db", false, false, true, "high bound"},
       {"pan_low", "units:pc", false, false, true, "-100 left"},
       {"pan_high", "units:pc", false, false, true, "-100 left"},
-      {"delay_low", "units:ms", true, false, true, "grain duration"},
+      {"delay_low", "units:ms", true, true, true, "grain duration"},
       {"delay_high", "units:ms", true, true, true, "delay line"},
       {"pitch_low", "units:semitone12TET", false, false, true, "transposition"},
       {"pitch_high", "units:semitone12TET", false, false, true, "transposition"},
@@ -233,7 +251,7 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
       {"sustain_high", "units:pc", false, false, true, "full gain"},
       {"attack_release_low", "units:pc", false, false, true, "fades in"},
       {"attack_release_high", "units:pc", false, false, true, "fades in"},
-      {"duration_low", "units:ms", true, false, true, "input delay's low bound"},
+      {"duration_low", "units:ms", true, true, true, "input delay's low bound"},
       {"duration_high", "units:ms", true, true, true, "input delay's low bound"},
       {"max_grains", nullptr, false, true, false, "at once"},
       {"correlation", "units:coef", false, false, false, "previous grain"},
@@ -261,9 +279,9 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
       EXPECT_EQ(block.find("units:unit"), std::string::npos) << block;
     }
     EXPECT_EQ(block.find("pprops:logarithmic") != std::string::npos, e.logarithmic) << block;
-    EXPECT_EQ(block.find("pprops:expensive , pprops:causesArtifacts") != std::string::npos,
-              e.reallocates)
-        << block;
+    // Not pprops:expensive, which makes Ardour 7 refuse to automate the port.
+    EXPECT_EQ(block.find("pprops:causesArtifacts") != std::string::npos, e.reallocates) << block;
+    EXPECT_EQ(block.find("pprops:expensive"), std::string::npos) << block;
     EXPECT_EQ(block.find("pg:group <urn:sparvelune:lv2:group:") != std::string::npos, e.grouped)
         << block;
   }
@@ -271,10 +289,15 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
   EXPECT_NE(PortBlock(turtle, "out_right").find("lv2:designation pg:right"), std::string::npos);
   EXPECT_NE(PortBlock(turtle, "input_left").find("lv2:designation pg:left"), std::string::npos);
   EXPECT_NE(PortBlock(turtle, "input_right").find("lv2:designation pg:right"), std::string::npos);
-  for (const char* group : {"in", "out", "gain", "delay", "duration", "attack_release"}) {
-    EXPECT_NE(turtle.find(std::string("<urn:sparvelune:lv2:group:") + group + ">\n    a pg:"),
-              std::string::npos)
-        << group;
+  // Every group has a name for jalv (lv2:name) and for other hosts (rdfs:label).
+  for (const char* group : {"in", "out", "gain", "delay", "duration", "attack_release",
+                            "delay_note", "duration_note"}) {
+    const size_t at =
+        turtle.find(std::string("<urn:sparvelune:lv2:group:") + group + ">\n    a pg:");
+    ASSERT_NE(at, std::string::npos) << group;
+    const std::string definition = turtle.substr(at, turtle.find(" .\n", at) - at);
+    EXPECT_NE(definition.find("lv2:name \""), std::string::npos) << definition;
+    EXPECT_NE(definition.find("rdfs:label \""), std::string::npos) << definition;
   }
   size_t plugins = 0;
   for (size_t at = turtle.find("doap:maintainer"); at != std::string::npos;

@@ -258,6 +258,7 @@ clap_process_status ClapInstance::ProcessBuffers(const clap_audio_buffer_t& in,
   process.audio_inputs_count = 1;
   process.audio_outputs_count = 1;
   process.in_events = events.clap();
+  process.transport = transport;
   const clap_process_status status = CountedProcess(process);
   steadyTime += frames;
   return status;

@@ -117,6 +117,9 @@ class ClapInstance {
   double Value(clap_id id) const;
   std::vector<uint8_t> Save() const;
 
+  // The transport given to process, or null (no transport).
+  const clap_event_transport_t* transport = nullptr;
+
   // With countAllocations set, the heap allocations made inside process are added up here.
   bool countAllocations = false;
   uint64_t allocationsInProcess = 0;

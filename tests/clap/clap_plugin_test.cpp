@@ -156,6 +156,12 @@ TEST(ClapParameters, OnePerValueInParameterOrderWithStableIdsAndTheTablesLimits)
       {140, "Freeze DelayLine", 14, false},
       {150, "Grain per second", 15, false},
       {1000, "Seed", -1, false},
+      // The tempo values: the sync switch and note values (indices into 27 of them).
+      {2000, "Tempo Sync", -2, false},
+      {2010, "Input Delay Note Low", -3, false},
+      {2011, "Input Delay Note High", -3, true},
+      {2020, "Grain Duration Note Low", -3, false},
+      {2021, "Grain Duration Note High", -3, true},
   };
   ASSERT_EQ(params->count(instance.plugin()), std::size(expected));
   for (uint32_t i = 0; i < std::size(expected); ++i) {
@@ -165,6 +171,13 @@ TEST(ClapParameters, OnePerValueInParameterOrderWithStableIdsAndTheTablesLimits)
     ASSERT_TRUE(params->get_info(instance.plugin(), i, &info));
     EXPECT_EQ(info.id, e.id);
     EXPECT_STREQ(info.name, e.name);
+    if (e.parameter < -1) {
+      EXPECT_EQ(info.min_value, 0.0);
+      EXPECT_EQ(info.max_value, e.parameter == -2 ? 1.0 : 26.0);
+      EXPECT_NE(info.flags & CLAP_PARAM_IS_STEPPED, 0u);
+      EXPECT_NE(info.flags & CLAP_PARAM_IS_AUTOMATABLE, 0u);
+      continue;
+    }
     if (e.parameter < 0) {
       EXPECT_EQ(info.min_value, 0.0);
       EXPECT_EQ(info.max_value, 4294967295.0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adapters/lilv_host.h"
+#include "adapters/lv2/ports.h"
 #include "clap/clap_host.h"
 #include "host/plugin_values.h"
 #include "support/counting_allocator.h"
@@ -40,7 +41,9 @@ const uint32_t kBypass = Id(ParamBypass), kGainLow = Id(ParamGainRange),
                kDurationHigh = Id(ParamGrainDuration, host::Bound::High),
                kMaxGrains = Id(ParamMaxGrains), kCorrelation = Id(ParamCorrelation),
                kFeedback = Id(ParamFeedback), kMix = Id(ParamMix),
-               kGrainsPerSecond = Id(ParamGrainsPerSecond), kSeed = host::kSeedId;
+               kGrainsPerSecond = Id(ParamGrainsPerSecond), kSeed = host::kSeedId,
+               kSync = host::kSyncId, kDelayNoteLow = host::kDelayNoteId,
+               kDelayNoteHigh = host::kDelayNoteId + 1;
 
 // A plug-in as a host of its format drives it: values set the format's way (a port read by
 // the next run, an event at the start of the next block), blocks of kBlock samples, and the
@@ -56,6 +59,9 @@ class Format {
   // One block: in[0] (and in[1] for the stereo variant) from offset; writes left and right.
   virtual void Run(const std::vector<float>* in, size_t offset) = 0;
   virtual void MainThread() = 0;
+  // The host's tempo from the next block on, the format's way (LV2's time:Position, CLAP's
+  // transport).
+  virtual void SetTempo(double beatsPerMinute) = 0;
   std::vector<float> left = std::vector<float>(kBlock), right = std::vector<float>(kBlock);
 };
 
@@ -67,9 +73,14 @@ class Lv2Format : public Format {
         inputs(stereo ? 2 : 1) {}
   bool created() const override { return host.instantiated(); }
   void Set(uint32_t id, double value) override {
-    // The control ports follow the audio ports in the order of the value table.
+    // The control ports: the table's values and the seed after the audio ports, the tempo
+    // values last.
     const auto position = static_cast<uint32_t>(host::PositionOfId(id));
-    const LilvPort* port = lilv_plugin_get_port_by_index(host.plugin(), inputs + 2 + position);
+    const lv2::PortLayout layout{inputs};
+    const uint32_t index = position < host::kEffectValueCount
+                               ? layout.firstControl() + position
+                               : layout.firstTempo() + position - uint32_t(host::kEffectValueCount);
+    const LilvPort* port = lilv_plugin_get_port_by_index(host.plugin(), index);
     host.SetControl(lilv_node_as_string(lilv_port_get_symbol(host.plugin(), port)),
                     static_cast<float>(value));
   }
@@ -86,6 +97,7 @@ class Lv2Format : public Format {
     std::copy_n(host.right.begin(), kBlock, right.begin());
   }
   void MainThread() override { host.RunWork(); }
+  void SetTempo(double beatsPerMinute) override { host.SetTempo(float(beatsPerMinute)); }
 
  private:
   Lv2TestHost host;
@@ -118,10 +130,16 @@ class ClapFormat : public Format {
     pending.Clear();
   }
   void MainThread() override { instance.RunMainThread(); }
+  void SetTempo(double beatsPerMinute) override {
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+    transport.tempo = beatsPerMinute;
+    instance.transport = &transport;
+  }
 
  private:
   ClapTestHost host;
   ClapInstance instance;
+  clap_event_transport_t transport{};
   EventList pending;
 };
 
@@ -162,15 +180,22 @@ class Vst3Format : public Format {
   void Run(const std::vector<float>* in, size_t offset) override {
     const float* channels[2] = {in[0].data() + offset,
                                 instance.inputChannels() == 2 ? in[1].data() + offset : nullptr};
-    instance.Process(channels, left.data(), right.data(), int32_t(kBlock), &pending);
+    instance.Process(channels, left.data(), right.data(), int32_t(kBlock), &pending,
+                     context.state != 0 ? &context : nullptr);
     pending.Clear();
   }
   void MainThread() override { host.RunTimers(); }
+  void SetTempo(double beatsPerMinute) override {
+    context.state = V3_PROCESS_CTX_TEMPO_VALID;
+    context.sample_rate = kRate;
+    context.bpm = beatsPerMinute;
+  }
 
  private:
   Vst3TestHost host;
   Vst3Instance instance;
   ParameterChanges pending;
+  v3_process_context context{};  // state 0: no context
   bool active = false;
 };
 
@@ -429,6 +454,40 @@ TEST_P(PluginFormats, BypassGivesTheInputOrTheMeanOfTheInputs) {
         GetParam().stereo ? float((double(two[0][i]) + double(two[1][i])) / 2.0) : two[0][i];
     ASSERT_EQ(format->left[i], expected) << i;
     ASSERT_EQ(format->right[i], expected) << i;
+  }
+}
+
+// Tempo sync: the input delay follows its note values at the host's tempo, and at 120 BPM
+// while the host gives none. With the dry mix off, the output is silent until the first grain
+// reaches back to the input's start: about the delay later (a grain reaches up to 30 ms
+// behind its delay; and the tempo reaches a format with its first block, where the new delay
+// settles and clears the line, so up to 120 ms later).
+TEST_P(PluginFormats, TempoSyncTurnsNoteValuesIntoTheDelayAtTheHostsTempo) {
+  struct Case {
+    double tempo;  // 0: the host gives none
+    double delayMs;
+  };
+  for (const Case& c : {Case{0.0, 500.0}, Case{240.0, 250.0}, Case{100.0, 600.0}}) {
+    SCOPED_TRACE(c.tempo);
+    const auto format = Make();
+    format->Set(kSync, 1.0);
+    format->Set(kDelayNoteLow, 13.0);  // 1/4
+    format->Set(kDelayNoteHigh, 13.0);
+    format->Set(kGrainsPerSecond, 2000.0);
+    format->Set(kSeed, 4.0);
+    ASSERT_TRUE(format->Activate());
+    if (c.tempo > 0.0) format->SetTempo(c.tempo);
+    size_t first = 0;
+    for (size_t block = 0; block < 200 && first == 0; ++block) {
+      format->Run(input, block * kBlock);
+      format->MainThread();
+      for (uint32_t i = 0; i < kBlock && first == 0; ++i) {
+        if (format->left[i] != 0.0f || format->right[i] != 0.0f) first = block * kBlock + i;
+      }
+    }
+    const double firstMs = double(first) * 1000.0 / kRate;
+    EXPECT_GE(firstMs, c.delayMs - 30.0);
+    EXPECT_LE(firstMs, c.delayMs + 120.0);
   }
 }
 

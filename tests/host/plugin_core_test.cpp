@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "host/note_values.h"
 #include "host/plugin_state.h"
 
 namespace sparvelune::host {
@@ -172,7 +174,59 @@ TEST_F(CoreTest, DeactivationAndActivationCarryPendingValues) {
   EXPECT_EQ(Stored(ParamMaxGrains), (Pair{20.0, 20.0}));
 }
 
-TEST(ClapStateFormat, AReaderErrorOrAnEarlyEndRefusesTheState) {
+// Synced, the delay and duration ranges are the note values at the tempo (120 BPM until the
+// host gives one); a new tempo is applied again through the settle rule, and the millisecond
+// values return when sync is switched off.
+TEST_F(CoreTest, TempoSyncConvertsNoteValuesAndFollowsTheTempoThroughTheSettleRule) {
+  const size_t sync = PositionOf(kSyncParameter), delay = PositionOf(kDelayNoteParameter),
+               duration = PositionOf(kDurationNoteParameter);
+  core.SetValue(sync, 1.0);
+  core.SetValue(delay, FindNoteValue("1/8"));
+  core.SetValue(delay + 1, FindNoteValue("1/2"));
+  core.SetValue(duration, FindNoteValue("1/64"));
+  core.SetValue(duration + 1, FindNoteValue("1/32."));
+  core.Prepare(kRate, kBlock);
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{250.0, 1000.0}));  // 120 BPM
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{31.25, 93.75}));
+  core.SetTempo(96.0);
+  Blocks(2);
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{250.0, 1000.0}));  // settling
+  Settle();
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{312.5, 1250.0}));
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{39.0625, 117.1875}));
+  core.SetTempo(96.0);  // the same tempo again: nothing to apply
+  Blocks(kSettleBlocks + 1);
+  EXPECT_FALSE(core.lent());
+  core.SetTempo(std::nan(""));  // no tempo: 120 BPM
+  Settle();
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{250.0, 1000.0}));
+  core.SetValue(sync, 0.0);
+  Settle();
+  EXPECT_EQ(Stored(ParamInputDelayRange), (Pair{500.0, 2000.0}));
+  EXPECT_EQ(Stored(ParamGrainDuration), (Pair{20.0, 50.0}));
+}
+
+// The tempo values go into a state only when one differs from its default, so a state that
+// uses no tempo sync holds the 23 entries plug-ins without tempo sync wrote and read.
+TEST(PluginState, TempoValuesAreWrittenOnlyWhenUsedAndReadBack) {
+  ValueSet values = DefaultValueSet();
+  EXPECT_EQ(EncodeState(values).size(), 16u + 23u * 12u + 4u);
+  values[PositionOf(kDelayNoteParameter) + 1] = 20.0;
+  const std::vector<uint8_t> bytes = EncodeState(values);
+  EXPECT_EQ(bytes.size(), 16u + 28u * 12u + 4u);
+  size_t at = 0;
+  const StateReader read = [&](void* buffer, uint64_t size) -> int64_t {
+    const size_t n = std::min<size_t>(size, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, n);
+    at += n;
+    return static_cast<int64_t>(n);
+  };
+  ValueSet decoded = DefaultValueSet();
+  ASSERT_TRUE(DecodeState(read, decoded));
+  EXPECT_EQ(decoded, values);
+}
+
+TEST(PluginState, AReaderErrorOrAnEarlyEndRefusesTheState) {
   const std::vector<uint8_t> bytes = EncodeState(DefaultValueSet());
   ValueSet values = DefaultValueSet();
   values[0] = 1.0;
