@@ -4,40 +4,40 @@
 // exports OpenGL 1.1 only, they are fetched with wglGetProcAddress once a context is current
 // (sparvelune_load_gl, gl_loader.h).
 #if defined(_WIN32)
-#include <windows.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <windows.h>
 
 // The OpenGL 2.0 functions NanoVG's back end calls beyond OpenGL 1.1.
-#define SPARVELUNE_GL_FUNCTIONS(X)                                      \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                            \
-  X(PFNGLATTACHSHADERPROC, glAttachShader)                              \
-  X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                  \
-  X(PFNGLBINDBUFFERPROC, glBindBuffer)                                  \
-  X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                    \
-  X(PFNGLBUFFERDATAPROC, glBufferData)                                  \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader)                            \
-  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                            \
-  X(PFNGLCREATESHADERPROC, glCreateShader)                              \
-  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                            \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                            \
-  X(PFNGLDELETESHADERPROC, glDeleteShader)                              \
-  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray)      \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)        \
-  X(PFNGLGENBUFFERSPROC, glGenBuffers)                                  \
-  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                          \
-  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                    \
-  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                              \
-  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                      \
-  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                  \
-  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource)                              \
-  X(PFNGLSTENCILOPSEPARATEPROC, glStencilOpSeparate)                    \
-  X(PFNGLUNIFORM1IPROC, glUniform1i)                                    \
-  X(PFNGLUNIFORM2FVPROC, glUniform2fv)                                  \
-  X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                  \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram)                                  \
+#define SPARVELUNE_GL_FUNCTIONS(X)                                 \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                       \
+  X(PFNGLATTACHSHADERPROC, glAttachShader)                         \
+  X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)             \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer)                             \
+  X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)               \
+  X(PFNGLBUFFERDATAPROC, glBufferData)                             \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader)                       \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                       \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                         \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                       \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                       \
+  X(PFNGLDELETESHADERPROC, glDeleteShader)                         \
+  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray) \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)   \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers)                             \
+  X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)                     \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)               \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                         \
+  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                 \
+  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                           \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)             \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                           \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource)                         \
+  X(PFNGLSTENCILOPSEPARATEPROC, glStencilOpSeparate)               \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                               \
+  X(PFNGLUNIFORM2FVPROC, glUniform2fv)                             \
+  X(PFNGLUNIFORM4FVPROC, glUniform4fv)                             \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                             \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)
 
 #define SPARVELUNE_GL_POINTER(type, name) static type sparvelune_##name = nullptr;
@@ -77,9 +77,8 @@ SPARVELUNE_GL_FUNCTIONS(SPARVELUNE_GL_POINTER)
 
 extern "C" int sparvelune_load_gl(void) {
   int missing = 0;
-#define SPARVELUNE_GL_LOAD(type, name)                                                  \
-  sparvelune_##name = reinterpret_cast<type>(reinterpret_cast<void*>(                  \
-      wglGetProcAddress(#name)));                                                        \
+#define SPARVELUNE_GL_LOAD(type, name)                                                           \
+  sparvelune_##name = reinterpret_cast<type>(reinterpret_cast<void*>(wglGetProcAddress(#name))); \
   if (sparvelune_##name == nullptr) ++missing;
   SPARVELUNE_GL_FUNCTIONS(SPARVELUNE_GL_LOAD)
 #undef SPARVELUNE_GL_LOAD
