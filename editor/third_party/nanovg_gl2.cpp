@@ -2,11 +2,14 @@
 // to be compiled as C++ (its DGL wrapper includes it from a C++ file), so it is built the same
 // way here. OpenGL 2 entry points: exported by libGL on Linux; on Windows, whose opengl32
 // exports OpenGL 1.1 only, they are fetched with wglGetProcAddress once a context is current
-// (sparvelune_load_gl, gl_loader.h).
+// (sparvelune_load_gl, which the editor's window calls when its context is made).
 #if defined(_WIN32)
+// Windows' OpenGL headers need windows.h first.
+// clang-format off
+#include <windows.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <windows.h>
+// clang-format on
 
 // The OpenGL 2.0 functions NanoVG's back end calls beyond OpenGL 1.1.
 #define SPARVELUNE_GL_FUNCTIONS(X)                                 \
