@@ -84,8 +84,9 @@ if [ -f build/windows-x64/CMakeCache.txt ]; then
   cmake --build --preset windows-x64 -j "${SPARVELUNE_JOBS:-2}"
   export WINEPREFIX=$PWD/build/windows-x64/wine
   cmake/wine64-run.sh --boot
-  SPARVELUNE_WINE_DISPLAY=$DISPLAY timeout 300 ctest --preset windows-x64 \
-    -R '^(clap_gui_windows_test|vst3_view_windows_test)$'
+  SPARVELUNE_WINE_DISPLAY=$DISPLAY timeout 300 ctest --preset windows-x64 -R '^clap_gui_windows_test$'
+  SPARVELUNE_WINE_DISPLAY=$DISPLAY timeout 300 ctest --preset windows-x64-vst3 \
+    -R '^vst3_view_windows_test$'
   wineserver -k 2>/dev/null || true
   echo "65-editor: the Windows editors opened and closed under wine64"
 fi
