@@ -8,7 +8,7 @@
 
 #include "adapters/lv2/adapter.h"
 #include "bench/bench_main.h"
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "host/host.h"
 #include "tests/support/linked_module.h"
 

@@ -26,7 +26,7 @@
 
 #include "bench/bench_main.h"
 #include "dsp/real_fft.h"
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "host/host.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"

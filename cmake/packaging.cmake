@@ -5,9 +5,15 @@
 # VST3 bundle where the build has it, and any part added later with an install rule of its own.
 # Included at the end of the top-level CMakeLists.txt, once every install rule is known.
 
-# Debian's names for the licence and the changelog in /usr/share/doc/PACKAGE. The copyright
-# file is LICENSE, and where the plug-ins' editor is built (it carries the DejaVu fonts,
-# compiled in) a note naming the fonts' licence, installed beside it as FONT-LICENSE.
+# Linux builds only: the Windows files are packed by scripts/package-windows.sh.
+if(WIN32 OR NOT UNIX)
+  return()
+endif()
+
+# The licence and the changelog under Debian's names in /usr/share/doc/PACKAGE: copyright
+# and changelog.gz. The copyright file is LICENSE, and where the plug-ins' editor is built (it
+# carries the DejaVu fonts, compiled in) a note naming the fonts' licence, installed beside it
+# as FONT-LICENSE.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE copyright_text)
 if(TARGET sparvelune_editor AND EXISTS "${SPARVELUNE_FONT_LICENSE}")
   string(APPEND copyright_text "
@@ -20,11 +26,15 @@ endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/packaging/copyright CONTENT "${copyright_text}" @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION share/doc/sparvelune
         COMPONENT doc)
-install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION share/doc/sparvelune COMPONENT doc)
-
-if(WIN32 OR NOT UNIX)
-  return()
-endif()
+# The changelog compressed (-n: no name or time in the header, so the bytes repeat).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  VERBATIM)
+add_custom_target(sparvelune_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/sparvelune
+        COMPONENT doc)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sparvelune)
@@ -38,7 +48,7 @@ if(TARGET sparvelune_vst3)
   set(folders "the LV2 bundle in\n/usr/lib/lv2, the CLAP plug-in in /usr/lib/clap and the VST3 bundle in\n/usr/lib/vst3")
 endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "granular-synthesis audio effect: command-line renderer, ${formats} plug-ins")
+    "granular-synthesis audio effect: renderer, ${formats} plug-ins")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

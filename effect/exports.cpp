@@ -1,6 +1,6 @@
 #include "sdk/exports.h"
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "sdk/effect_name.h"
 #include "sdk/layout_checks.h"
 

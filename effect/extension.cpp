@@ -3,9 +3,9 @@
 // visibility, so the shared module's export table keeps its three exports only.
 #include "sdk/extension.h"
 
+#include "effect/plug_in.h"
 #include "engine/denormal_guard.h"
 #include "engine/output_mix.h"
-#include "engine/plug_in.h"
 
 namespace sparvelune {
 
@@ -28,6 +28,8 @@ double PlugIn::InProcess::DryMix(double dry, double mix) const noexcept {
   return DryOutput(dry, mix);
 }
 
-void PlugIn::InProcess::AttachGrainFeed(GrainFeed* feed) noexcept { plugIn.grainFeed.Attach(feed); }
+void PlugIn::InProcess::AttachGrainFeed(GrainFeed* feed) noexcept {
+  plugIn.engine.AttachGrainFeed(feed);
+}
 
 }  // namespace sparvelune

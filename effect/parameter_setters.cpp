@@ -8,9 +8,8 @@
 #include <algorithm>
 
 #include "effect/parameter_value.h"
+#include "effect/plug_in.h"
 #include "effect/range_rule.h"
-#include "engine/plug_in.h"
-#include "engine/sizes.h"
 #include "sdk/parameters.h"
 
 namespace sparvelune {
@@ -24,60 +23,69 @@ void WriteBackHigh(void* pair, double high) { WriteValue(pair, high, 1); }
 
 // Any int32 is stored as it is; nonzero means on.
 void PlugIn::SetSwitch(int32_t index, int32_t requested) {
-  int32_t* stored = SwitchOf(index);
+  EngineSettings next = engine.settings();
+  int32_t* stored = SwitchOf(next, index);
   if (requested == *stored) return;
   *stored = requested;
+  engine.SetValues(next);
   Notify(index);
 }
 
 void PlugIn::SetScalar(int32_t index, double requested) {
-  double* stored = ScalarOf(index);
+  EngineSettings next = engine.settings();
+  double* stored = ScalarOf(next, index);
   if (!IsChange(requested, *stored)) return;
   *stored = ClampScalar(requested, Parameter(index).lower, Parameter(index).upper);
+  engine.SetValues(next);
   Notify(index);
 }
 
 // 1 .. 100 slots; a new count replaces every slot, dropping the sounding grains.
 void PlugIn::SetMaxGrains(int32_t requested) {
-  if (requested == maxGrains) return;
+  if (requested == engine.settings().maxGrains) return;
   const auto& entry = Parameter(ParamMaxGrains);
   const int32_t count =
       std::clamp(requested, static_cast<int32_t>(entry.lower), static_cast<int32_t>(entry.upper));
-  AllocateGrainSlots(count);  // stores maxGrains
+  engine.SetMaxGrains(count);
   Notify(ParamMaxGrains);
 }
 
 // The ranges that size no buffer: gain, pan, pitch, sustain, attack/release.
 void PlugIn::SetRange(int32_t index, void* pair) {
-  const RangeFields stored = RangeOf(index);
+  EngineSettings next = engine.settings();
+  ValueRange* stored = RangeOf(next, index);
   const RangeUpdate update =
-      StepRange(*stored.low, *stored.high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
+      StepRange(stored->low, stored->high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
                 Parameter(index).lower, Parameter(index).upper);
   if (update.lowChanged) {
-    *stored.low = update.low;
+    stored->low = update.low;
     WriteBackLow(pair, update.low);
   }
   if (update.highChanged) {
-    *stored.high = update.high;
+    stored->high = update.high;
     WriteBackHigh(pair, update.high);
   }
-  if (update.lowChanged || update.highChanged) Notify(index);
+  if (!update.lowChanged && !update.highChanged) return;
+  engine.SetValues(next);
+  Notify(index);
 }
 
 // A new low bound pulls the grain duration down with it (reported first, as index 9); a new
 // high bound sizes the delay line's history, for the frame length the host reports now.
 void PlugIn::SetInputDelay(void* pair) {
   const auto& entry = Parameter(ParamInputDelayRange);
-  const RangeUpdate update = StepRange(delayMinMs, delayMaxMs, ReadValue<double>(pair, 0),
+  const ValueRange stored = engine.settings().delayMs;
+  const RangeUpdate update = StepRange(stored.low, stored.high, ReadValue<double>(pair, 0),
                                        ReadValue<double>(pair, 1), entry.lower, entry.upper);
   if (update.lowChanged) {
-    delayMinMs = update.low;
+    EngineSettings next = engine.settings();
+    next.delayMs.low = update.low;
+    engine.SetValues(next);
     WriteBackLow(pair, update.low);
     FitGrainDurationToDelay();
   }
   if (update.highChanged) {
-    AllocateDelayLine(BufferSizeForMs(update.high, sampleRate));  // records delayHistory
-    delayMaxMs = update.high;
+    engine.SetDelayHigh(update.high, AdoptFrameLength());
     WriteBackHigh(pair, update.high);
   }
   if (update.lowChanged || update.highChanged) Notify(ParamInputDelayRange);
@@ -86,9 +94,11 @@ void PlugIn::SetInputDelay(void* pair) {
 // A grain reads no further back than the input delay's low bound, so the duration's high
 // bound follows it down; the low bound too when it would be left above.
 void PlugIn::FitGrainDurationToDelay() {
-  if (!(delayMinMs < durationMaxMs)) return;
-  double pair[2] = {durationMinMs, delayMinMs};
-  if (delayMinMs < durationMinMs) pair[0] = delayMinMs;
+  const EngineSettings& stored = engine.settings();
+  const double delayLow = stored.delayMs.low;
+  if (!(delayLow < stored.durationMs.high)) return;
+  double pair[2] = {stored.durationMs.low, delayLow};
+  if (delayLow < stored.durationMs.low) pair[0] = delayLow;
   SetGrainDuration(pair);
 }
 
@@ -97,19 +107,21 @@ void PlugIn::FitGrainDurationToDelay() {
 //
 // With the input delay's low bound below the 5 ms floor the stored low bound ends above the
 // high bound. The values are kept as the rule gives them; the grain engine limits a grain to
-// grainCapacity samples and to the delay line, so such a pair stays safe to play.
+// its buffer and to the delay line, so such a pair stays safe to play.
 void PlugIn::SetGrainDuration(void* pair) {
   const auto& entry = Parameter(ParamGrainDuration);
-  const double ceiling = std::min(entry.upper, delayMinMs);
-  const RangeUpdate update = StepRange(durationMinMs, durationMaxMs, ReadValue<double>(pair, 0),
+  const ValueRange stored = engine.settings().durationMs;
+  const double ceiling = std::min(entry.upper, engine.settings().delayMs.low);
+  const RangeUpdate update = StepRange(stored.low, stored.high, ReadValue<double>(pair, 0),
                                        ReadValue<double>(pair, 1), entry.lower, ceiling);
   if (update.lowChanged) {
-    durationMinMs = update.low;
+    EngineSettings next = engine.settings();
+    next.durationMs.low = update.low;
+    engine.SetValues(next);
     WriteBackLow(pair, update.low);
   }
   if (update.highChanged) {
-    AllocateGrainBuffers(BufferSizeForMs(update.high, sampleRate));  // records grainCapacity
-    durationMaxMs = update.high;
+    engine.SetDurationHigh(update.high);  // every sounding grain is dropped
     WriteBackHigh(pair, update.high);
   }
   if (update.lowChanged || update.highChanged) Notify(ParamGrainDuration);

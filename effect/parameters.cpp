@@ -1,5 +1,5 @@
 // The sixteen parameters as the host reads and writes them: GetParameter, SetParameter and
-// NudgeParameter, and where each parameter's value lives in PlugIn.
+// NudgeParameter, and where each parameter's value lives in the engine's settings.
 //
 // Setup operations: they may allocate (the setters of the buffer sizes) and call the host
 // (ParameterChanged, GetStreamFormat); none of them is meant for the audio thread.
@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "effect/parameter_value.h"
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 
 namespace sparvelune {
 
@@ -45,22 +45,23 @@ void PlugIn::SetParameter(int32_t index, void* value, int32_t) {
 // nothing and returns 0.
 int32_t PlugIn::GetParameter(int32_t index, void* value) {
   if (!IsParameterIndex(index) || value == nullptr) return 0;
+  EngineSettings stored = engine.settings();
   switch (Parameter(index).kind) {
     case KindPinType:
       return GetPinType(value);
     case KindSwitch:
-      WriteValue(value, *SwitchOf(index));
+      WriteValue(value, *SwitchOf(stored, index));
       break;
     case KindInteger:
-      WriteValue(value, maxGrains);
+      WriteValue(value, stored.maxGrains);
       break;
     case KindDouble:
-      WriteValue(value, *ScalarOf(index));
+      WriteValue(value, *ScalarOf(stored, index));
       break;
     case KindRange: {
-      const RangeFields range = RangeOf(index);
-      WriteValue(value, *range.low, 0);
-      WriteValue(value, *range.high, 1);
+      const ValueRange* range = RangeOf(stored, index);
+      WriteValue(value, range->low, 0);
+      WriteValue(value, range->high, 1);
       break;
     }
   }
@@ -73,7 +74,8 @@ int32_t PlugIn::GetParameter(int32_t index, void* value) {
 int32_t PlugIn::NudgeParameter(int32_t a, int32_t b, int32_t index, double* value) {
   if (a != 2 || b != 1 || value == nullptr) return 0;
   if (index != ParamCorrelation && index != ParamFeedback && index != ParamMix) return 0;
-  double* stored = ScalarOf(index);
+  EngineSettings next = engine.settings();
+  double* stored = ScalarOf(next, index);
   const double current = *stored;
   const double direction = ReadValue<double>(value);
   if (direction > 0.0) {
@@ -81,54 +83,57 @@ int32_t PlugIn::NudgeParameter(int32_t a, int32_t b, int32_t index, double* valu
   } else if (direction < 0.0) {
     WriteValue(value, current - 0.01);
   }
-  if (std::fabs(current) < 0.000001) *stored = 0.0;
+  if (std::fabs(current) < 0.000001) {
+    *stored = 0.0;
+    engine.SetValues(next);
+  }
   return 1;
 }
 
-PlugIn::RangeFields PlugIn::RangeOf(int32_t index) noexcept {
+ValueRange* PlugIn::RangeOf(EngineSettings& settings, int32_t index) noexcept {
   switch (index) {
     case ParamGainRange:
-      return {&gainMinDb, &gainMaxDb};
+      return &settings.gainDb;
     case ParamPanRange:
-      return {&panMin, &panMax};
+      return &settings.panPercent;
     case ParamInputDelayRange:
-      return {&delayMinMs, &delayMaxMs};
+      return &settings.delayMs;
     case ParamPitchRange:
-      return {&pitchMinSemitones, &pitchMaxSemitones};
+      return &settings.pitchSemitones;
     case ParamSustainRange:
-      return {&sustainMinPct, &sustainMaxPct};
+      return &settings.sustainPercent;
     case ParamAttackReleaseRange:
-      return {&attackReleaseMinPct, &attackReleaseMaxPct};
+      return &settings.attackReleasePercent;
     case ParamGrainDuration:
-      return {&durationMinMs, &durationMaxMs};
-    default:
-      return {nullptr, nullptr};
-  }
-}
-
-int32_t* PlugIn::SwitchOf(int32_t index) noexcept {
-  switch (index) {
-    case ParamBypass:
-      return &bypass;
-    case ParamMute:
-      return &mute;
-    case ParamFreeze:
-      return &freeze;
+      return &settings.durationMs;
     default:
       return nullptr;
   }
 }
 
-double* PlugIn::ScalarOf(int32_t index) noexcept {
+int32_t* PlugIn::SwitchOf(EngineSettings& settings, int32_t index) noexcept {
+  switch (index) {
+    case ParamBypass:
+      return &settings.bypass;
+    case ParamMute:
+      return &settings.mute;
+    case ParamFreeze:
+      return &settings.freeze;
+    default:
+      return nullptr;
+  }
+}
+
+double* PlugIn::ScalarOf(EngineSettings& settings, int32_t index) noexcept {
   switch (index) {
     case ParamCorrelation:
-      return &correlation;
+      return &settings.correlation;
     case ParamFeedback:
-      return &feedback;
+      return &settings.feedback;
     case ParamMix:
-      return &mix;
+      return &settings.mix;
     case ParamGrainsPerSecond:
-      return &grainsPerSecond;
+      return &settings.grainsPerSecond;
     default:
       return nullptr;
   }

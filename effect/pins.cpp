@@ -1,7 +1,7 @@
 // The effect's pins and the pin-type parameter (index 0).
 #include <cstring>
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 
 namespace sparvelune {
 
@@ -62,7 +62,7 @@ void PlugIn::SetPinType(const StreamFormat* format) {
   hostCallback(this, SetPinFormat, 0, record);
   hostCallback(this, SetPinFormat, 1, record);
   hostCallback(this, SetStreamFormat, 0, record);
-  AllocateDelayLine(delayLine.history());  // asks GetStreamFormat; the history is lost
+  engine.SetLargestFrame(AdoptFrameLength());  // the delay line's history is lost
   Notify(0);
 }
 

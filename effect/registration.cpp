@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "sdk/parameters.h"
 
 namespace sparvelune {

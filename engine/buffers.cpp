@@ -3,21 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/plug_in.h"
+#include "engine/grain_engine.h"
 #include "engine/sizes.h"
 
 namespace sparvelune {
 
-int32_t PlugIn::AskFrameLength() {
-  StreamFormat format{};
-  hostCallback(this, GetStreamFormat, 0, reinterpret_cast<intptr_t>(&format));
-  return format.frameLength;
-}
-
-void PlugIn::AllocateDelayLine(int32_t history) {
+void GrainEngine::AllocateDelayLine(int32_t history, int32_t frameRoom) {
   // A negative frame length leaves no room behind the history.
-  const int32_t room = std::max(AskFrameLength(), 0);
-  delayLine = DelayLine::Zeroed(history, room);
+  delayLine = DelayLine::Zeroed(history, std::max(frameRoom, 0));
 }
 
 namespace {
@@ -31,7 +24,7 @@ OwnedArray<SampleBuffer> SlotBuffers(int32_t count, int32_t capacity) {
 
 }  // namespace
 
-void PlugIn::AllocateGrainBuffers(int32_t capacity) {
+void GrainEngine::AllocateGrainBuffers(int32_t capacity) {
   OwnedArray<SampleBuffer> buffers = SlotBuffers(grainSlots.size(), capacity);
   for (int32_t i = 0; i < grainSlots.size(); ++i) {
     grainSlots[i].buffer = std::move(buffers[i]);
@@ -41,35 +34,36 @@ void PlugIn::AllocateGrainBuffers(int32_t capacity) {
   grainFeed.SlotsCleared();
 }
 
-void PlugIn::AllocateGrainSlots(int32_t count) {
+void GrainEngine::AllocateGrainSlots(int32_t count) {
   OwnedArray<GrainSlot> slots = OwnedArray<GrainSlot>::Zeroed(count);
   for (GrainSlot& slot : slots) slot.buffer = SampleBuffer::Zeroed(grainCapacity);
   grainSlots = std::move(slots);
-  maxGrains = count;
+  values.maxGrains = count;
   grainFeed.SlotsCleared();
 }
 
-void PlugIn::FreeGrainBuffers() noexcept {
+void GrainEngine::FreeGrainBuffers() noexcept {
   for (GrainSlot& slot : grainSlots) {
     slot.buffer.Release();
     slot.Reset();
   }
 }
 
-void PlugIn::FreeGrainSlots() noexcept {
+void GrainEngine::FreeGrainSlots() noexcept {
   for (GrainSlot& slot : grainSlots) slot.buffer.Release();
   grainSlots.Release();
 }
 
-void PlugIn::ResetSmoothingMemory() noexcept {
-  prevGainDb = (gainMaxDb + gainMinDb) * 0.5;
-  prevPan = (panMax + panMin) / 200.0;
-  prevPitchSemitones = (pitchMaxSemitones + pitchMinSemitones) * 0.5;
-  prevSustain = (sustainMaxPct + sustainMinPct) / 200.0;
-  prevAttackRelease = (attackReleaseMaxPct + attackReleaseMinPct) / 200.0;
-  prevDurationSamples = TruncateToInt32(std::ceil(
-      (durationMaxMs + durationMinMs) * (static_cast<double>(sampleRate) / 1000.0) * 0.5));
-  prevDelayMs = (delayMaxMs + delayMinMs) * 0.5;
+void GrainEngine::ResetSmoothingMemory() noexcept {
+  const EngineSettings& s = values;
+  prevGainDb = (s.gainDb.high + s.gainDb.low) * 0.5;
+  prevPan = (s.panPercent.high + s.panPercent.low) / 200.0;
+  prevPitchSemitones = (s.pitchSemitones.high + s.pitchSemitones.low) * 0.5;
+  prevSustain = (s.sustainPercent.high + s.sustainPercent.low) / 200.0;
+  prevAttackRelease = (s.attackReleasePercent.high + s.attackReleasePercent.low) / 200.0;
+  prevDurationSamples = TruncateToInt32(std::ceil((s.durationMs.high + s.durationMs.low) *
+                                                  (static_cast<double>(rate) / 1000.0) * 0.5));
+  prevDelayMs = (s.delayMs.high + s.delayMs.low) * 0.5;
 }
 
 }  // namespace sparvelune

@@ -1,9 +1,10 @@
-// The sample loop's conversions for 64-bit float pins (engine/process.cpp), written once over a
-// vector of two or four doubles in the compiler's vector extension, for the engine layer's
-// kernel tables (engine/engine_kernels.h). Each element takes the comparisons and the
-// arithmetic of its scalar conversion (engine/line_sample.h, engine/sample_format.h), so both
-// builds give the same bits. A pin's samples may lie at any address: they are read and written
-// by copying their bytes. Internal to engine/.
+// The sample loop's conversions of runs of doubles (engine/process.cpp): the input into the
+// delay line or the dry path, and the outputs' mix. Written once over a vector of two or four
+// doubles in the compiler's vector extension, for the engine layer's kernel tables
+// (engine/engine_kernels.h). Each element takes the comparisons and the arithmetic of its
+// scalar conversion (engine/line_sample.h, engine/output_mix.h), so both builds give the same
+// bits. The samples may lie at any address (a host's 64-bit float pin, say): they are read and
+// written by copying their bytes. Internal to engine/.
 #pragma once
 
 #include <cmath>

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "sdk/parameters.h"
-
 namespace sparvelune {
 namespace {
 
@@ -35,8 +33,6 @@ void GrainFeedProducer::SlotsCleared() noexcept {
   event.sample = samples;
   target->events.Push(event);
 }
-
-static_assert(Parameter(ParamMaxGrains).upper == GrainFeedProducer::kMostHeld);
 
 GrainEvent GrainFeedProducer::EventOf(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
                                       int64_t sample) noexcept {

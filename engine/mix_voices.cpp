@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "engine/engine_kernels.h"
+#include "engine/grain_engine.h"
 #include "engine/mix_kernel.h"
-#include "engine/plug_in.h"
 
 namespace sparvelune {
 
@@ -44,7 +44,8 @@ constexpr int32_t kGroup = 8;
 // is rounded as when the voices are mixed one sample at a time. A grain's hops are rendered
 // before playback reaches them. A slot frees itself after its last sample, so a spawn on the
 // next sample can take it; its buffer stays as it is until then.
-void PlugIn::MixVoices(int32_t sampleInFrame, double* left, double* right, int32_t count) noexcept {
+void GrainEngine::MixVoices(int32_t sampleInFrame, double* left, double* right,
+                            int32_t count) noexcept {
   VoiceMix group[kGroup];
   int32_t grouped = 0;
   bool first = true;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/plug_in.h"
+#include "engine/grain_engine.h"
 #include "engine/sizes.h"
 
 namespace sparvelune {
@@ -16,7 +16,7 @@ namespace sparvelune {
 // (possible when the sampling rate or the grain buffers are 0) still makes its draws but has
 // nothing to render and takes no slot: a slot of length 0 would never be played and so never
 // freed.
-void PlugIn::SpawnGrain(int32_t sampleInFrame) noexcept {
+void GrainEngine::SpawnGrain(int32_t sampleInFrame) noexcept {
   const int32_t slot = LowestFreeSlot();
   if (slot < 0) return;
   const GrainDraw grain = DrawGrain(sampleInFrame);
@@ -26,49 +26,48 @@ void PlugIn::SpawnGrain(int32_t sampleInFrame) noexcept {
 }
 
 // A grain starts with a probability of about grainsPerSecond / sampleRate.
-bool PlugIn::PassesSpawnTest(const SpawnTest& test) noexcept { return test.Passes(random.Next()); }
+bool GrainEngine::PassesSpawnTest(const SpawnTest& test) noexcept {
+  return test.Passes(random.Next());
+}
 
-int32_t PlugIn::LowestFreeSlot() const noexcept {
+int32_t GrainEngine::LowestFreeSlot() const noexcept {
   for (int32_t i = 0; i < grainSlots.size(); ++i) {
     if (grainSlots[i].IsFree()) return i;
   }
   return -1;
 }
 
-double PlugIn::UniformDraw() noexcept {
+double GrainEngine::UniformDraw() noexcept {
   return static_cast<double>(random.Next()) / static_cast<double>(RandomGenerator::kMax);
 }
 
 // The seven draws in their fixed order, each pulled towards the previous grain's value by
 // correlation. Pan, sustain and attack/release are fractions before smoothing; the duration
 // is whole samples before smoothing, and its smoothed value is rounded to nearest.
-GrainDraw PlugIn::DrawGrain(int32_t sampleInFrame) noexcept {
-  const double c = correlation;
+GrainDraw GrainEngine::DrawGrain(int32_t sampleInFrame) noexcept {
+  const EngineSettings& s = values;
+  const double c = s.correlation;
   const auto smooth = [c](double draw, double& previous) {
     previous = draw * (1.0 - c) + c * previous;
     return previous;
   };
-  const double rate = static_cast<double>(sampleRate);
+  // low + r × (high - low) for the next draw r.
+  const auto within = [this](const ValueRange& range) {
+    return range.low + UniformDraw() * (range.high - range.low);
+  };
+  const double samplesPerMs = static_cast<double>(rate) / 1000.0;
   GrainDraw grain;
-  grain.gain = std::pow(
-      10.0, smooth(gainMinDb + UniformDraw() * (gainMaxDb - gainMinDb), prevGainDb) / 20.0);
-  grain.pan = smooth((panMin + UniformDraw() * (panMax - panMin)) / 100.0, prevPan);
-  grain.pitchRatio = std::pow(
-      2.0, smooth(pitchMinSemitones + UniformDraw() * (pitchMaxSemitones - pitchMinSemitones),
-                  prevPitchSemitones) /
-               12.0);
-  grain.sustain = smooth((sustainMinPct + UniformDraw() * (sustainMaxPct - sustainMinPct)) / 100.0,
-                         prevSustain);
-  grain.attackRelease = smooth(
-      (attackReleaseMinPct + UniformDraw() * (attackReleaseMaxPct - attackReleaseMinPct)) / 100.0,
-      prevAttackRelease);
-  const double durationDraw = static_cast<double>(TruncateToInt32(std::ceil(
-      (durationMinMs + UniformDraw() * (durationMaxMs - durationMinMs)) * (rate / 1000.0))));
+  grain.gain = std::pow(10.0, smooth(within(s.gainDb), prevGainDb) / 20.0);
+  grain.pan = smooth(within(s.panPercent) / 100.0, prevPan);
+  grain.pitchRatio = std::pow(2.0, smooth(within(s.pitchSemitones), prevPitchSemitones) / 12.0);
+  grain.sustain = smooth(within(s.sustainPercent) / 100.0, prevSustain);
+  grain.attackRelease = smooth(within(s.attackReleasePercent) / 100.0, prevAttackRelease);
+  const double durationDraw =
+      static_cast<double>(TruncateToInt32(std::ceil(within(s.durationMs) * samplesPerMs)));
   const int32_t length = TruncateToInt32((1.0 - c) * durationDraw + 0.5 +
                                          c * static_cast<double>(prevDurationSamples));
-  const double delayMs =
-      smooth(delayMinMs + UniformDraw() * (delayMaxMs - delayMinMs), prevDelayMs);
-  const int32_t delay = TruncateToInt32(std::ceil(delayMs * rate / 1000.0));
+  const double delayMs = smooth(within(s.delayMs), prevDelayMs);
+  const int32_t delay = TruncateToInt32(std::ceil(delayMs * static_cast<double>(rate) / 1000.0));
   LimitGrainWindow(sampleInFrame, length, delay, grain);
   prevDurationSamples = grain.length;
   return grain;
@@ -80,8 +79,8 @@ GrainDraw PlugIn::DrawGrain(int32_t sampleInFrame) noexcept {
 // it does not (a range lowered, the rate changed while correlation holds the old values, or
 // an inverted duration range), the length is cut to what fits and the delay is kept between
 // length - 1 samples and the current sample's entry. The memory records the length used.
-void PlugIn::LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
-                              GrainDraw& grain) const noexcept {
+void GrainEngine::LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
+                                   GrainDraw& grain) const noexcept {
   const int32_t current = delayLine.history() + sampleInFrame;  // the current sample's entry
   const int32_t fits = std::min(grainCapacity, current + 1);
   grain.length = std::clamp(length, 0, std::max(fits, 0));
@@ -91,14 +90,14 @@ void PlugIn::LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t del
 // Only the grain's own samples are copied: whatever the buffer holds beyond them is never
 // read, neither by the renderer (input hops past the grain's end are silence) nor by
 // playback. The voice keeps the rate, ratio and scale of now for all of its hops.
-void PlugIn::StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) noexcept {
+void GrainEngine::StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) noexcept {
   delayLine.CopyOut(start, grain.length, slot.buffer.data());
   slot.length = grain.length;
   slot.position = 0;
   slot.pan = grain.pan;
   slot.delay = grain.delay;
   slot.envelope = GrainEnvelope(grain.length, grain.sustain, grain.attackRelease, grain.gain);
-  slot.sampleRate = static_cast<double>(sampleRate);
+  slot.sampleRate = static_cast<double>(rate);
   slot.pitchRatio = grain.pitchRatio;
   slot.fullScale = fullScale;
   slot.invFullScale = invFullScale;

@@ -348,7 +348,8 @@ void PluginCore::Render(const AudioBlock& block, uint32_t offset, uint32_t count
     TakeFeed();
     // While a refused request waits to go out, later changes wait behind it.
     if (!retryHandOver) TakeChanges();
-    if (restartWanted || (Pending() && (atOnce || steadySamples >= settleSamples))) {
+    if (mainThreadAvailable &&
+        (restartWanted || (Pending() && (atOnce || steadySamples >= settleSamples)))) {
       TryHandOver();
     }
   }

@@ -144,6 +144,12 @@ class PluginCore {
   // run, for hosts that set their ports only after activation).
   void ApplyNextChangesAtOnce() noexcept;
 
+  // Setup thread, while inactive: whether the format has a thread to carry requests at all.
+  // Without one (a host that gives a VST3 no run loop), values that reallocate are not handed
+  // over but wait for the next Prepare, which applies them; the effect plays on with the old
+  // ones and every other change passes meanwhile. Available by default.
+  void SetMainThreadAvailable(bool available) noexcept { mainThreadAvailable = available; }
+
   // Main thread: carries out the request of the audio thread; true if there was one.
   bool ServiceMainThread() noexcept;
   // Whether a request waits for ServiceMainThread (for formats that poll).
@@ -221,6 +227,7 @@ class PluginCore {
   bool atOnce = false;
   bool restartWanted = false;
   bool retryHandOver = false;
+  bool mainThreadAvailable = true;
   bool isLent = false;
   uint32_t seedRequested = 0;  // the seed value the last Start was seeded for
   uint32_t freshSeed = 0;      // drawn at the last Start, for a seed value of 0

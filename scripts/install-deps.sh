@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [main|test|soak|qtractor]   (run as root; idempotent)
 #   main  the toolchain, the renderer's libraries and a font for its pictures
 #   test  everything above plus the 32-bit, fuzzing, LV2, CLAP and Windows/Wine tool chains,
-#         man-db (the package step opens the installed manual page), qtractor, whose
+#         man-db and file (the package step opens the installed manual page; CPack reads the
+#         programs' types with file to find their libraries), qtractor, whose
 #         plug-in scanner a CLAP test runs, Ardour, which a VST3 step runs, and for the plug-ins'
 #         editor the X11 and OpenGL headers, Xvfb with Mesa, xdotool, jalv and x42-plugins (a
 #         yardstick)
@@ -20,13 +21,13 @@ main_packages=(
 )
 test_packages=(
   g++-multilib clang-14 libclang-rt-14-dev libfuzzer-14-dev valgrind clang-format
-  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source man-db
+  lv2-dev lilv-utils sordi liblilv-dev ecasound ffmpeg dpf-source man-db file
   g++-mingw-w64-i686 g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine64
   qtractor ardour
   libx11-dev libgl-dev libxext-dev libxrandr-dev libxcursor-dev
-  xvfb xauth xdotool libgl1-mesa-dri jalv x42-plugins
+  xvfb xauth xdotool libgl1-mesa-dri jalv jackd2 x42-plugins
 )
 
 soak_packages=(jalv jackd2 lilv-utils python3-jack-client python3-numpy lv2-examples)

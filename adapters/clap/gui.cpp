@@ -2,6 +2,7 @@
 
 #include <clap/events.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace sparvelune::clap {
@@ -24,8 +25,9 @@ const Extension* HostExtension(const clap_host_t* host, const char* id) {
 
 }  // namespace
 
-Gui::Gui(const clap_host_t* clapHost, host::PluginCore& pluginCore, GrainFeed& feed, size_t offered)
-    : host(clapHost), core(pluginCore), grainFeed(feed), offeredCount(offered) {
+Gui::Gui(const clap_host_t* clapHost, host::PluginCore& pluginCore, GrainFeed& feed,
+         GestureQueue& gestures, size_t offered)
+    : host(clapHost), core(pluginCore), grainFeed(feed), queue(gestures), offeredCount(offered) {
   timers = HostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);
   hostParams = HostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS);
   hostGui = HostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI);
@@ -163,7 +165,7 @@ void Gui::FollowHost() {
 }
 
 void Gui::Queue(uint16_t type, size_t position, double value) {
-  queue.Push({type, host::kValues[position].id, value});
+  queue.Push(type, host::kValues[position].id, value);
   if (hostParams != nullptr && hostParams->request_flush != nullptr) {
     hostParams->request_flush(host);
   }
@@ -186,33 +188,11 @@ void Gui::EndEdit(size_t position) {
 
 bool Gui::RequestSize(unsigned w, unsigned h) {
   if (hostGui == nullptr || hostGui->request_resize == nullptr) return false;
+  // Accepted: the editor resizes its own window.
   if (!hostGui->request_resize(host, w, h)) return false;
-  SetSize(w, h);
+  width = w;
+  height = h;
   return true;
-}
-
-void Gui::WriteEvents(const clap_output_events_t* out) noexcept {
-  if (out == nullptr || out->try_push == nullptr) return;
-  Queued item;
-  while (queue.Pop(item)) {
-    if (item.type == CLAP_EVENT_PARAM_VALUE) {
-      clap_event_param_value_t event{};
-      event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, item.type, 0};
-      event.param_id = item.id;
-      event.cookie = nullptr;
-      event.note_id = -1;
-      event.port_index = -1;
-      event.channel = -1;
-      event.key = -1;
-      event.value = item.value;
-      out->try_push(out, &event.header);
-    } else {
-      clap_event_param_gesture_t event{};
-      event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, item.type, 0};
-      event.param_id = item.id;
-      out->try_push(out, &event.header);
-    }
-  }
 }
 
 }  // namespace sparvelune::clap

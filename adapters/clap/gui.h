@@ -2,10 +2,9 @@
 // host's window (X11 on Linux, an HWND on Windows), run from the host's timer (timer-support),
 // with every edit sent as CLAP parameter gestures.
 //
-// Threads. Everything here runs on the main thread, except WriteEvents, which the audio thread
-// calls from process (or the host from params.flush): edits travel to it through a
-// preallocated single-producer single-consumer ring, and each edit also reaches the core at
-// once (PluginCore::SetValue), so the sound follows even before the host echoes it.
+// Threads. Everything here runs on the main thread. Edits travel to the audio thread through
+// the plug-in's GestureQueue, and each edit also reaches the core at once
+// (PluginCore::SetValue), so the sound follows even before the host echoes it.
 //
 // Life. create makes nothing visible: get_size answers from the scale before set_parent, which
 // creates the window in the host's. destroy unregisters the timer before the editor ends. The
@@ -20,6 +19,7 @@
 #include <array>
 #include <memory>
 
+#include "adapters/clap/gesture_queue.h"
 #include "editor/editor.h"
 #include "host/plugin_core.h"
 #include "sdk/grain_feed.h"
@@ -29,7 +29,8 @@ namespace sparvelune::clap {
 class Gui final : public editor::EditorHost {
  public:
   // offered: the values the plug-in offers as parameters (positions 0 .. offered - 1).
-  Gui(const clap_host_t* host, host::PluginCore& core, GrainFeed& feed, size_t offered);
+  Gui(const clap_host_t* host, host::PluginCore& core, GrainFeed& feed, GestureQueue& gestures,
+      size_t offered);
   ~Gui() override;
   Gui(const Gui&) = delete;
   Gui& operator=(const Gui&) = delete;
@@ -47,8 +48,6 @@ class Gui final : public editor::EditorHost {
 
   // The host's timer: true if it was this editor's.
   bool OnTimer(clap_id id);
-  // Audio thread, or the host's flush: the queued gestures as parameter events.
-  void WriteEvents(const clap_output_events_t* out) noexcept;
 
   // EditorHost.
   void BeginEdit(size_t position) override;
@@ -58,11 +57,6 @@ class Gui final : public editor::EditorHost {
   bool RequestSize(unsigned width, unsigned height) override;
 
  private:
-  struct Queued {
-    uint16_t type = 0;  // a CLAP_EVENT_PARAM_* event type
-    uint32_t id = 0;
-    double value = 0.0;
-  };
   void Queue(uint16_t type, size_t position, double value);
   // Passes the core's values the editor does not show yet (automation, the host, a state).
   void FollowHost();
@@ -70,6 +64,7 @@ class Gui final : public editor::EditorHost {
   const clap_host_t* host;
   host::PluginCore& core;
   GrainFeed& grainFeed;
+  GestureQueue& queue;
   size_t offeredCount;
   const clap_host_timer_support_t* timers = nullptr;
   const clap_host_params_t* hostParams = nullptr;
@@ -78,7 +73,6 @@ class Gui final : public editor::EditorHost {
   double scale = 0.0;
   uint32_t width = 0, height = 0;
   std::unique_ptr<editor::Editor> view;
-  SpscRing<Queued> queue{1024};
   std::array<double, host::kValueCount> shown{};
 };
 

@@ -1,5 +1,6 @@
 // The CLAP entry points: clap_entry, the plug-in factory with its two plug-ins, the plug-in's
-// operations and its extensions (params, state, audio-ports, latency, timer-support). The
+// operations and its extensions (params, state, audio-ports, latency, timer-support, and gui
+// where the editor is built: adapters/clap/gui.h). The
 // work happens in the plug-in core (host/plugin_core.h); this file turns the format's calls,
 // events and transport into its calls. Parameters are the core's values, with their ids.
 //
@@ -9,6 +10,7 @@
 // thread, which then services it in on_main_thread (with timers, the timer services it).
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
@@ -17,11 +19,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "adapters/clap/gesture_queue.h"
 #include "host/plugin_core.h"
 #include "host/plugin_values.h"
+#include "sdk/grain_feed.h"
+#if defined(SPARVELUNE_CLAP_EDITOR)
+#include "adapters/clap/gui.h"
+#endif
 
 namespace sparvelune::clap {
 namespace {
@@ -100,6 +108,9 @@ class Plugin {
     plugin.on_main_thread = [](const clap_plugin_t* p) { Of(p)->core.ServiceMainThread(); };
   }
   ~Plugin() {
+#if defined(SPARVELUNE_CLAP_EDITOR)
+    gui.reset();  // unregisters its timer first
+#endif
     if (timers != nullptr && timer != CLAP_INVALID_ID) timers->unregister_timer(host, timer);
   }
   Plugin(const Plugin&) = delete;
@@ -115,6 +126,9 @@ class Plugin {
   static const clap_plugin_audio_ports_t kAudioPorts;
   static const clap_plugin_latency_t kLatency;
   static const clap_plugin_timer_support_t kTimerSupport;
+#if defined(SPARVELUNE_CLAP_EDITOR)
+  static const clap_plugin_gui_t kGui;
+#endif
 
  private:
   bool Init();
@@ -133,10 +147,19 @@ class Plugin {
   bool Save(const clap_ostream_t* stream) const;
   bool Load(const clap_istream_t* stream);
 
+  // The editor's gestures and grain feed, before the core: the audio thread may still write to
+  // them after an editor closed, until the plug-in ends.
+  GestureQueue gestures;
+  std::unique_ptr<GrainFeed> editorFeed;
+
   clap_plugin_t plugin{};
   const clap_host_t* host;
   Variant variant;
   host::PluginCore core;
+#if defined(SPARVELUNE_CLAP_EDITOR)
+  std::unique_ptr<Gui> gui;
+  bool CreateGui(const char* api, bool floating);
+#endif
   bool mainThreadWanted = false;  // audio thread
   const clap_host_timer_support_t* timers = nullptr;
   const clap_host_params_t* hostParams = nullptr;
@@ -223,6 +246,7 @@ clap_process_status Plugin::Process(const clap_process_t* process) {
                     ? transport->tempo
                     : 0.0);
   core.Process(block, process->frames_count, ChangesOf(process->in_events));
+  gestures.WriteTo(process->out_events);
   // Inactive (never activated, or the last activation failed): silence, and the host is told.
   if (!core.active()) return CLAP_PROCESS_ERROR;
 
@@ -328,10 +352,11 @@ const clap_plugin_params_t Plugin::kParams = {
     },
     // While active (on the audio thread) the changes reach the effect at once; while inactive
     // they are kept for the next activation.
-    [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) {
+    [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
       Plugin* self = Of(p);
       self->TakeEvents(in);
       self->core.Flush();
+      self->gestures.WriteTo(out);
     },
 };
 
@@ -350,8 +375,67 @@ const clap_plugin_audio_ports_t Plugin::kAudioPorts = {
 const clap_plugin_latency_t Plugin::kLatency = {[](const clap_plugin_t*) { return 0u; }};
 
 const clap_plugin_timer_support_t Plugin::kTimerSupport = {
-    [](const clap_plugin_t* p, clap_id) { Of(p)->core.ServiceMainThread(); },
+    [](const clap_plugin_t* p, clap_id id) {
+#if defined(SPARVELUNE_CLAP_EDITOR)
+      if (Of(p)->gui && Of(p)->gui->OnTimer(id)) return;
+#else
+      (void)id;
+#endif
+      Of(p)->core.ServiceMainThread();
+    },
 };
+
+#if defined(SPARVELUNE_CLAP_EDITOR)
+bool Plugin::CreateGui(const char* api, bool floating) {
+  if (gui || !Gui::ApiSupported(api, floating)) return false;
+  try {
+    if (!editorFeed) editorFeed = std::make_unique<GrainFeed>();
+    gui = std::make_unique<Gui>(host, core, *editorFeed, gestures, kOfferedValues);
+    return true;
+  } catch (...) {
+    return false;  // no exception may cross the C interface
+  }
+}
+
+const clap_plugin_gui_t Plugin::kGui = {
+    [](const clap_plugin_t*, const char* api, bool floating) {
+      return Gui::ApiSupported(api, floating);
+    },
+    [](const clap_plugin_t*, const char** api, bool* floating) {
+      if (api == nullptr || floating == nullptr) return false;
+      *api = Gui::PreferredApi();
+      *floating = false;
+      return true;
+    },
+    [](const clap_plugin_t* p, const char* api, bool floating) {
+      return Of(p)->CreateGui(api, floating);
+    },
+    [](const clap_plugin_t* p) { Of(p)->gui.reset(); },
+    [](const clap_plugin_t* p, double scale) { return Of(p)->gui && Of(p)->gui->SetScale(scale); },
+    [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+      return Of(p)->gui && Of(p)->gui->GetSize(width, height);
+    },
+    [](const clap_plugin_t*) { return true; },
+    [](const clap_plugin_t*, clap_gui_resize_hints_t* hints) {
+      if (hints == nullptr) return false;
+      *hints = {true, true, false, 0, 0};
+      return true;
+    },
+    [](const clap_plugin_t* p, uint32_t* width, uint32_t* height) {
+      return Of(p)->gui && Of(p)->gui->AdjustSize(width, height);
+    },
+    [](const clap_plugin_t* p, uint32_t width, uint32_t height) {
+      return Of(p)->gui && Of(p)->gui->SetSize(width, height);
+    },
+    [](const clap_plugin_t* p, const clap_window_t* window) {
+      return Of(p)->gui && Of(p)->gui->SetParent(window);
+    },
+    [](const clap_plugin_t*, const clap_window_t*) { return false; },  // embedded only
+    [](const clap_plugin_t*, const char*) {},
+    [](const clap_plugin_t* p) { return Of(p)->gui && Of(p)->gui->Show(); },
+    [](const clap_plugin_t* p) { return Of(p)->gui && Of(p)->gui->Hide(); },
+};
+#endif
 
 const void* Plugin::Extension(const char* id) {
   if (id == nullptr) return nullptr;
@@ -360,6 +444,9 @@ const void* Plugin::Extension(const char* id) {
   if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0) return &kAudioPorts;
   if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kLatency;
   if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kTimerSupport;
+#if defined(SPARVELUNE_CLAP_EDITOR)
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kGui;
+#endif
   return nullptr;
 }
 

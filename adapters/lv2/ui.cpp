@@ -108,6 +108,9 @@ class Ui final : public editor::EditorHost {
     if (touch && HasPort(position)) touch->touch(touch->handle, PortOf(position), false);
   }
   bool Offers(size_t position) const override { return HasPort(position); }
+  bool RequestSize(unsigned width, unsigned height) override {
+    return resize != nullptr && resize->ui_resize(resize->handle, int(width), int(height)) == 0;
+  }
 
  private:
   static bool HasPort(size_t position) { return position <= host::kSeedPosition; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "adapters/vst3/programs.h"
 #include "adapters/vst3/stream.h"
 #include "adapters/vst3/text16.h"
 #include "host/tail_length.h"
@@ -70,6 +71,12 @@ uint32_t Component::Unref() noexcept {
 
 void Component::ShowValues(const host::ValueSet& values) noexcept {
   for (size_t i = 0; i < values.size(); ++i) shown[i].store(values[i], std::memory_order_relaxed);
+}
+
+host::ValueSet Component::ShownValues() const noexcept {
+  host::ValueSet values{};
+  for (size_t i = 0; i < values.size(); ++i) values[i] = shown[i].load(std::memory_order_relaxed);
+  return values;
 }
 
 // --- IPluginBase and IComponent ---------------------------------------------------------------
@@ -142,6 +149,9 @@ v3_result Component::SetActive(bool state) noexcept {
                                        : hostContext,
                                    reinterpret_cast<v3_timer_handler**>(&timerFace)));
   }
+  // With neither a timer nor offline processing, reallocating values wait for the next
+  // activation, and the other changes go on reaching the sound.
+  core.SetMainThreadAvailable(timerRunning.load() || offline.load());
   try {
     core.Prepare(sampleRate, largestBlock);
   } catch (...) {
@@ -217,6 +227,7 @@ v3_result Component::Process(v3_process_data* data) noexcept {
   for (uint32_t i = 0; i < changes.size(); ++i) {
     shown[changes[i].position].store(changes[i].value, std::memory_order_relaxed);
   }
+  if (changes.lastProgram() >= 0) shownProgram.store(changes.lastProgram());
   if (data->ctx != nullptr && (data->ctx->state & V3_PROCESS_CTX_TEMPO_VALID) != 0) {
     core.SetTempo(data->ctx->bpm);
   }
@@ -250,6 +261,14 @@ v3_result Component::Process(v3_process_data* data) noexcept {
     core.SetValue(changes.overflow(i).position, changes.overflow(i).value);
     shown[changes.overflow(i).position].store(changes.overflow(i).value);
   }
+  if (changes.overflowProgram() >= 0) {
+    const host::ValueSet& values =
+        Programs()[static_cast<size_t>(changes.overflowProgram())].values;
+    for (size_t i = 0; i < host::kSeedPosition; ++i) {
+      core.SetValue(i, values[i]);
+      shown[i].store(values[i], std::memory_order_relaxed);
+    }
+  }
   return core.active() ? kResultOk : kNotInitialized;
 }
 
@@ -270,11 +289,13 @@ bool Component::ScheduleMainThread(void* context) noexcept {
     self->core.ServiceMainThread();
     return true;
   }
-  // Without a timer the request waits, and the effect plays on, until the next activation.
   return self->timerRunning.load(std::memory_order_acquire);
 }
 
-void Component::OnTimer() noexcept { core.ServiceMainThread(); }
+// Processing offline, process serves the requests itself (ScheduleMainThread).
+void Component::OnTimer() noexcept {
+  if (!offline.load(std::memory_order_relaxed)) core.ServiceMainThread();
+}
 
 // --- Interface tables --------------------------------------------------------------------------
 

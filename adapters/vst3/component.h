@@ -7,7 +7,8 @@
 //   - buses: mono (or stereo) in, stereo out; other arrangements are refused;
 //   - IParameterChanges: every point of every queue becomes a value change at its offset;
 //   - ProcessContext: the tempo, for the values synced to it;
-//   - IBStream: the core's state, on the component; the controller reads the same state.
+//   - IBStream: the core's state, on the component; the controller reads the same state;
+//   - the built-in presets: a program list of the root unit (programs.h).
 //
 // Threads, as hosts call them:
 //   initialize, terminate, setActive, setupProcessing, setBusArrangements, getState,
@@ -116,6 +117,10 @@ class Component {
 
   // Shows values in the controller's mirror (any thread: atomics).
   void ShowValues(const host::ValueSet& values) noexcept;
+  host::ValueSet ShownValues() const noexcept;
+  // The controller's program-change parameter (controller.cpp).
+  v3_result ProgramInfo(v3_param_info* info) const noexcept;
+  v3_result SelectProgram(double normalised) noexcept;
   // The core's link to the main thread (see the file comment); runs on the audio thread.
   static bool ScheduleMainThread(void* context) noexcept;
   // The timer's tick, on the main thread.
@@ -140,6 +145,7 @@ class Component {
   const ClassInfo& kind;
   host::PluginCore core;
   std::array<std::atomic<double>, host::kValueCount> shown;  // plain values
+  std::atomic<int32_t> shownProgram{0};                      // the program last chosen
 
   // Main thread.
   bool initialized = false;

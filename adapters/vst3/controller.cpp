@@ -1,10 +1,11 @@
 // The component's edit controller and unit faces: the parameters of host/plugin_values.h with
-// their normalised mappings and texts, the controller's mirror of their values, and the one
-// root unit.
+// their normalised mappings and texts, then the program-change parameter of the built-in
+// presets; the controller's mirror of their values; and the root unit with its program list.
 #include <algorithm>
 #include <climits>
 
 #include "adapters/vst3/component.h"
+#include "adapters/vst3/programs.h"
 #include "adapters/vst3/stream.h"
 #include "adapters/vst3/text16.h"
 #include "host/plugin_state.h"
@@ -40,10 +41,42 @@ v3_result Component::SetComponentState(v3_bstream** stream) noexcept {
     return kOutOfMemory;
   }
   ShowValues(values);
+  if (componentHandler != nullptr) {
+    reinterpret_cast<v3_component_handler_cpp*>(*componentHandler)
+        ->handler.restart_component(componentHandler, V3_RESTART_PARAM_VALUES_CHANGED);
+  }
+  return kResultOk;
+}
+
+v3_result Component::ProgramInfo(v3_param_info* info) const noexcept {
+  *info = v3_param_info{};
+  info->param_id = kProgramId;
+  CopyTo16("Program", info->title, std::size(info->title));
+  CopyTo16("Program", info->short_title, std::size(info->short_title));
+  info->step_count = static_cast<int32_t>(Programs().size()) - 1;
+  info->default_normalised_value = 0.0;
+  info->unit_id = 0;
+  info->flags = V3_PARAM_PROGRAM_CHANGE | V3_PARAM_IS_LIST;
+  return kResultOk;
+}
+
+// The program's values show in the controller at once; the host passes the change to process
+// too, which applies them to the sound.
+v3_result Component::SelectProgram(double normalised) noexcept {
+  const size_t program = ProgramOf(normalised);
+  if (program >= Programs().size()) return kInvalidArgument;
+  shownProgram.store(static_cast<int32_t>(program));
+  host::ValueSet values = ShownValues();
+  ApplyProgram(Programs()[program], values);
+  ShowValues(values);
   return kResultOk;
 }
 
 v3_result Component::ParameterInfo(int32_t index, v3_param_info* info) const noexcept {
+  if (info != nullptr && static_cast<size_t>(index) == host::kValues.size() &&
+      !Programs().empty()) {
+    return ProgramInfo(info);
+  }
   if (info == nullptr || index < 0 || static_cast<size_t>(index) >= host::kValues.size()) {
     return kInvalidArgument;
   }
@@ -70,6 +103,10 @@ v3_result Component::ParameterInfo(int32_t index, v3_param_info* info) const noe
 
 v3_result Component::StringForValue(v3_param_id id, double normalised,
                                     int16_t* text) const noexcept {
+  if (id == kProgramId && text != nullptr && !Programs().empty()) {
+    CopyTo16(Programs()[ProgramOf(normalised)].name, text, 128);
+    return kResultOk;
+  }
   const host::ValueInfo* value = Find(id);
   if (value == nullptr || text == nullptr) return kInvalidArgument;
   try {
@@ -82,6 +119,20 @@ v3_result Component::StringForValue(v3_param_id id, double normalised,
 
 v3_result Component::ValueForString(v3_param_id id, const int16_t* text,
                                     double* normalised) const noexcept {
+  if (id == kProgramId && text != nullptr && normalised != nullptr) {
+    try {
+      const std::string name = From16(text, 128);
+      for (size_t i = 0; i < Programs().size(); ++i) {
+        if (Programs()[i].name == name) {
+          *normalised = NormalisedOfProgram(i);
+          return kResultOk;
+        }
+      }
+    } catch (...) {
+      return kOutOfMemory;
+    }
+    return kResultFalse;
+  }
   const host::ValueInfo* value = Find(id);
   if (value == nullptr || text == nullptr || normalised == nullptr) return kInvalidArgument;
   double plain = 0.0;
@@ -95,16 +146,21 @@ v3_result Component::ValueForString(v3_param_id id, const int16_t* text,
 }
 
 double Component::NormalisedToPlain(v3_param_id id, double normalised) const noexcept {
+  if (id == kProgramId) return double(ProgramOf(normalised));
   const host::ValueInfo* value = Find(id);
   return value == nullptr ? normalised : host::FromNormalised(*value, normalised);
 }
 
 double Component::PlainToNormalised(v3_param_id id, double plain) const noexcept {
+  if (id == kProgramId) {
+    return NormalisedOfProgram(plain > 0.0 ? static_cast<size_t>(std::min(plain, 1.0e6)) : 0);
+  }
   const host::ValueInfo* value = Find(id);
   return value == nullptr ? plain : host::ToNormalised(*value, plain);
 }
 
 double Component::Normalised(v3_param_id id) const noexcept {
+  if (id == kProgramId) return NormalisedOfProgram(static_cast<size_t>(shownProgram.load()));
   const int32_t position = host::PositionOfId(id);
   if (position < 0) return 0.0;
   const auto i = static_cast<size_t>(position);
@@ -112,6 +168,7 @@ double Component::Normalised(v3_param_id id) const noexcept {
 }
 
 v3_result Component::SetNormalised(v3_param_id id, double normalised) noexcept {
+  if (id == kProgramId) return SelectProgram(normalised);
   const int32_t position = host::PositionOfId(id);
   if (position < 0) return kInvalidArgument;
   const auto i = static_cast<size_t>(position);
@@ -142,7 +199,9 @@ const v3_edit_controller_cpp Component::kControllerTable = {
         // Everything lives in the component's state: the controller has none of its own.
         [](void*, v3_bstream**) -> v3_result { return kResultOk; },
         [](void*, v3_bstream**) -> v3_result { return kResultOk; },
-        [](void*) -> int32_t { return static_cast<int32_t>(host::kValues.size()); },
+        [](void*) -> int32_t {
+          return static_cast<int32_t>(host::kValues.size() + (Programs().empty() ? 0 : 1));
+        },
         [](void* self, int32_t index, v3_param_info* info) -> v3_result {
           return Of<v3_edit_controller_cpp>(self)->ParameterInfo(index, info);
         },
@@ -171,7 +230,7 @@ const v3_edit_controller_cpp Component::kControllerTable = {
     },
 };
 
-// One unit, the root, with no program list.
+// One unit, the root, with the built-in presets as its program list.
 const v3_unit_information_cpp Component::kUnitTable = {
     Unknown<v3_unit_information_cpp>(),
     {
@@ -182,12 +241,26 @@ const v3_unit_information_cpp Component::kUnitTable = {
           info->id = 0;
           info->parent_unit_id = -1;
           CopyTo16("Root", info->name, std::size(info->name));
-          info->program_list_id = -1;
+          info->program_list_id = Programs().empty() ? -1 : kProgramListId;
           return kResultOk;
         },
-        [](void*) -> int32_t { return 0; },
-        [](void*, int32_t, v3_program_list_info*) -> v3_result { return kInvalidArgument; },
-        [](void*, int32_t, int32_t, v3_str_128) -> v3_result { return kInvalidArgument; },
+        [](void*) -> int32_t { return Programs().empty() ? 0 : 1; },
+        [](void*, int32_t index, v3_program_list_info* info) -> v3_result {
+          if (index != 0 || info == nullptr || Programs().empty()) return kInvalidArgument;
+          *info = v3_program_list_info{};
+          info->id = kProgramListId;
+          CopyTo16("Factory Presets", info->name, std::size(info->name));
+          info->programCount = static_cast<int32_t>(Programs().size());
+          return kResultOk;
+        },
+        [](void*, int32_t list, int32_t program, v3_str_128 name) -> v3_result {
+          if (list != kProgramListId || program < 0 ||
+              static_cast<size_t>(program) >= Programs().size() || name == nullptr) {
+            return kInvalidArgument;
+          }
+          CopyTo16(Programs()[static_cast<size_t>(program)].name, name, 128);
+          return kResultOk;
+        },
         [](void*, int32_t, int32_t, const char*, v3_str_128) -> v3_result {
           return kNotImplemented;
         },

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adapters/vst3/programs.h"
 #include "host/plugin_values.h"
 
 namespace sparvelune::vst3 {
@@ -20,7 +21,9 @@ bool GetChange(const void* context, uint32_t index, host::ValueChange* change) {
 
 }  // namespace
 
-ChangeMerger::ChangeMerger() : merged(kChangeCapacity) {}
+ChangeMerger::ChangeMerger() : merged(kChangeCapacity) {
+  Programs();  // built here, so that process only reads the table
+}
 
 // Reads the cursor's next point, at floor or later; false when the queue has no more.
 bool ChangeMerger::Load(Cursor& cursor, int32_t floor) noexcept {
@@ -33,15 +36,40 @@ bool ChangeMerger::Load(Cursor& cursor, int32_t floor) noexcept {
       continue;
     }
     cursor.offset = std::max(offset, floor);
-    cursor.value = host::FromNormalised(host::kValues[cursor.position], normalised);
+    cursor.value = cursor.program
+                       ? double(ProgramOf(normalised))
+                       : host::FromNormalised(host::kValues[cursor.position], normalised);
     return true;
   }
   return false;
 }
 
+// One point: a value change, or every value of a program.
+void ChangeMerger::Emit(const Cursor& cursor, uint32_t offset) noexcept {
+  if (!cursor.program) {
+    if (count < kChangeCapacity) {
+      merged[count++] = {offset, cursor.position, cursor.value};
+    } else {
+      overflowed[overflows++] = {cursor.position, cursor.value};
+    }
+    return;
+  }
+  const auto index = static_cast<size_t>(cursor.value);
+  if (index >= Programs().size()) return;
+  chosenProgram = static_cast<int32_t>(index);
+  if (count + host::kSeedPosition > kChangeCapacity) {
+    programOverflow = chosenProgram;
+    return;
+  }
+  const host::ValueSet& values = Programs()[index].values;
+  for (size_t i = 0; i < host::kSeedPosition; ++i) merged[count++] = {offset, i, values[i]};
+}
+
 void ChangeMerger::Merge(v3_param_changes** changes, uint32_t frames) noexcept {
   count = 0;
   overflows = 0;
+  chosenProgram = -1;
+  programOverflow = -1;
   uint32_t live = 0;
   if (changes != nullptr && *changes != nullptr) {
     auto* table = reinterpret_cast<v3_param_changes_cpp*>(*changes);
@@ -49,10 +77,11 @@ void ChangeMerger::Merge(v3_param_changes** changes, uint32_t frames) noexcept {
     for (int32_t q = 0; q < queues && live < kQueueCapacity; ++q) {
       v3_param_value_queue** queue = table->changes.get_param_data(changes, q);
       if (queue == nullptr || *queue == nullptr) continue;
-      const int32_t position = host::PositionOfId(Table(queue)->queue.get_param_id(queue));
-      if (position < 0) continue;
+      const v3_param_id id = Table(queue)->queue.get_param_id(queue);
+      const int32_t position = host::PositionOfId(id);
+      if (position < 0 && id != kProgramId) continue;
       Cursor& cursor = cursors[live];
-      cursor = Cursor{queue, static_cast<size_t>(position), 0,
+      cursor = Cursor{queue, position < 0 ? 0 : static_cast<size_t>(position), id == kProgramId, 0,
                       Table(queue)->queue.get_point_count(queue)};
       if (Load(cursor, 0)) ++live;
     }
@@ -66,13 +95,13 @@ void ChangeMerger::Merge(v3_param_changes** changes, uint32_t frames) noexcept {
     Cursor& cursor = cursors[first];
     const auto offset = static_cast<uint32_t>(std::min(cursor.offset, limit));
     if (count < kChangeCapacity) {
-      merged[count++] = {offset, cursor.position, cursor.value};
+      Emit(cursor, offset);
     } else {
       // Full: only where the queue ends up counts.
       Cursor last = cursor;
       while (Load(last, last.offset)) {
       }
-      overflowed[overflows++] = {last.position, last.value};
+      Emit(last, offset);
       cursor.next = cursor.points;
     }
     if (!Load(cursor, cursor.offset)) {

@@ -2,7 +2,8 @@
 // order, for host::PluginCore::Process. Each queue holds one parameter's points in time
 // order, values normalised; the queues are merged (a point that goes back in time is taken at
 // its queue's previous offset, ties in queue order), every point of a known id kept and turned
-// into its plain value. Queues of unknown ids are skipped.
+// into its plain value. A point of the program-change parameter (programs.h) becomes a change
+// of every value the program sets, at its offset. Queues of unknown ids are skipped.
 //
 // Merge runs on the audio thread and allocates nothing: the list and the queues' cursors are
 // sized at construction. Points beyond kChangeCapacity are not rendered at their offsets; the
@@ -41,23 +42,31 @@ class ChangeMerger {
   };
   uint32_t overflowCount() const noexcept { return overflows; }
   const Overflow& overflow(uint32_t index) const noexcept { return overflowed[index]; }
+  // The last program chosen in the block (-1: none), and one whose values did not fit (they
+  // come after the overflowing values).
+  int32_t lastProgram() const noexcept { return chosenProgram; }
+  int32_t overflowProgram() const noexcept { return programOverflow; }
 
  private:
   struct Cursor {
     v3_param_value_queue** queue = nullptr;
-    size_t position = 0;  // in host::kValues
-    int32_t next = 0;     // the next point to read
+    size_t position = 0;  // in host::kValues (unused for the program)
+    bool program = false;
+    int32_t next = 0;  // the next point to read
     int32_t points = 0;
     int32_t offset = 0;  // the next point's offset and plain value, while next <= points
     double value = 0.0;
   };
   bool Load(Cursor& cursor, int32_t floor) noexcept;
+  void Emit(const Cursor& cursor, uint32_t offset) noexcept;
 
   std::vector<host::ValueChange> merged;  // kChangeCapacity entries
   uint32_t count = 0;
   std::array<Cursor, kQueueCapacity> cursors{};
   std::array<Overflow, kQueueCapacity> overflowed{};
   uint32_t overflows = 0;
+  int32_t chosenProgram = -1;
+  int32_t programOverflow = -1;
 };
 
 }  // namespace sparvelune::vst3

@@ -3,6 +3,7 @@
 #include <nanovg.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -116,6 +117,15 @@ void Painter::Draw(const Scene& scene) {
   Groups(scene);
   Header(scene);
   if (scene.pointer.presetListOpen()) PresetList(scene);
+  // The resize grip: three short diagonals in the corner.
+  nvgBeginPath(vg);
+  for (float d : {4.0f, 8.0f, 12.0f}) {
+    nvgMoveTo(vg, scene.width - 3, scene.height - 3 - d);
+    nvgLineTo(vg, scene.width - 3 - d, scene.height - 3);
+  }
+  nvgStrokeColor(vg, Rgb(palette::kTextFaint));
+  nvgStrokeWidth(vg, 1.2f);
+  nvgStroke(vg);
 }
 
 void Painter::Header(const Scene& scene) {
@@ -294,37 +304,43 @@ void Painter::Strip(const Scene& scene) {
   };
   const size_t count = cloud.peakCount();
   if (count == 0) return;
-  // One vertical stroke per pixel column, the largest peak that falls into it.
-  const int columns = static_cast<int>(a.w);
-  nvgBeginPath(vg);
-  int column = -1;
-  float top = 0, bottom = 0;
-  auto flush = [&]() {
-    if (column < 0 || (top == 0 && bottom == 0)) return;
-    const float x = a.right() - float(column) - 0.5f;
-    nvgMoveTo(vg, x, mid - top);
-    nvgLineTo(vg, x, mid + bottom + 0.5f);
-  };
+  // The largest peak of every pixel column, newest (right) first; a column no peak falls into
+  // (peaks are sparser than pixels on a short span) takes its right neighbour's.
+  const int columns = std::clamp(static_cast<int>(a.w), 1, 4096);
+  std::array<float, 4096> top{}, bottom{};
+  std::array<bool, 4096> filled{};
+  int reached = -1;
   for (size_t i = count; i-- > 0;) {
     const PeakColumn& peak = cloud.peak(i);
     const double ms = cloud.PeakBack(peak) * 1000.0 / g.sampleRate;
-    if (ms > g.spanMs) break;
     const int c = static_cast<int>(double(a.w) * ms / g.spanMs);
     if (c >= columns) break;
-    if (c != column) {
-      flush();
-      column = c;
-      top = bottom = 0;
-    }
-    top = std::max(top, peak.high > 0 ? height(peak.high) : 0.0f);
-    bottom = std::max(bottom, peak.low < 0 ? height(peak.low) : 0.0f);
-    top = std::max(top, 0.5f);
-    bottom = std::max(bottom, 0.5f);
+    top[size_t(c)] = std::max(top[size_t(c)], peak.high > 0 ? height(peak.high) : 0.0f);
+    bottom[size_t(c)] = std::max(bottom[size_t(c)], peak.low < 0 ? height(peak.low) : 0.0f);
+    filled[size_t(c)] = true;
+    reached = std::max(reached, c);
   }
-  flush();
-  nvgStrokeColor(vg, frozen ? Rgb(palette::kFreeze, 0.55f) : Rgb(palette::kSignal, 0.55f));
-  nvgStrokeWidth(vg, 1.0f);
-  nvgStroke(vg);
+  if (reached < 0) return;
+  for (int c = 1; c <= reached; ++c) {
+    if (!filled[size_t(c)]) {
+      top[size_t(c)] = top[size_t(c - 1)];
+      bottom[size_t(c)] = bottom[size_t(c - 1)];
+    }
+  }
+  // One shape: along the top from now backwards, and back along the bottom.
+  nvgBeginPath(vg);
+  nvgMoveTo(vg, a.right(), mid - std::max(top[0], 0.5f));
+  for (int c = 1; c <= reached; ++c) {
+    nvgLineTo(vg, a.right() - float(c), mid - std::max(top[size_t(c)], 0.5f));
+  }
+  for (int c = reached; c >= 0; --c) {
+    nvgLineTo(vg, a.right() - float(c), mid + std::max(bottom[size_t(c)], 0.5f));
+  }
+  nvgClosePath(vg);
+  const palette::Colour colour = frozen ? palette::kFreeze : palette::kSignal;
+  nvgFillPaint(
+      vg, nvgLinearGradient(vg, 0, mid - reach, 0, mid, Rgb(colour, 0.55f), Rgb(colour, 0.25f)));
+  nvgFill(vg);
 }
 
 void Painter::Bands(const Scene& scene) {

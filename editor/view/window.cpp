@@ -36,6 +36,8 @@ namespace {
 // Two presses closer than this, at nearly one place, are a double-click.
 constexpr double kDoubleClickSeconds = 0.4;
 constexpr double kDefaultSampleRate = 48000.0;
+// The resize grip's side, in logical pixels.
+constexpr float kGripSize = 16.0f;
 
 class Window final : public Editor {
  public:
@@ -76,6 +78,9 @@ class Window final : public Editor {
   float LogicalX(double x) const { return float(x / zoom); }
   float LogicalY(double y) const { return float(y / zoom); }
   double SystemScale() const;
+  // The grip at the bottom right corner, which asks the host for another size.
+  bool InGrip(double x, double y) const;
+  void DragGrip(double rootX, double rootY);
 
   EditorHost& owner;
   EditState values;
@@ -94,6 +99,9 @@ class Window final : public Editor {
   double hostScale = 0.0;
   float zoom = 1.0f;
   unsigned pixelWidth = 0, pixelHeight = 0;
+  bool resizing = false;
+  double resizeFromX = 0, resizeFromY = 0;
+  unsigned resizeFromWidth = 0, resizeFromHeight = 0;
   double lastPressTime = -1.0;
   float lastPressX = 0, lastPressY = 0;
 };
@@ -190,6 +198,14 @@ PuglStatus Window::Handle(const PuglEvent& event) {
       const auto& b = event.button;
       if (b.button != 0 && b.button != 1) break;  // left and right only
       puglGrabFocus(view);
+      if (b.button == 0 && InGrip(b.x, b.y)) {
+        resizing = true;
+        resizeFromX = b.xRoot;
+        resizeFromY = b.yRoot;
+        resizeFromWidth = pixelWidth;
+        resizeFromHeight = pixelHeight;
+        break;
+      }
       const float x = LogicalX(b.x), y = LogicalY(b.y);
       const bool doubleClick = b.button == 0 && lastPressTime >= 0.0 &&
                                b.time - lastPressTime < kDoubleClickSeconds &&
@@ -203,10 +219,18 @@ PuglStatus Window::Handle(const PuglEvent& event) {
       break;
     }
     case PUGL_BUTTON_RELEASE:
+      if (resizing) {
+        resizing = false;
+        break;
+      }
       pointer.Release(LogicalX(event.button.x), LogicalY(event.button.y));
       puglPostRedisplay(view);
       break;
     case PUGL_MOTION:
+      if (resizing) {
+        DragGrip(event.motion.xRoot, event.motion.yRoot);
+        break;
+      }
       pointer.Move(LogicalX(event.motion.x), LogicalY(event.motion.y), ModsOf(event.motion.state));
       if (pointer.dragging()) Relayout();  // a new delay maximum changes the view's span
       puglPostRedisplay(view);
@@ -248,6 +272,19 @@ PuglStatus Window::Handle(const PuglEvent& event) {
       break;
   }
   return PUGL_SUCCESS;
+}
+
+bool Window::InGrip(double x, double y) const {
+  const double reach = kGripSize * zoom;
+  return x >= pixelWidth - reach && y >= pixelHeight - reach;
+}
+
+void Window::DragGrip(double rootX, double rootY) {
+  unsigned width = unsigned(std::max(1.0, resizeFromWidth + (rootX - resizeFromX)));
+  unsigned height = unsigned(std::max(1.0, resizeFromHeight + (rootY - resizeFromY)));
+  Constrain(&width, &height);
+  if (width == pixelWidth && height == pixelHeight) return;
+  if (owner.RequestSize(width, height)) SetSize(width, height);
 }
 
 void Window::DrawFrame() {

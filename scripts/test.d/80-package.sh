@@ -49,12 +49,14 @@ say "installed $deb ($(dpkg-deb -f "$deb" Depends))"
   [ -s demo.wav ] && [ -s demo.png ] || fail "sparvelune render wrote no demo.wav and demo.png"
   timeout 60 sparvelune info demo.wav | grep "$version" >/dev/null || fail "sparvelune info names no $version"
 
-  for file in copyright CHANGELOG.md; do
+  for file in copyright changelog.gz; do
     [ -s "/usr/share/doc/sparvelune/$file" ] || fail "/usr/share/doc/sparvelune/$file is missing"
   done
   grep -qx 'ISC License' /usr/share/doc/sparvelune/copyright || fail "the copyright file is not the ISC licence"
+  zcat /usr/share/doc/sparvelune/changelog.gz | grep -x "## $version (.*)" >/dev/null ||
+    fail "the installed changelog has no entry for $version"
 
-  [ "$(man -w sparvelune)" = /usr/share/man/man1/sparvelune.1 ] || fail "man -w sparvelune: $(man -w sparvelune)"
+  [ "$(man -w sparvelune)" = /usr/share/man/man1/sparvelune.1.gz ] || fail "man -w sparvelune: $(man -w sparvelune)"
   # grep reads all of the page: stopping early would fail man's write, and the pipeline.
   MANPAGER=cat MANWIDTH=80 timeout 60 man sparvelune 2>/dev/null | grep 'sparvelune render' >/dev/null ||
     fail "man sparvelune shows no 'sparvelune render'"

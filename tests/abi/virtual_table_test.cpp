@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "sdk/vx_effect.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "host/host.h"
 #include "host/pin_buffer.h"
 #include "presets/apply_preset.h"

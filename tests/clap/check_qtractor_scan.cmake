@@ -2,8 +2,8 @@
 # the file, walks the factory and creates and queries each plug-in as qtractor does before it
 # offers it: both plug-ins must be listed, with their audio ports (1 or 2 in, 2 out), no MIDI
 # ports, every parameter as an input (PARAMETERS) and the flags for a plug-in with a saved
-# state (EXT) that runs in real time (RT).
-# Usage: cmake -DSCANNER=... -DPLUGIN=... -DPARAMETERS=N -DWORK=dir [-DPRELOAD=lib]
+# state (EXT) that runs in real time (RT), and with an editor (GUI) where it is built.
+# Usage: cmake -DSCANNER=... -DPLUGIN=... -DPARAMETERS=N -DWORK=dir [-DPRELOAD=lib] [-DGUI=ON]
 #          -P check_qtractor_scan.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY ${WORK})
@@ -22,8 +22,12 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${SCANNER} failed (${result}):\n${listed}${errors}")
 endif()
 # One line per plug-in: type|name|audio in:out|MIDI in:out|parameters in:out|flags|file|index|id
-foreach(expected "Sparvelune|1:2|0:0|${PARAMETERS}:0|EXT,RT|${PLUGIN}|0"
-                 "Sparvelune Stereo|2:2|0:0|${PARAMETERS}:0|EXT,RT|${PLUGIN}|1")
+set(flags EXT,RT)
+if(GUI)
+  set(flags GUI,EXT,RT)
+endif()
+foreach(expected "Sparvelune|1:2|0:0|${PARAMETERS}:0|${flags}|${PLUGIN}|0"
+                 "Sparvelune Stereo|2:2|0:0|${PARAMETERS}:0|${flags}|${PLUGIN}|1")
   string(FIND "${listed}" "CLAP|${expected}|" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "qtractor's scanner does not list CLAP|${expected}; it printed:\n"

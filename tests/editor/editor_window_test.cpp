@@ -122,7 +122,7 @@ void PlayReferenceScene(test::PlayingEffect& effect, Editor& editor) {
   } settings[] = {
       {ParamInputDelayRange, 300, 1800}, {ParamPitchRange, -7, 7},
       {ParamGrainDuration, 40, 120},     {ParamMaxGrains, 40, 0},
-      {ParamGrainsPerSecond, 30, 0},     {ParamGainRange, -18, 0},
+      {ParamGrainsPerSecond, 80, 0},     {ParamGainRange, -18, 0},
       {ParamPanRange, -100, 100},        {ParamFeedback, 0.3, 0},
   };
   effect.Start(12345);
@@ -173,6 +173,17 @@ TEST_F(EditorWindowTest, DrawsTheReferenceSceneAsRecorded) {
   }
   const double share = double(different) / (picture.width * picture.height);
   EXPECT_LT(share, 0.01) << different << " pixels differ from " << reference;
+
+  // Frozen: the line stands still and the grains read through it (a picture for the guide).
+  effect.Set(ParamFreeze, 1);
+  editor->SetValue(PositionOf(ParamFreeze), 1);
+  for (int f = 0; f < 0.6 * test::PlayingEffect::kSampleRate / test::PlayingEffect::kFrame; ++f) {
+    effect.Play(1);
+    editor->Idle();
+  }
+  const test::Picture frozen = Capture(*editor);
+  EXPECT_GT(Colours(frozen), 50u);
+  EXPECT_TRUE(test::WritePng(ShotPath("editor-frozen.png"), frozen));
 }
 
 }  // namespace

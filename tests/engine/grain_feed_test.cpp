@@ -183,7 +183,8 @@ TEST_F(GrainFeedTest, DelayPeaksCoverTheLineAsEachFrameLeavesItUntilDetached) {
   std::vector<double> line;
   Play(effect, kFrame, [&](int32_t t, int32_t n) {
     const std::vector<double> entries = probe.delayLineInOrder();
-    const auto from = entries.begin() + probe.delayHistory();
+    // The frame's samples end with the last one written behind the history.
+    const auto from = entries.begin() + probe.delayHistory() + probe.delayFrameFill() - n;
     line.insert(line.end(), from, from + n);
     int32_t on = 1, off = 0;
     if (t == 20 * kFrame) effect->SetParameter(ParamFreeze, &on, 0);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 #include "host/host.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"

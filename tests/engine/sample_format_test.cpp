@@ -1,6 +1,6 @@
 // Sample formats: the format a set of flags names, the output conversions for every double, and
 // the conversions of 64-bit float pins in vectors of samples.
-#include "engine/sample_format.h"
+#include "effect/sample_format.h"
 
 #include <gtest/gtest.h>
 

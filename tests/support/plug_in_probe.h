@@ -4,72 +4,72 @@
 
 #include <vector>
 
-#include "engine/plug_in.h"
+#include "effect/plug_in.h"
 
 namespace sparvelune {
 
 class PlugInProbe {
  public:
-  explicit PlugInProbe(VXEffect* effect) : p(*static_cast<PlugIn*>(effect)) {}
+  explicit PlugInProbe(VXEffect* effect) : p(*static_cast<PlugIn*>(effect)), e(p.engine) {}
 
   int32_t frameSize() const { return p.frameSize; }
-  int32_t sampleRate() const { return p.sampleRate; }
-  int32_t bypass() const { return p.bypass; }
-  int32_t mute() const { return p.mute; }
-  int32_t freeze() const { return p.freeze; }
-  int32_t maxGrains() const { return p.maxGrains; }
-  double gainMinDb() const { return p.gainMinDb; }
-  double gainMaxDb() const { return p.gainMaxDb; }
-  double panMin() const { return p.panMin; }
-  double panMax() const { return p.panMax; }
-  double pitchMinSemitones() const { return p.pitchMinSemitones; }
-  double pitchMaxSemitones() const { return p.pitchMaxSemitones; }
-  double sustainMinPct() const { return p.sustainMinPct; }
-  double sustainMaxPct() const { return p.sustainMaxPct; }
-  double attackReleaseMinPct() const { return p.attackReleaseMinPct; }
-  double attackReleaseMaxPct() const { return p.attackReleaseMaxPct; }
-  double durationMinMs() const { return p.durationMinMs; }
-  double durationMaxMs() const { return p.durationMaxMs; }
-  double delayMinMs() const { return p.delayMinMs; }
-  double delayMaxMs() const { return p.delayMaxMs; }
-  double correlation() const { return p.correlation; }
-  double feedback() const { return p.feedback; }
-  double mix() const { return p.mix; }
-  double grainsPerSecond() const { return p.grainsPerSecond; }
+  int32_t sampleRate() const { return e.rate; }
+  int32_t bypass() const { return e.values.bypass; }
+  int32_t mute() const { return e.values.mute; }
+  int32_t freeze() const { return e.values.freeze; }
+  int32_t maxGrains() const { return e.values.maxGrains; }
+  double gainMinDb() const { return e.values.gainDb.low; }
+  double gainMaxDb() const { return e.values.gainDb.high; }
+  double panMin() const { return e.values.panPercent.low; }
+  double panMax() const { return e.values.panPercent.high; }
+  double pitchMinSemitones() const { return e.values.pitchSemitones.low; }
+  double pitchMaxSemitones() const { return e.values.pitchSemitones.high; }
+  double sustainMinPct() const { return e.values.sustainPercent.low; }
+  double sustainMaxPct() const { return e.values.sustainPercent.high; }
+  double attackReleaseMinPct() const { return e.values.attackReleasePercent.low; }
+  double attackReleaseMaxPct() const { return e.values.attackReleasePercent.high; }
+  double durationMinMs() const { return e.values.durationMs.low; }
+  double durationMaxMs() const { return e.values.durationMs.high; }
+  double delayMinMs() const { return e.values.delayMs.low; }
+  double delayMaxMs() const { return e.values.delayMs.high; }
+  double correlation() const { return e.values.correlation; }
+  double feedback() const { return e.values.feedback; }
+  double mix() const { return e.values.mix; }
+  double grainsPerSecond() const { return e.values.grainsPerSecond; }
 
-  double feedbackSample() const { return p.feedbackSample; }
-  double prevGainDb() const { return p.prevGainDb; }
-  double prevPan() const { return p.prevPan; }
-  double prevPitchSemitones() const { return p.prevPitchSemitones; }
-  double prevSustain() const { return p.prevSustain; }
-  double prevAttackRelease() const { return p.prevAttackRelease; }
-  double prevDelayMs() const { return p.prevDelayMs; }
-  int32_t prevDurationSamples() const { return p.prevDurationSamples; }
-  int32_t grainCapacity() const { return p.grainCapacity; }
-  int32_t delayHistory() const { return p.delayLine.history(); }
-  int32_t delayFrameRoom() const { return p.delayLine.frameRoom(); }
-  int32_t delayFrameFill() const { return p.delayLine.frameFill(); }
-  double fullScale() const { return p.fullScale; }
-  double invFullScale() const { return p.invFullScale; }
-  double lineLimit() const { return p.lineLimit; }
+  double feedbackSample() const { return e.feedbackSample; }
+  double prevGainDb() const { return e.prevGainDb; }
+  double prevPan() const { return e.prevPan; }
+  double prevPitchSemitones() const { return e.prevPitchSemitones; }
+  double prevSustain() const { return e.prevSustain; }
+  double prevAttackRelease() const { return e.prevAttackRelease; }
+  double prevDelayMs() const { return e.prevDelayMs; }
+  int32_t prevDurationSamples() const { return e.prevDurationSamples; }
+  int32_t grainCapacity() const { return e.grainCapacity; }
+  int32_t delayHistory() const { return e.delayLine.history(); }
+  int32_t delayFrameRoom() const { return e.delayLine.frameRoom(); }
+  int32_t delayFrameFill() const { return e.delayLine.frameFill(); }
+  double fullScale() const { return e.fullScale; }
+  double invFullScale() const { return e.invFullScale; }
+  double lineLimit() const { return e.lineLimit; }
   // The line's storage (a ring: entry 0 sits at delayStart), and the line in entry order.
-  const SampleBuffer& delayLine() const { return p.delayLine.storage(); }
-  int32_t delayStart() const { return p.delayLine.start(); }
+  const SampleBuffer& delayLine() const { return e.delayLine.storage(); }
+  int32_t delayStart() const { return e.delayLine.start(); }
   std::vector<double> delayLineInOrder() const {
-    std::vector<double> line(static_cast<size_t>(p.delayLine.size()));
-    for (int32_t e = 0; e < p.delayLine.size(); ++e) line[size_t(e)] = p.delayLine[e];
+    std::vector<double> line(static_cast<size_t>(e.delayLine.size()));
+    for (int32_t k = 0; k < e.delayLine.size(); ++k) line[size_t(k)] = e.delayLine[k];
     return line;
   }
-  const OwnedArray<GrainSlot>& grainSlots() const { return p.grainSlots; }
-  const PitchShifter* pitchShifter() const { return p.renderer.shifter(); }
+  const OwnedArray<GrainSlot>& grainSlots() const { return e.grainSlots; }
+  const PitchShifter* pitchShifter() const { return e.renderer.shifter(); }
 
   // Writes for tests that need a state no parameter can give.
   // No grain is ever spawned (a rate below the parameter's range); the draw still happens.
-  void DisableSpawning() { p.grainsPerSecond = 0.0; }
+  void DisableSpawning() { e.values.grainsPerSecond = 0.0; }
   // A sounding grain in slot index: the samples (at most grainCapacity), already rendered,
   // with the given pan.
   void PlaceGrain(int32_t index, const double* samples, int32_t length, double pan) {
-    GrainSlot& slot = p.grainSlots[index];
+    GrainSlot& slot = e.grainSlots[index];
     for (int32_t i = 0; i < length; ++i) slot.buffer[i] = samples[i];
     slot.length = length;
     slot.position = 0;
@@ -78,18 +78,19 @@ class PlugInProbe {
   }
   // Every grain from now on rendered completely at its spawn rather than hop by hop as it
   // plays: the reference the just-in-time rendering must reproduce bit for bit.
-  void RenderWholeGrainsAtSpawn() { p.renderer.SetRenderWholeGrainAtBegin(true); }
+  void RenderWholeGrainsAtSpawn() { e.renderer.SetRenderWholeGrainAtBegin(true); }
   // Grains at ratio 1 through the step-by-step hop as well, instead of its closed form.
-  void RenderUnitRatioStepByStep() { p.renderer.SetUnitRatioInClosedForm(false); }
+  void RenderUnitRatioStepByStep() { e.renderer.SetUnitRatioInClosedForm(false); }
   // The length and delay a grain drawn at this sample of the frame with these values would get.
   GrainDraw LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay) const {
     GrainDraw grain;
-    p.LimitGrainWindow(sampleInFrame, length, delay, grain);
+    e.LimitGrainWindow(sampleInFrame, length, delay, grain);
     return grain;
   }
 
  private:
   PlugIn& p;
+  GrainEngine& e;
 };
 
 }  // namespace sparvelune

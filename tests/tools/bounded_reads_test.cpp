@@ -1,6 +1,7 @@
 // Preset and automation files are read up to 16 MiB: a larger file, or a device that never
 // ends, is refused with a message naming it and the limit, at once rather than after the
-// memory runs out. A file of exactly the limit is read.
+// memory runs out. A file of exactly the limit is read. What a message quotes of a file's
+// bytes is shown escaped where it is not text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +40,21 @@ TEST_F(CommandTest, PresetAndAutomationFilesAreReadUpToTheirLimit) {
     const CommandResult result = Run(args);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(CommandTest, BytesOfAFileThatAreNotTextAreEchoedEscaped) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.5, 0.1, 0.1)});
+  WriteText("escape.txt", "feedback = \x1B[2J\x07\xFF\n");
+  WriteText("escape.auto", "0 feedback=\x1B]0;title\x07\n");
+  for (const char* option : {"--preset", "--automate"}) {
+    const std::string file = std::string(option) == "--preset" ? "escape.txt" : "escape.auto";
+    const CommandResult result =
+        Run({"render", "in.wav", "-o", "out.wav", "--force", option, file});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.err.find('\x1B'), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x07'), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("\\x1B"), std::string::npos) << result.err;
   }
 }
 

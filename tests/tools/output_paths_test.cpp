@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "command_fixture.h"
 
@@ -82,6 +83,20 @@ TEST_F(CommandTest, OutputPathsThatAreNoRegularFileAreNeverReplaced) {
     EXPECT_EQ(RunShell(c.check).exitCode, 0) << c.check;
   }
   RunShell("rm -rf out out.wav fifo pic.png");
+}
+
+// A picture that cannot be written says why: here the limit on a file's size (with the signal
+// it would raise ignored, writes past it fail with EFBIG), as a full disk would say "No space
+// left on device". Nothing is left behind.
+TEST_F(CommandTest, APictureThatCannotBeWrittenSaysWhy) {
+  WriteAudio("in.wav", {SineBurst(440.0, 0.5, 0.1, 0.1)});
+  const CommandResult result = RunShell(
+      "trap '' XFSZ; ulimit -f 4; \"$SPARVELUNE\" render in.wav -o /dev/null --seed 1 "
+      "--spectrogram pic.png");
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("pic.png: cannot write the picture: File too large"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(Files(), std::vector<std::string>{"in.wav"});
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ constexpr v3_tuid kStereoId = V3_ID(0x14FC8E01, 0x894F485F, 0x8AFA668B, 0x1A83E2
 // Stable ids, as the README lists them.
 constexpr v3_param_id kBypass = 10, kMute = 20, kDelayLow = 50, kDelayHigh = 51, kDurationLow = 90,
                       kDurationHigh = 91, kMaxGrains = 100, kFeedback = 120, kMix = 130,
-                      kFreeze = 140, kGrainsPerSecond = 150, kSeed = 1000, kSync = 2000;
+                      kFreeze = 140, kGrainsPerSecond = 150, kSeed = 1000, kSync = 2000,
+                      kProgram = 3000;
 
 Vst3Library& Library() {
   static Vst3Library library(SPARVELUNE_VST3_FILE);
@@ -269,10 +270,10 @@ TEST(Vst3Parameters, TheValuesOfEveryFormatWithTheirIdsFlagsAndMappings) {
   Vst3Instance instance(Library(), host, kMonoId);
   v3_edit_controller_cpp* controller = instance.controllerTable();
   const int32_t count = controller->ctrl.get_parameter_count(instance.controller());
-  // The effect's 22 values and the seed, then the tempo values.
-  const std::vector<v3_param_id> ids = {10,  20,  30,   31,   40,   41,   50,   51,  60,  61,
-                                        70,  71,  80,   81,   90,   91,   100,  110, 120, 130,
-                                        140, 150, 1000, 2000, 2010, 2011, 2020, 2021};
+  // The effect's 22 values and the seed, then the tempo values, then the program.
+  const std::vector<v3_param_id> ids = {10,  20,  30,   31,   40,   41,   50,   51,   60,      61,
+                                        70,  71,  80,   81,   90,   91,   100,  110,  120,     130,
+                                        140, 150, 1000, 2000, 2010, 2011, 2020, 2021, kProgram};
   ASSERT_EQ(ids.size(), size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     v3_param_info info{};
@@ -282,7 +283,9 @@ TEST(Vst3Parameters, TheValuesOfEveryFormatWithTheirIdsFlagsAndMappings) {
     SCOPED_TRACE(title);
     EXPECT_FALSE(title.empty());
     EXPECT_EQ((info.flags & V3_PARAM_IS_BYPASS) != 0, info.param_id == kBypass);
-    EXPECT_EQ((info.flags & V3_PARAM_CAN_AUTOMATE) == 0, info.param_id == kSeed);
+    EXPECT_EQ((info.flags & V3_PARAM_CAN_AUTOMATE) == 0,
+              info.param_id == kSeed || info.param_id == kProgram);
+    EXPECT_EQ((info.flags & V3_PARAM_PROGRAM_CHANGE) != 0, info.param_id == kProgram);
     const bool isSwitch = info.param_id == kBypass || info.param_id == kMute ||
                           info.param_id == kFreeze || info.param_id == kSync;
     if (isSwitch) {
@@ -346,6 +349,61 @@ TEST(Vst3Parameters, TextsBothWays) {
                                                             &normalised),
             kResultFalse);
   EXPECT_EQ(normalised, -1.0);
+}
+
+TEST(Vst3Programs, TheBuiltInPresetsAreTheRootUnitsProgramList) {
+  Vst3TestHost host;
+  auto instance = BusyInstance(host, kMonoId);
+  void* face = nullptr;
+  ASSERT_EQ(instance->componentTable()->query_interface(instance->component(),
+                                                        v3_unit_information_iid, &face),
+            kResultOk);
+  auto* units = static_cast<v3_unit_information**>(face);
+  auto* table = *reinterpret_cast<v3_unit_information_cpp**>(units);
+  ASSERT_EQ(table->unit.get_unit_count(units), 1);
+  v3_unit_info root{};
+  ASSERT_EQ(table->unit.get_unit_info(units, 0, &root), kResultOk);
+  EXPECT_EQ(root.parent_unit_id, -1);
+  ASSERT_EQ(table->unit.get_program_list_count(units), 1);
+  v3_program_list_info list{};
+  ASSERT_EQ(table->unit.get_program_list_info(units, 0, &list), kResultOk);
+  EXPECT_EQ(list.id, root.program_list_id);
+  ASSERT_EQ(list.programCount, 5);  // presets/builtin.txt
+  int16_t name[128] = {};
+  ASSERT_EQ(table->unit.get_program_name(units, list.id, 0, name), kResultOk);
+  EXPECT_EQ(Text16(name, 128), "Murmuration");
+  EXPECT_EQ(table->unit.get_program_name(units, list.id, 5, name), kInvalidArgument);
+  EXPECT_EQ(table->unit.get_program_name(units, list.id + 1, 0, name), kInvalidArgument);
+  table->unref(units);
+
+  // Chosen in process at an offset: the program's values reach the sound and the state, and
+  // show in the controller; the seed stays.
+  std::vector<float> input = TestSignal(256), left(256), right(256);
+  const float* inputs[] = {input.data()};
+  ParameterChanges changes;
+  changes.Add(kProgram, 100, 0.0);  // the first program
+  ASSERT_EQ(instance->Process(inputs, left.data(), right.data(), 256, &changes), kResultOk);
+  EXPECT_NEAR(instance->Plain(kGrainsPerSecond), 160.0, 1e-9);
+  EXPECT_NEAR(instance->Plain(kMaxGrains), 48.0, 1e-9);
+  EXPECT_EQ(instance->Normalised(kProgram), 0.0);
+  Vst3Instance copy(Library(), host, kMonoId);
+  ASSERT_EQ(copy.Load(instance->Save()), kResultOk);
+  EXPECT_NEAR(copy.Plain(kGrainsPerSecond), 160.0, 1e-9);
+  EXPECT_NEAR(copy.Plain(kSeed), 4242.0, 1e-6);
+  // Chosen on the controller, the values show at once (the host passes it to process too).
+  v3_edit_controller_cpp* controller = copy.controllerTable();
+  ASSERT_EQ(controller->ctrl.set_parameter_normalised(copy.controller(), kProgram, 1.0), kResultOk);
+  EXPECT_EQ(copy.Normalised(kProgram), 1.0);
+  EXPECT_NE(copy.Plain(kGrainsPerSecond), 160.0);
+  int16_t text[128] = {};
+  ASSERT_EQ(controller->ctrl.get_parameter_string_for_value(copy.controller(), kProgram, 0.0, text),
+            kResultOk);
+  EXPECT_EQ(Text16(text, 128), "Murmuration");
+  double normalised = -1.0;
+  ASSERT_EQ(controller->ctrl.get_parameter_value_for_string(copy.controller(), kProgram, text,
+                                                            &normalised),
+            kResultOk);
+  EXPECT_EQ(normalised, 0.0);
 }
 
 // --- Processing --------------------------------------------------------------------------------
@@ -537,6 +595,13 @@ TEST(Vst3MainThread, WithoutARunLoopTheEffectPlaysOnAndTakesTheValuesAtActivatio
   auto instance = BusyInstance(host, kMonoId, 4242, 0.0);
   EXPECT_EQ(host.timerCount(), 0u);
   EXPECT_GT(EnergyAfterDelayChange(host, *instance, false), 1.0);
+  // The other values still reach the sound meanwhile.
+  std::vector<float> input = TestSignal(480), left(480), right(480);
+  const float* inputs[] = {input.data()};
+  ParameterChanges mute;
+  mute.Add(kMute, 0, 1.0);
+  ASSERT_EQ(instance->Process(inputs, left.data(), right.data(), 480, &mute), kResultOk);
+  EXPECT_EQ(Energy(left, 0, 480) + Energy(right, 0, 480), 0.0);
   ASSERT_EQ(instance->Activate(false), kResultOk);
   ASSERT_EQ(instance->Activate(true), kResultOk);
   EXPECT_NEAR(instance->Plain(kDelayHigh), 60.0, 1e-9);

@@ -13,6 +13,7 @@
 #include "tools/sparvelune/info_command.h"
 #include "tools/sparvelune/listing.h"
 #include "tools/sparvelune/parameter_catalog.h"
+#include "tools/sparvelune/printable.h"
 
 namespace sparvelune::tools {
 namespace {
@@ -378,7 +379,7 @@ int RunCommandLine(int argc, char** argv) {
   manual->group("");
 
   if (const std::string bare = BareOptionalValue(argc, argv); !bare.empty()) {
-    std::fprintf(stderr, "sparvelune: %s\n", bare.c_str());
+    std::fprintf(stderr, "sparvelune: %s\n", Printable(bare).c_str());
     return ExitUsage;
   }
   try {
@@ -393,14 +394,14 @@ int RunCommandLine(int argc, char** argv) {
     std::fprintf(stderr, "sparvelune: info: give the audio FILE to describe\n");
     return ExitUsage;
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", Explain(error, app).c_str());
+    std::fprintf(stderr, "sparvelune: %s\n", Printable(Explain(error, app)).c_str());
     return ExitUsage;
   }
   try {
     if (app.get_subcommands().empty()) {
       if (!app.remaining().empty()) {
         std::fprintf(stderr, "sparvelune: %s\n",
-                     Unexpected(app.remaining().front(), "", CommandNames()).c_str());
+                     Printable(Unexpected(app.remaining().front(), "", CommandNames())).c_str());
       } else {
         std::fprintf(stderr,
                      "sparvelune: give a command: render, info, params or presets (sparvelune "
@@ -410,21 +411,21 @@ int RunCommandLine(int argc, char** argv) {
     }
     for (CLI::App* command : app.get_subcommands()) {
       if (!command->remaining().empty()) {
-        std::fprintf(
-            stderr, "sparvelune: %s\n",
-            Unexpected(command->remaining().front(), command->get_name(), LongNames(*command))
-                .c_str());
+        std::fprintf(stderr, "sparvelune: %s\n",
+                     Printable(Unexpected(command->remaining().front(), command->get_name(),
+                                          LongNames(*command)))
+                         .c_str());
         return ExitUsage;
       }
     }
     if (!app.remaining().empty()) {
       std::fprintf(stderr, "sparvelune: %s\n",
-                   Unexpected(app.remaining().front(), "", CommandNames()).c_str());
+                   Printable(Unexpected(app.remaining().front(), "", CommandNames())).c_str());
       return ExitUsage;
     }
     if (renderCommand->parsed()) return RunRender(render);
     if (info->parsed()) {
-      std::fputs(FileInfo(infoFile).c_str(), stdout);
+      std::fputs(Printable(FileInfo(infoFile)).c_str(), stdout);
     } else if (params->parsed()) {
       const ParameterCatalog catalog = ParameterCatalog::Discover();
       if (!parameterName.empty()) {
@@ -444,13 +445,13 @@ int RunCommandLine(int argc, char** argv) {
       }
     }
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", error.what());
+    std::fprintf(stderr, "sparvelune: %s\n", Printable(error.what()).c_str());
     return ExitUsage;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "sparvelune: %s\n", OutOfMemoryMessage().c_str());
     return ExitFailure;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "sparvelune: %s\n", error.what());
+    std::fprintf(stderr, "sparvelune: %s\n", Printable(error.what()).c_str());
     return ExitFailure;
   }
   return ExitOk;

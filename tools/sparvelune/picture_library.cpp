@@ -1,4 +1,4 @@
-// Loading cairo and fontconfig by their sonames.
+// Loading cairo by its soname, and fontconfig with it.
 #include "tools/sparvelune/picture_library.h"
 
 #include <dlfcn.h>
@@ -12,9 +12,8 @@ namespace sparvelune::tools {
 namespace {
 
 constexpr const char* kCairo = "libcairo.so.2";
-constexpr const char* kFontconfig = "libfontconfig.so.1";
 
-std::atomic<bool> loaded{false};
+std::atomic<void*> loaded{nullptr};  // cairo's handle, once loaded
 
 void* Open(const char* soname) {
   void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -58,7 +57,7 @@ PictureLibrary Load() {
   Find(cairo, "cairo_surface_mark_dirty", library.surface_mark_dirty);
   Find(cairo, "cairo_surface_write_to_png_stream", library.surface_write_to_png_stream);
   Find(cairo, "cairo_text_extents", library.text_extents);
-  loaded.store(true);
+  loaded.store(cairo);
   return library;
 }
 
@@ -69,14 +68,17 @@ const PictureLibrary& Cairo() {
   return library;
 }
 
+// fontconfig came with cairo, as its dependency: a lookup through cairo's handle finds it.
+// (Opening either again would do no harm but to glibc, which loses its record of cairo's
+// dependencies when a library opened twice gets a dependency opened on its own: a leak.)
 void ReleaseLoadedPictureLibraries() {
-  if (!loaded.load()) return;
-  // Both are loaded already; these only look the functions up.
+  void* cairo = loaded.load();
+  if (cairo == nullptr) return;
   using Release = void (*)();
   Release resetCairo = nullptr;
   Release finishFonts = nullptr;
-  Find(Open(kCairo), "cairo_debug_reset_static_data", resetCairo);
-  Find(Open(kFontconfig), "FcFini", finishFonts);
+  Find(cairo, "cairo_debug_reset_static_data", resetCairo);
+  Find(cairo, "FcFini", finishFonts);
   resetCairo();
   finishFonts();
 }

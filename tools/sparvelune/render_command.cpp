@@ -28,6 +28,7 @@
 #include "tools/sparvelune/output_target.h"
 #include "tools/sparvelune/parameter_catalog.h"
 #include "tools/sparvelune/presets.h"
+#include "tools/sparvelune/printable.h"
 #include "tools/sparvelune/render_job.h"
 #include "tools/sparvelune/render_record.h"
 #include "tools/sparvelune/spectrogram.h"
@@ -81,7 +82,7 @@ RenderArguments WithRecordInput(const RenderArguments& arguments,
       if (!arguments.quiet) {
         std::fprintf(stderr,
                      "sparvelune: note: --from %s: rendering %s, the input its record names\n",
-                     arguments.from.c_str(), candidate.string().c_str());
+                     Printable(arguments.from).c_str(), Printable(candidate.string()).c_str());
       }
       return found;
     }
@@ -586,19 +587,19 @@ int RunRender(const RenderArguments& given) {
   for (size_t i = 0; i < outcomes.size(); ++i) {
     const Outcome& outcome = outcomes[i];
     if (!outcome.error.empty()) {
-      std::fprintf(stderr, "sparvelune: %s\n", outcome.error.c_str());
+      std::fprintf(stderr, "sparvelune: %s\n", Printable(outcome.error).c_str());
       if (code != ExitUsage) code = outcome.usage ? ExitUsage : ExitFailure;
       continue;
     }
     const RenderResult& result = outcome.result;
     if (!arguments.quiet) {
       for (const std::string& note : result.notes) {
-        std::fprintf(stderr, "sparvelune: note: %s\n", note.c_str());
+        std::fprintf(stderr, "sparvelune: note: %s\n", Printable(note).c_str());
       }
     }
     if (!arguments.quiet || arguments.strict) {
       for (const std::string& warning : result.warnings) {
-        std::fprintf(stderr, "sparvelune: warning: %s\n", warning.c_str());
+        std::fprintf(stderr, "sparvelune: warning: %s\n", Printable(warning).c_str());
       }
     }
     if (!result.written) {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -184,11 +186,21 @@ void DrawColourScale(cairo_t* cr, int top, int height) {
   DrawText(cr, x - 4, top - 8, "level [dBFS]", 0.0);
 }
 
+// Where the picture goes, and the reason the first failed write gave (errno; 0: none).
+struct PictureSink {
+  int fd;
+  int error = 0;
+};
+
 cairo_status_t WriteToDescriptor(void* closure, const unsigned char* data, unsigned int length) {
-  const int fd = *static_cast<int*>(closure);
+  PictureSink& sink = *static_cast<PictureSink*>(closure);
   while (length > 0) {
-    const ssize_t written = write(fd, data, length);
-    if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
+    const ssize_t written = write(sink.fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      sink.error = written < 0 ? errno : ENOSPC;  // a write of nothing: no room left
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
     data += written;
     length -= static_cast<unsigned int>(written);
   }
@@ -236,10 +248,11 @@ void WriteSpectrogram(TempFile& file, const std::string& path,
   const int panels = std::max(1, static_cast<int>(tracks.size()));
   DrawColourScale(cr, kHeading + kTitle, (panels - 1) * kPanelHeight + kPlotHeight);
 
-  int fd = file.fd();
-  if (Cairo().surface_write_to_png_stream(surface.get(), WriteToDescriptor, &fd) !=
+  PictureSink sink{file.fd()};
+  if (Cairo().surface_write_to_png_stream(surface.get(), WriteToDescriptor, &sink) !=
       CAIRO_STATUS_SUCCESS) {
-    throw Failure(path + ": cannot write the picture");
+    throw Failure(path + ": cannot write the picture" +
+                  (sink.error != 0 ? std::string(": ") + std::strerror(sink.error) : ""));
   }
 }
 

@@ -53,3 +53,9 @@ settings = {
   {"Max Simultaneous Grain", 24.0, 1e-6},
   {"Grain per second", 250.0, 1e-2},
 }
+
+-- Values of the preset Halo that the settings leave alone.
+halo_values = {
+  {"Pitch Transp Range High", 12.0, 1e-4},
+  {"Grain Duration High", 200.0, 1e-2},
+}

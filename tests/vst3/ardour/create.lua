@@ -1,5 +1,6 @@
 -- Creates a session with one track, adds the VST3 found by Ardour's scan, checks that it sounds
--- and takes parameter changes, sets the shared settings and saves the session.
+-- and takes parameter changes, loads a built-in preset, sets the shared settings and saves the
+-- session.
 -- Environment: SPARVELUNE_SCRIPTS (this folder), SPARVELUNE_SESSION (a new folder).
 dofile(os.getenv("SPARVELUNE_SCRIPTS") .. "/common.lua")
 start_engine()
@@ -33,6 +34,13 @@ run_for(0.2)
 local muted = level(track)
 check(muted < -100, string.format("it takes a parameter change: muted (%.1f dBFS)", muted))
 ARDOUR.LuaAPI.set_processor_param(processor, mute, 0)
+
+-- A built-in preset, from the plug-in's program list; the settings below override some of its
+-- values, and reopen.lua finds the others.
+local halo = insert:plugin(0):preset_by_label("Halo")
+check(halo ~= nil and halo.valid, "Ardour lists the built-in preset Halo")
+if halo and halo.valid then check(insert:plugin(0):load_preset(halo), "it loads Halo") end
+run_for(0.2)
 
 for _, s in ipairs(settings) do
   local index = parameter(insert, s[1])

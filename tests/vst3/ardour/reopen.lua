@@ -1,5 +1,5 @@
 -- Opens the session create.lua saved: the VST3 is on its track again, with the values set
--- before the save, and sounds.
+-- before the save (the preset's and the settings'), and sounds.
 dofile(os.getenv("SPARVELUNE_SCRIPTS") .. "/common.lua")
 start_engine()
 local session = load_session(os.getenv("SPARVELUNE_SESSION"), "vst3")
@@ -15,6 +15,13 @@ for _, s in ipairs(settings) do
   local value = index and ARDOUR.LuaAPI.get_processor_param(processor, index, true)
   check(near(value, s[2], s[3]),
         string.format("%s is %s after reopening (set %s)", s[1], tostring(value), s[2]))
+end
+-- Ardour takes them from the plug-in's state: the preset reached it through process.
+for _, s in ipairs(halo_values) do
+  local index = parameter(insert, s[1])
+  local value = index and ARDOUR.LuaAPI.get_processor_param(processor, index, true)
+  check(near(value, s[2], s[3]),
+        string.format("%s is %s after reopening (Halo's %s)", s[1], tostring(value), s[2]))
 end
 check(ARDOUR.LuaAPI.get_processor_param(processor, parameter(insert, "Mute"), true) == 0,
       "Mute is off after reopening")

@@ -1,0 +1,368 @@
+// The CLAP plug-in's editor in a host of our own under an X server (Xvfb with Mesa in CI):
+// the gui extension's life in the order hosts use it (get_size before set_parent, the timer
+// for events, request_resize), 100 rounds of create, attach, show, resize and destroy with no
+// timer left behind and no growth of the heap, a drag with the mouse that reaches the host as
+// one parameter gesture, and a change from the host that moves the control. Skipped without a
+// display.
+#include <clap/entry.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/params.h>
+#include <clap/ext/timer-support.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clap_host.h"
+#include "editor/model/layout.h"
+#include "host/plugin_values.h"
+
+// Xlib last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace sparvelune::testing {
+namespace {
+
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && display[0] != '\0';
+}
+
+// A host with timers, parameter flushes and gui resizing, which keeps what the plug-in sent.
+class GuiHost {
+ public:
+  GuiHost() {
+    host.clap_version = CLAP_VERSION;
+    host.host_data = this;
+    host.name = "sparvelune gui test host";
+    host.vendor = "sparvelune";
+    host.url = "";
+    host.version = "1";
+    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
+      GuiHost* self = Of(h);
+      if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &self->timerSupport;
+      if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &self->params;
+      if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &self->gui;
+      return nullptr;
+    };
+    host.request_restart = [](const clap_host_t*) {};
+    host.request_process = [](const clap_host_t*) {};
+    host.request_callback = [](const clap_host_t*) {};
+    timerSupport.register_timer = [](const clap_host_t* h, uint32_t period, clap_id* id) {
+      GuiHost* self = Of(h);
+      *id = self->nextTimer++;
+      self->timers[*id] = period;
+      return true;
+    };
+    timerSupport.unregister_timer = [](const clap_host_t* h, clap_id id) {
+      return Of(h)->timers.erase(id) == 1;
+    };
+    params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
+    params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
+    params.request_flush = [](const clap_host_t* h) { ++Of(h)->flushRequests; };
+    gui.resize_hints_changed = [](const clap_host_t*) {};
+    gui.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t height) {
+      GuiHost* self = Of(h);
+      self->resizeRequests.push_back({w, height});
+      return self->acceptResize;
+    };
+    gui.request_show = [](const clap_host_t*) { return true; };
+    gui.request_hide = [](const clap_host_t*) { return true; };
+    gui.closed = [](const clap_host_t*, bool) {};
+    output.ctx = this;
+    output.try_push = [](const clap_output_events_t* list, const clap_event_header_t* event) {
+      auto* self = static_cast<GuiHost*>(list->ctx);
+      Sent record{event->type, 0, 0.0};
+      if (event->type == CLAP_EVENT_PARAM_VALUE) {
+        const auto* value = reinterpret_cast<const clap_event_param_value_t*>(event);
+        record.id = value->param_id;
+        record.value = value->value;
+      } else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
+                 event->type == CLAP_EVENT_PARAM_GESTURE_END) {
+        record.id = reinterpret_cast<const clap_event_param_gesture_t*>(event)->param_id;
+      }
+      self->sent.push_back(record);
+      return true;
+    };
+  }
+  static GuiHost* Of(const clap_host_t* h) { return static_cast<GuiHost*>(h->host_data); }
+
+  struct Sent {
+    uint16_t type;
+    clap_id id;
+    double value;
+  };
+  clap_host_t host{};
+  clap_host_timer_support_t timerSupport{};
+  clap_host_params_t params{};
+  clap_host_gui_t gui{};
+  clap_output_events_t output{};
+  std::map<clap_id, uint32_t> timers;
+  clap_id nextTimer = 1;
+  int flushRequests = 0;
+  bool acceptResize = true;
+  std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+  std::vector<Sent> sent;
+};
+
+class ClapGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no X display";
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    // The host's window, as a host's plug-in window would be: mapped at the screen's corner.
+    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 800, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    library = std::make_unique<ClapLibrary>(SPARVELUNE_CLAP_FILE);
+    plugin = library->factory()->create_plugin(library->factory(), &host.host, "sparvelune");
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 32, 512));
+    gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    timer = static_cast<const clap_plugin_timer_support_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    ASSERT_NE(gui, nullptr);
+    ASSERT_NE(timer, nullptr);
+    pluginTimers = host.timers.size();
+  }
+  void TearDown() override {
+    if (plugin != nullptr) {
+      plugin->deactivate(plugin);
+      plugin->destroy(plugin);
+    }
+    library.reset();
+    if (display != nullptr) {
+      XDestroyWindow(display, parent);
+      XCloseDisplay(display);
+    }
+  }
+
+  // One process call with the given value changes; the plug-in's output events are kept.
+  void Process(const std::vector<std::pair<clap_id, double>>& changes = {}) {
+    EventList events;
+    for (const auto& [id, value] : changes) events.Add(0, id, value);
+    std::vector<float> in(256, 0.1f), left(256), right(256);
+    float* inputs[] = {in.data()};
+    float* outputs[] = {left.data(), right.data()};
+    clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
+    clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
+    clap_process_t process{};
+    process.steady_time = -1;
+    process.frames_count = 256;
+    process.audio_inputs = &input;
+    process.audio_outputs = &output;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = events.clap();
+    process.out_events = &host.output;
+    plugin->process(plugin, &process);
+  }
+  // What the host's event loop does for a while: its timers fire, and audio runs.
+  void Run(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      const auto timers = host.timers;
+      for (const auto& [id, period] : timers) timer->on_timer(plugin, id);
+      Process();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  bool Open(double scale = 1.0) {
+    if (!gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, false)) return false;
+    if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
+    gui->set_scale(plugin, scale);
+    uint32_t w = 0, h = 0;
+    if (!gui->get_size(plugin, &w, &h) || w == 0 || h == 0) return false;
+    clap_window_t window{CLAP_WINDOW_API_X11, {}};
+    window.x11 = parent;
+    if (!gui->set_parent(plugin, &window)) return false;
+    return gui->show(plugin);
+  }
+  // The editor's window inside the host's.
+  Window EditorWindow() {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, parent, &root, &up, &children, &count);
+    const Window child = count > 0 ? children[count - 1] : 0;
+    if (children != nullptr) XFree(children);
+    return child;
+  }
+  // The colour at a point of the editor's window.
+  uint32_t PixelAt(int x, int y) {
+    XImage* image = XGetImage(display, EditorWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  GuiHost host;
+  Display* display = nullptr;
+  Window parent = 0;
+  std::unique_ptr<ClapLibrary> library;
+  const clap_plugin_t* plugin = nullptr;
+  const clap_plugin_gui_t* gui = nullptr;
+  const clap_plugin_timer_support_t* timer = nullptr;
+  const clap_plugin_params_t* params = nullptr;
+  size_t pluginTimers = 0;
+};
+
+TEST_F(ClapGuiTest, LivesAsHostsUseIt) {
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(gui->get_preferred_api(plugin, &api, &floating));
+  EXPECT_STREQ(api, CLAP_WINDOW_API_X11);
+  EXPECT_FALSE(floating);
+  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_X11, true));
+  EXPECT_FALSE(gui->is_api_supported(plugin, CLAP_WINDOW_API_WIN32, false));
+  ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  // The size before there is a window: the default at the scale.
+  ASSERT_TRUE(gui->set_scale(plugin, 2.0));
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+  EXPECT_EQ(w, 1960u);
+  EXPECT_EQ(h, 1240u);
+  EXPECT_TRUE(gui->can_resize(plugin));
+  clap_gui_resize_hints_t hints{};
+  ASSERT_TRUE(gui->get_resize_hints(plugin, &hints));
+  EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically);
+  uint32_t tinyW = 10, tinyH = 10;
+  ASSERT_TRUE(gui->adjust_size(plugin, &tinyW, &tinyH));
+  EXPECT_GT(tinyW, 10u);
+  EXPECT_GT(tinyH, 10u);
+  clap_window_t window{CLAP_WINDOW_API_X11, {}};
+  window.x11 = parent;
+  ASSERT_TRUE(gui->set_parent(plugin, &window));
+  EXPECT_EQ(host.timers.size(), pluginTimers + 1);  // the editor's frames
+  ASSERT_TRUE(gui->show(plugin));
+  Run(0.2);
+  ASSERT_TRUE(gui->set_size(plugin, 1000, 700));
+  Run(0.1);
+  ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+  EXPECT_EQ(w, 1000u);
+  EXPECT_EQ(h, 700u);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, EditorWindow(), &attributes);
+  EXPECT_EQ(attributes.width, 1000);
+  EXPECT_EQ(attributes.height, 700);
+  ASSERT_TRUE(gui->hide(plugin));
+  gui->destroy(plugin);
+  // Every timer of the editor is gone with it.
+  EXPECT_EQ(host.timers.size(), pluginTimers);
+}
+
+TEST_F(ClapGuiTest, OpensAndClosesAHundredTimesWithoutLeaking) {
+  size_t baseline = 0;
+  for (int round = 0; round < 100; ++round) {
+    ASSERT_TRUE(Open(round % 2 == 0 ? 1.0 : 1.5)) << "round " << round;
+    for (const auto& [id, period] : std::map<clap_id, uint32_t>(host.timers)) {
+      timer->on_timer(plugin, id);
+    }
+    Process();
+    ASSERT_TRUE(gui->set_size(plugin, 800 + round, 560 + round));
+    timer->on_timer(plugin, host.nextTimer - 1);
+    gui->hide(plugin);
+    gui->destroy(plugin);
+    ASSERT_EQ(host.timers.size(), pluginTimers) << "round " << round;
+    // After the first rounds (the drivers' and fonts' caches), the heap stays where it was.
+    if (round == 10) baseline = mallinfo2().uordblks;
+  }
+  const size_t now = mallinfo2().uordblks;
+  EXPECT_LT(now, baseline + (2u << 20)) << "heap grew from " << baseline << " to " << now;
+}
+
+// Where a control's bar is in the editor at its default size and scale 1, from the editor's
+// own layout.
+struct Bar {
+  int x0, x1, y;
+};
+
+Bar BarOf(int32_t parameter) {
+  const editor::Layout layout = editor::MakeLayout(editor::kDefaultWidth, editor::kDefaultHeight);
+  for (const editor::ControlBox& box : layout.controls) {
+    if (host::kValues[box.control->position].parameter != parameter) continue;
+    return {int(box.track.x), int(box.track.right()), int(box.track.y + box.track.h / 2)};
+  }
+  ADD_FAILURE() << "no control for parameter " << parameter;
+  return {};
+}
+
+TEST_F(ClapGuiTest, AMouseDragReachesTheHostAsOneGestureAndTheHostMovesTheControl) {
+  ASSERT_TRUE(Open(1.0));
+  Run(0.3);
+  const clap_id feedback = 120;
+  const Bar bar = BarOf(ParamFeedback);
+  // A drag from 20 % to 70 % of the bar, by the X server's own pointer (XTEST), while the
+  // host's loop runs.
+  char command[256];
+  const int from = bar.x0 + (bar.x1 - bar.x0) * 2 / 10, to = bar.x0 + (bar.x1 - bar.x0) * 7 / 10;
+  std::snprintf(command, sizeof command,
+                "xdotool mousemove %d %d mousedown 1 sleep 0.15 mousemove %d %d sleep 0.1 "
+                "mousemove %d %d sleep 0.15 mouseup 1 &",
+                from, bar.y, from + 15, bar.y, to, bar.y);
+  ASSERT_EQ(std::system(command), 0);
+  Run(1.5);
+  // Begin, values, end, for the feedback only.
+  std::vector<GuiHost::Sent> gestures;
+  for (const auto& s : host.sent) {
+    if (s.id == feedback) gestures.push_back(s);
+  }
+  ASSERT_GE(gestures.size(), 3u);
+  EXPECT_EQ(gestures.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(gestures.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+  for (size_t i = 1; i + 1 < gestures.size(); ++i) {
+    EXPECT_EQ(gestures[i].type, CLAP_EVENT_PARAM_VALUE);
+  }
+  const double last = gestures[gestures.size() - 2].value;
+  EXPECT_NEAR(last, 0.7, 0.02);
+  double value = -1;
+  ASSERT_TRUE(params->get_value(plugin, feedback, &value));
+  EXPECT_NEAR(value, last, 1e-9);
+  EXPECT_GT(host.flushRequests, 0);
+
+  // The host sets 10 %: the bar's fill (amber) ends there, the track shows beyond.
+  Process({{feedback, 0.1}});
+  Run(0.3);
+  const int at5 = bar.x0 + (bar.x1 - bar.x0) * 5 / 100, at40 = bar.x0 + (bar.x1 - bar.x0) * 4 / 10;
+  const uint32_t fill = PixelAt(at5, bar.y), track = PixelAt(at40, bar.y);
+  EXPECT_GT((fill >> 16) & 0xff, 0xc0u) << std::hex << fill;    // amber: strong red
+  EXPECT_LT((track >> 16) & 0xff, 0x60u) << std::hex << track;  // the dark track
+}
+
+TEST_F(ClapGuiTest, AResizeTheHostAcceptsResizesTheWindow) {
+  ASSERT_TRUE(Open(1.0));
+  Run(0.2);
+  // The grip at the bottom right corner, dragged by 100 × 60 pixels.
+  uint32_t w = 0, h = 0;
+  gui->get_size(plugin, &w, &h);
+  char command[256];
+  std::snprintf(command, sizeof command,
+                "xdotool mousemove %u %u mousedown 1 sleep 0.15 mousemove %u %u sleep 0.15 "
+                "mousemove %u %u sleep 0.15 mouseup 1 &",
+                w - 5, h - 5, w + 20, h + 10, w + 95, h + 55);
+  ASSERT_EQ(std::system(command), 0);
+  Run(1.2);
+  ASSERT_FALSE(host.resizeRequests.empty());
+  uint32_t nw = 0, nh = 0;
+  gui->get_size(plugin, &nw, &nh);
+  EXPECT_EQ(nw, host.resizeRequests.back().first);
+  EXPECT_EQ(nh, host.resizeRequests.back().second);
+  EXPECT_GT(nw, w + 50);
+  gui->destroy(plugin);
+}
+
+}  // namespace
+}  // namespace sparvelune::testing
