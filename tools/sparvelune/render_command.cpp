@@ -53,6 +53,7 @@ host::SampleFormat PinFormat(const std::string& name) {
 // What --from brings: the record in the metadata of an earlier render.
 std::optional<RenderRecord> LoadRecord(const std::string& path) {
   if (path.empty()) return std::nullopt;
+  const Activity reading("reading the render record of " + path);
   const FileSummary summary = SummariseFile(path);
   if (!HasStrings(summary.info.format)) {
     throw UsageError("--from " + path + ": " + kNoRecord);
