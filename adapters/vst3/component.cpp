@@ -7,6 +7,7 @@
 #include "adapters/vst3/programs.h"
 #include "adapters/vst3/stream.h"
 #include "adapters/vst3/text16.h"
+#include "host/note_values.h"
 #include "host/tail_length.h"
 
 namespace sparvelune::vst3 {
@@ -230,6 +231,7 @@ v3_result Component::Process(v3_process_data* data) noexcept {
   if (changes.lastProgram() >= 0) shownProgram.store(changes.lastProgram());
   if (data->ctx != nullptr && (data->ctx->state & V3_PROCESS_CTX_TEMPO_VALID) != 0) {
     core.SetTempo(data->ctx->bpm);
+    tempo.store(core.tempo(), std::memory_order_relaxed);
   }
 
   host::AudioBlock block;
@@ -276,7 +278,18 @@ uint32_t Component::TailSamples() const noexcept {
   const auto value = [this](uint32_t id) {
     return core.Value(static_cast<size_t>(host::PositionOfId(id)));
   };
-  const double seconds = host::TailSeconds(value(51), value(90), value(91), value(120));
+  double delayHigh = value(51), durationLow = value(90), durationHigh = value(91);
+  if (value(host::kSyncId) != 0.0) {
+    // Synced, as the core turns the note values into milliseconds at the host's tempo.
+    const double bpm = tempo.load(std::memory_order_relaxed);
+    const auto note = [&](uint32_t id) {
+      return host::NoteMilliseconds(static_cast<size_t>(value(id)), bpm);
+    };
+    delayHigh = note(host::kDelayNoteId + 1);
+    durationLow = note(host::kDurationNoteId);
+    durationHigh = note(host::kDurationNoteId + 1);
+  }
+  const double seconds = host::TailSeconds(delayHigh, durationLow, durationHigh, value(120));
   return static_cast<uint32_t>(std::ceil(seconds * sampleRate));
 }
 

@@ -162,6 +162,7 @@ class Component {
 
   // Audio thread.
   ChangeMerger changes;
+  std::atomic<double> tempo{host::kDefaultTempoBpm};  // the host's, for the tail (any thread)
 };
 
 }  // namespace sparvelune::vst3

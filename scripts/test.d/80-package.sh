@@ -13,6 +13,9 @@ say() { echo "80-package: $*"; }
 fail() { echo "80-package: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || fail "installs a package: run as root"
+# One package step at a time on a machine (test runs of several clones): the others wait.
+exec 9>/var/lock/sparvelune-package-step.lock
+flock -w 900 9 || fail "another package step has held the machine for 15 minutes"
 if dpkg-query -W -f='${Status}' sparvelune 2>/dev/null | grep -q 'install ok'; then
   fail "the package sparvelune is installed already; purge it first (apt-get purge sparvelune)"
 fi

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "host/host.h"
 #include "host/instance_seed.h"
@@ -47,7 +48,7 @@ class PlayingEffect {
         const double t = double(sample) / kSampleRate;
         const double phase = std::fmod(t, 0.4);
         const double level = phase < 0.12 ? 0.6 * (1.0 - phase / 0.12) : 0.0;
-        frame.input.Set(i, level * std::sin(2.0 * M_PI * 330.0 * t));
+        frame.input.Set(i, level * std::sin(2.0 * std::numbers::pi * 330.0 * t));
       }
       frame.Process(effect, kFrame);
     }

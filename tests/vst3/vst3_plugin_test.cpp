@@ -494,6 +494,19 @@ TEST(Vst3Process, TailFollowsDelayDurationAndFeedback) {
   const float* inputs[] = {input.data()};
   ASSERT_EQ(instance.Process(inputs, left.data(), right.data(), 64, &changes), kResultOk);
   EXPECT_EQ(tail(), uint32_t(std::ceil(2.05 * 6 * kRate)));
+  // Synced: the note values at the process context's tempo, a quarter note at 240 BPM.
+  changes.Clear();
+  changes.Add(kFeedback, 0, 0.0);
+  changes.Add(kSync, 0, 1.0);
+  const double quarter = host::FindNoteValue("1/4"), sixteenth = host::FindNoteValue("1/16");
+  changes.Add(2011, 0, instance.ToNormalised(2011, quarter));
+  changes.Add(2020, 0, instance.ToNormalised(2020, sixteenth));
+  changes.Add(2021, 0, instance.ToNormalised(2021, sixteenth));
+  v3_process_context context{};
+  context.state = V3_PROCESS_CTX_TEMPO_VALID;
+  context.bpm = 240.0;
+  ASSERT_EQ(instance.Process(inputs, left.data(), right.data(), 64, &changes, &context), kResultOk);
+  EXPECT_EQ(tail(), uint32_t(std::ceil((0.25 + 0.0625) * kRate)));
 }
 
 // The first sample of the left output above silence, or the length.
