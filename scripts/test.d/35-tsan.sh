@@ -1,6 +1,6 @@
 # ThreadSanitizer over the plug-in tests where the audio thread meets another thread: the
-# plug-in core's hand-over of values that reallocate, CLAP's main thread, LV2's worker and
-# VST3's run loop. The preset builds only these programs (and the plug-ins they load); any
+# plug-in core's hand-over of values that reallocate (tests/threads, with both threads real),
+# CLAP's main thread, LV2's worker, VST3's run loop and a viewer reading the grain feed. The preset builds only these programs (and the plug-ins they load); any
 # report fails the step. Reports about libraries we did not write are suppressed in
 # scripts/tsan.supp, each with its reason.
 set -euo pipefail
