@@ -8,8 +8,9 @@
 // saturates instead of overflowing.
 //
 // The limit is 2^20 full scales (+120 dB): 2^35 at the 16-bit scale, about 2^51 at the 32-bit
-// one. Ordinary signals stay far below it (the loudest the grains make of a full-scale input,
-// 100 voices at +24 dB, is below 2^11 full scales), so only a loop that runs away reaches it.
+// one. Ordinary signals stay far below it, so only a loop that runs away reaches it: measured
+// over every value entering the line, the golden scenarios peak at 0.22 full scales and the
+// built-in presets on full-scale square and tone inputs, in every pin format, below 2.
 // What the largest line makes of every output, in full scales (L = 2^20 at the shifter's
 // scale):
 // - a windowed 1024-sample frame has bins of at most 1024 L, doubled 2048 L, and all 513
@@ -21,7 +22,8 @@
 //   2^23 L = 2^43 full scales, and the mix is a weighted mean of such a sum and the dry input.
 // With full scales of at most 2^31 every wet output stays below 2^74 (about 2e22), 2^54 below
 // the largest float, so a 32-bit float output can carry it and a host can still raise it by
-// hundreds of dB. In practice runaway outputs peak near 26 times the limit.
+// hundreds of dB. Measured runaways peak at 35 times the limit with grains at 0 dB and at 560
+// times with grains at +24 dB, near 2^29 full scales.
 #pragma once
 
 #include <algorithm>

@@ -38,7 +38,9 @@ if [ "$jobs" -lt 1 ]; then
   exit 2
 fi
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${SPARVELUNE_JOBS:-$jobs}"
+fuzzers=()
+for target in "${FUZZ_TARGETS[@]}"; do fuzzers+=("${target}_fuzzer"); done
+cmake --build --preset fuzz -j "${SPARVELUNE_JOBS:-$jobs}" --target "${fuzzers[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
