@@ -1,7 +1,8 @@
 # The LV2 bundle in Ardour 7 (Debian's ardour), headless through ardour7-lua with the Dummy
 # backend playing a sine wave, as 57-ardour-vst3 runs the VST3 (the same scripts,
 # tests/ardour/): Ardour finds the installed bundle in ~/.lv2 of a scratch home, adds it to a
-# track, it sounds, takes a parameter change and loads a built-in preset; the session is saved
+# track (and Sparvelune Stereo to a stereo track), it sounds, takes a parameter change and
+# loads a built-in preset; the session is saved
 # and opened again in a new process, with the values and sound. Every port but the seed can be
 # automated in Ardour: the reopening says "Ignored automation data" once, for the seed
 # (pprops:notAutomatic, as it is read at activation only), and for no other port (Ardour will

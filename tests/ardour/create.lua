@@ -52,5 +52,23 @@ end
 run_for(1.0)
 local busy = level(track)
 check(busy > -40, string.format("it sounds with the new values (%.1f dBFS)", busy))
+-- The stereo class on a track of two inputs.
+local stereo_track = session:new_audio_track(2, 2, nil, 1, name .. " stereo",
+                                             ARDOUR.PresentationInfo.max_order,
+                                             ARDOUR.TrackMode.Normal, true):front()
+for c = 0, 1 do
+  stereo_track:input():audio(c):disconnect_all()
+  stereo_track:input():audio(c):connect("system:capture_" .. (c + 1))
+end
+stereo_track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
+                                            PBD.GroupControlDisposition.NoGroup)
+local stereo = ARDOUR.LuaAPI.new_plugin(session, "Sparvelune Stereo", ARDOUR.PluginType[format],
+                                        "")
+check(not stereo:isnil() and stereo_track:add_processor_by_index(stereo, 0, nil, true) == 0,
+      "it adds Sparvelune Stereo to a stereo track")
+run_for(1.0)
+local stereo_level = level(stereo_track)
+check(stereo_level > -40, string.format("Sparvelune Stereo sounds (%.1f dBFS)", stereo_level))
+
 check(session:save_state("", false, false, false, false, false) == 0, "the session saves")
 print(tag .. "failures " .. failures)

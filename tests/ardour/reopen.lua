@@ -28,4 +28,11 @@ check(ARDOUR.LuaAPI.get_processor_param(processor, parameter(insert, "Mute"), tr
 run_for(1.0)
 local sounding = level(track)
 check(sounding > -40, string.format("it sounds after reopening (%.1f dBFS)", sounding))
+local stereo_track = session:route_by_name(name .. " stereo"):to_track()
+local stereo = stereo_track:nth_plugin(0)
+check(not stereo:isnil() and stereo:to_plugininsert():plugin(0):name() == "Sparvelune Stereo",
+      "Sparvelune Stereo is on its track")
+local stereo_level = level(stereo_track)
+check(stereo_level > -40,
+      string.format("Sparvelune Stereo sounds after reopening (%.1f dBFS)", stereo_level))
 print(tag .. "failures " .. failures)
