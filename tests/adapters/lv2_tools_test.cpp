@@ -281,7 +281,9 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
     EXPECT_EQ(block.find("pprops:logarithmic") != std::string::npos, e.logarithmic) << block;
     // Neither pprops:expensive nor pprops:causesArtifacts, which make Ardour 7 refuse to
     // automate the port; the comment of a port whose change reallocates says so.
-    if (e.reallocates) EXPECT_NE(block.find("rested for"), std::string::npos) << block;
+    if (e.reallocates) {
+      EXPECT_NE(block.find("rested for"), std::string::npos) << block;
+    }
     EXPECT_EQ(block.find("pprops:causesArtifacts"), std::string::npos) << block;
     EXPECT_EQ(block.find("pprops:expensive"), std::string::npos) << block;
     EXPECT_EQ(block.find("pg:group <urn:sparvelune:lv2:group:") != std::string::npos, e.grouped)
