@@ -123,8 +123,8 @@ void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port
   if (kind == KindInteger) out << " ;\n        lv2:portProperty lv2:integer";
   if (IsLogarithmic(port)) out << " ;\n        lv2:portProperty pprops:logarithmic";
   // Neither pprops:expensive nor pprops:causesArtifacts on the ports that settle: Ardour 7
-  // refuses to automate a port with either (and says "Ignored automation data" at every
-  // session load), and the settle rule already makes automating them safe.
+  // refuses to automate a port with either, and the settle rule already makes automating them
+  // safe. Their comments say how a change is applied.
   const std::string unit = PortUnit(port);
   if (!unit.empty()) out << " ;\n        units:unit " << unit;
   if (kind == KindRange) out << " ;\n        pg:group " << GroupUri(GroupSymbol(port));

@@ -279,13 +279,11 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
       EXPECT_EQ(block.find("units:unit"), std::string::npos) << block;
     }
     EXPECT_EQ(block.find("pprops:logarithmic") != std::string::npos, e.logarithmic) << block;
-    // Neither pprops:expensive nor pprops:causesArtifacts, which make Ardour 7 refuse to
-    // automate the port; the comment of a port whose change reallocates says so.
-    if (e.reallocates) {
-      EXPECT_NE(block.find("rested for"), std::string::npos) << block;
-    }
-    EXPECT_EQ(block.find("pprops:causesArtifacts"), std::string::npos) << block;
+    // The ports that settle say so; neither pprops:expensive nor pprops:causesArtifacts, with
+    // which Ardour 7 refuses to automate a port.
+    EXPECT_EQ(block.find("rested for 80 ms") != std::string::npos, e.reallocates) << block;
     EXPECT_EQ(block.find("pprops:expensive"), std::string::npos) << block;
+    EXPECT_EQ(block.find("pprops:causesArtifacts"), std::string::npos) << block;
     EXPECT_EQ(block.find("pg:group <urn:sparvelune:lv2:group:") != std::string::npos, e.grouped)
         << block;
   }
