@@ -1,5 +1,7 @@
 #include "sdk/exports.h"
 
+#include <new>
+
 #include "effect/plug_in.h"
 #include "sdk/effect_name.h"
 #include "sdk/layout_checks.h"
@@ -46,8 +48,14 @@ void VXZOLKDefProps(char* name, int32_t* value, int32_t* properties) {
   }
 }
 
+// A construction that runs out of memory gives no instance, rather than an exception through
+// the host's call.
 VXEffect* LoadEffect(HostCallback callback, int32_t valueA, int32_t valueB) {
-  return new sparvelune::PlugIn(callback, valueA, valueB);
+  try {
+    return new sparvelune::PlugIn(callback, valueA, valueB);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 int32_t UnLoadEffect(VXEffect* effect) {

@@ -3,6 +3,8 @@
 // visibility, so the shared module's export table keeps its three exports only.
 #include "sdk/extension.h"
 
+#include <new>
+
 #include "effect/plug_in.h"
 #include "engine/denormal_guard.h"
 #include "engine/output_mix.h"
@@ -13,7 +15,12 @@ namespace sparvelune {
 // VXEffect back to a PlugIn.
 VXEffect* LoadEffectExtended(HostCallback callback, int32_t valueA, int32_t valueB,
                              EffectExtension** extension) {
-  auto* plugIn = new PlugIn(callback, valueA, valueB);
+  PlugIn* plugIn = nullptr;
+  try {
+    plugIn = new PlugIn(callback, valueA, valueB);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   if (extension != nullptr) *extension = &plugIn->extension();
   return plugIn;
 }

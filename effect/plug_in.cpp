@@ -1,6 +1,8 @@
 // Construction of an instance, its name and its two forwarded host codes.
 #include "effect/plug_in.h"
 
+#include <new>
+
 #include "sdk/effect_name.h"
 
 namespace sparvelune {
@@ -58,7 +60,14 @@ int32_t PlugIn::Notify(int32_t index) { return hostCallback(this, ParameterChang
 int32_t PlugIn::AdoptFrameLength() {
   StreamFormat format{};
   hostCallback(this, GetStreamFormat, 0, reinterpret_cast<intptr_t>(&format));
-  if (!frame.Fit(format.frameLength)) frame = FrameBuffers::Zeroed(format.frameLength);
+  if (!frame.Fit(format.frameLength)) {
+    frame = FrameBuffers{};  // released before the new ones are built
+    try {
+      frame = FrameBuffers::Zeroed(format.frameLength);
+    } catch (const std::bad_alloc&) {
+      // No buffers: Process writes silence until a frame length is adopted with memory to spare.
+    }
+  }
   return format.frameLength;
 }
 

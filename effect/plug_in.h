@@ -16,6 +16,13 @@
 //
 // Threading: one call at a time per instance. Process and everything it calls allocate
 // nothing, take no lock, make no host call and never throw.
+//
+// Memory: construction (LoadEffect gives null), Start, the rate change and the pin type let no
+// exception out. When memory runs out in one of them the instance writes silence, consistent,
+// until a later Start or rate change has the memory to build every buffer again. The setters
+// of the values that size buffers build the new buffers first and let std::bad_alloc pass,
+// with the old value and buffers kept: the plug-in adapters that link the effect learn of the
+// failure that way.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +85,8 @@ class PlugIn : public VXEffect {
   };
 
   // The frame length the host reports in a zeroed StreamFormat (GetStreamFormat): the largest
-  // frame the engine makes room for. The frame buffers are sized for it.
+  // frame the engine makes room for. The frame buffers are sized for it (none, when memory
+  // runs out: Process then writes silence).
   int32_t AdoptFrameLength();
 
   // Parameters (effect/parameters.cpp, effect/pins.cpp).

@@ -103,6 +103,10 @@ int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
   const PinSamples pins[2] = {ViewPin(outputs != nullptr ? outputs[0] : nullptr),
                               ViewPin(outputs != nullptr ? outputs[1] : nullptr)};
   const int32_t n = input.length;
+  if (frame.length() == 0) {  // memory ran out for the frame buffers
+    for (const PinSamples& pin : pins) FillZeros(pin, 0, n);
+    return 1;
+  }
   const int32_t room = engine.largestFrame();
   const int32_t part = room > 0 ? std::min(room, frame.length()) : frame.length();
   double* samples = frame.input.data();

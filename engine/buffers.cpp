@@ -1,4 +1,11 @@
 // The engine's buffer operations. All run outside the audio path.
+//
+// Two kinds. Each Fit brings one kind of buffer to the size the settings and the rate give: a
+// buffer that has that size already is cleared and kept (so a Start allocates nothing), every
+// other is released before its replacement is built, so that old and new never take memory at
+// once; when memory runs out the caller falls silent. Each Allocate builds the new buffers
+// first and then releases the old ones, so that a failure leaves the old ones in place: the
+// setters of a single size use them, and keep their value when memory runs out.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +15,44 @@
 
 namespace sparvelune {
 
-void GrainEngine::AllocateDelayLine(int32_t history, int32_t frameRoom) {
+void GrainEngine::FitDelayLine(int32_t history, int32_t frameRoom) {
   // A negative frame length leaves no room behind the history.
+  const int32_t room = std::max(frameRoom, 0);
+  if (delayLine.history() == history && delayLine.frameRoom() == room &&
+      delayLine.size() == history + room) {
+    delayLine.Clear();
+    return;
+  }
+  delayLine.Release();
+  delayLine = DelayLine::Zeroed(history, room);
+}
+
+void GrainEngine::FitGrainSlots(int32_t count) {
+  if (grainSlots.size() != count) {
+    FreeGrainSlots();
+    grainCapacity = 0;  // the new slots' buffers are empty until FitGrainBuffers
+    grainSlots = OwnedArray<GrainSlot>::Zeroed(count);
+  }
+  for (GrainSlot& slot : grainSlots) slot.Reset();
+}
+
+void GrainEngine::FitGrainBuffers(int32_t capacity) {
+  for (GrainSlot& slot : grainSlots) {
+    slot.Reset();
+    if (slot.buffer.size() != capacity) slot.buffer.Release();
+  }
+  grainCapacity = 0;  // until every buffer has the new size
+  for (GrainSlot& slot : grainSlots) {
+    if (slot.buffer.size() == capacity && slot.buffer.data() != nullptr) {
+      std::fill(slot.buffer.data(), slot.buffer.data() + capacity, 0.0);
+    } else {
+      slot.buffer = SampleBuffer::Zeroed(capacity);
+    }
+  }
+  grainCapacity = capacity;
+}
+
+void GrainEngine::AllocateDelayLine(int32_t history, int32_t frameRoom) {
   delayLine = DelayLine::Zeroed(history, std::max(frameRoom, 0));
 }
 
@@ -31,7 +74,6 @@ void GrainEngine::AllocateGrainBuffers(int32_t capacity) {
     grainSlots[i].Reset();
   }
   grainCapacity = capacity;
-  grainFeed.SlotsCleared();
 }
 
 void GrainEngine::AllocateGrainSlots(int32_t count) {
@@ -39,7 +81,6 @@ void GrainEngine::AllocateGrainSlots(int32_t count) {
   for (GrainSlot& slot : slots) slot.buffer = SampleBuffer::Zeroed(grainCapacity);
   grainSlots = std::move(slots);
   values.maxGrains = count;
-  grainFeed.SlotsCleared();
 }
 
 void GrainEngine::FreeGrainBuffers() noexcept {
@@ -47,11 +88,18 @@ void GrainEngine::FreeGrainBuffers() noexcept {
     slot.buffer.Release();
     slot.Reset();
   }
+  grainCapacity = 0;
 }
 
 void GrainEngine::FreeGrainSlots() noexcept {
   for (GrainSlot& slot : grainSlots) slot.buffer.Release();
   grainSlots.Release();
+}
+
+void GrainEngine::FallSilent() noexcept {
+  delayLine.Release();
+  FreeGrainBuffers();
+  silent = true;
 }
 
 void GrainEngine::ResetSmoothingMemory() noexcept {

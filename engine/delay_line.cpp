@@ -25,6 +25,12 @@ void DelayLine::Release() noexcept {
   first = 0;
 }
 
+void DelayLine::Clear() noexcept {
+  std::fill(ring.data(), ring.data() + ring.size(), 0.0);
+  fill = 0;
+  first = 0;
+}
+
 // The window may wrap around the end of the ring.
 void DelayLine::CopyOut(int32_t entry, int32_t length, double* to) const noexcept {
   const double* storage = ring.data();

@@ -21,6 +21,8 @@ class DelayLine {
   // throws std::bad_alloc.
   static DelayLine Zeroed(int32_t history, int32_t frameRoom);
   void Release() noexcept;
+  // Every sample zero again, as Zeroed leaves them, without allocating.
+  void Clear() noexcept;
 
   int32_t history() const noexcept { return historyLength; }
   int32_t frameRoom() const noexcept { return room; }

@@ -13,9 +13,12 @@
 //
 // Threading: one call at a time. Process and everything it calls allocate nothing, take no
 // lock and never throw. The setup operations (Prepare, Start, the rate and frame changes and
-// the setters of the values that size buffers) own every allocation; each builds the
-// replacement buffer before releasing the old one, so a failed allocation (std::bad_alloc)
-// leaves the engine as it was.
+// the setters of the values that size buffers) own every allocation. Prepare, Start, the rate
+// change and the largest frame keep a buffer that already has the size it needs (cleared), and
+// release the old one before building its replacement otherwise. They never throw: when memory
+// runs out the engine falls silent (every buffer released, Process writing silence) until a
+// Prepare, Start or rate change succeeds; each returns false then. The setters of a single
+// size build first and throw std::bad_alloc, leaving the engine as it was.
 #pragma once
 
 #include <cstdint>
@@ -50,21 +53,24 @@ class GrainEngine {
   // it is 0 or less): the smoothing memory at the middle of every range, the delay line, the
   // grain buffers and the slots. The scale and the random generator keep the values Start
   // would give a 16-bit host and a seed of 1, so a frame before Start is defined.
-  void Prepare(int32_t sampleRate, int32_t largestFrame);
+  bool Prepare(int32_t sampleRate, int32_t largestFrame) noexcept;
   // A new run: the scale of the host's samples (the pitch shifter works on samples divided by
   // fullScale), the random generator's seed, the smoothing memory reset, the delay line
   // cleared (with room for frames of up to largestFrame samples) and every voice dropped.
-  void Start(double fullScale, uint32_t seed, int32_t largestFrame);
-  // A new sampling rate: the grain buffers and the delay line sized again for it.
-  void ChangeSampleRate(int32_t sampleRate, int32_t largestFrame);
+  bool Start(double fullScale, uint32_t seed, int32_t largestFrame) noexcept;
+  // A new sampling rate: the grain buffers and the delay line sized again for it; every
+  // sounding voice is dropped.
+  bool ChangeSampleRate(int32_t sampleRate, int32_t largestFrame) noexcept;
   // Room for frames of up to largestFrame samples; the delay line's history is lost.
-  void SetLargestFrame(int32_t largestFrame);
+  bool SetLargestFrame(int32_t largestFrame) noexcept;
 
   const EngineSettings& settings() const noexcept { return values; }
   // Every value of next but the three that size buffers (maxGrains and the high bounds of the
   // duration and the delay), which keep theirs; the next Process plays with them.
   void SetValues(const EngineSettings& next) noexcept;
-  // The values that size buffers, each with its buffers built again.
+  // The values that size buffers, each with its buffers built again first: std::bad_alloc
+  // leaves value and buffers as they were. While silent only the value is stored, for the
+  // next rebuild.
   // count slots; every sounding voice is dropped.
   void SetMaxGrains(int32_t count);
   // Grain buffers for grains of up to ms milliseconds; every sounding voice is dropped.
@@ -72,6 +78,9 @@ class GrainEngine {
   // A delay line reaching ms milliseconds back, with room for frames of up to largestFrame
   // samples; its history is lost.
   void SetDelayHigh(double ms, int32_t largestFrame);
+  // Whether memory ran out in the last setup operation that built buffers: Process then
+  // writes silence.
+  bool isSilent() const noexcept { return silent; }
 
   // One frame of count samples: input[0 .. count - 1] in, left and right[0 .. count - 1] out,
   // all at the host's scale; input null is silence. Every output sample is finite. A frame
@@ -91,17 +100,28 @@ class GrainEngine {
  private:
   friend class PlugInProbe;
 
-  // Buffers (engine/buffers.cpp). Each Allocate builds every new buffer first, then releases
-  // the old ones and records the new size, so sizes always match the buffers.
-  // The delay line: history samples plus room for frames of frameRoom samples.
+  // Buffers (engine/buffers.cpp). Each Fit keeps a buffer of the right size, cleared, and
+  // releases any other before building its replacement; each throws std::bad_alloc, and sizes
+  // match the buffers also then.
+  // The delay line: history samples plus room for frames of frameRoom samples, all zero.
+  void FitDelayLine(int32_t history, int32_t frameRoom);
+  // count slots, every one free; new slots have empty buffers (grainCapacity 0).
+  void FitGrainSlots(int32_t count);
+  // Every slot's buffer, capacity samples each, zeroed; frees every slot.
+  void FitGrainBuffers(int32_t capacity);
+  // Each Allocate builds the new buffers first, then releases the old ones.
   void AllocateDelayLine(int32_t history, int32_t frameRoom);
   // Every slot's buffer, capacity samples each; frees every slot.
   void AllocateGrainBuffers(int32_t capacity);
-  // count slots, each with a zeroed buffer of grainCapacity samples and its vocoder state;
-  // sets maxGrains.
+  // count slots, each with a zeroed buffer of grainCapacity samples; sets maxGrains.
   void AllocateGrainSlots(int32_t count);
   void FreeGrainBuffers() noexcept;
   void FreeGrainSlots() noexcept;
+  // Releases the delay line and the grain buffers; Process writes silence from now on.
+  void FallSilent() noexcept;
+  // Fits every buffer to the settings, the rate and largestFrame, with no voice sounding;
+  // false, and silent, when memory runs out.
+  bool Rebuild(int32_t largestFrame) noexcept;
   // Smoothing memory at the middle of every range.
   void ResetSmoothingMemory() noexcept;
 
@@ -158,6 +178,7 @@ class GrainEngine {
   GrainRenderer renderer;
   RandomGenerator random;
   GrainFeedProducer grainFeed;  // pushes into the attached grain feed, if any
+  bool silent = false;          // memory ran out: see isSilent
 };
 
 }  // namespace sparvelune

@@ -40,6 +40,13 @@ void MixOutputs(double* sums, const double* dry, int32_t count, double mix) noex
 void GrainEngine::Process(const double* input, double* left, double* right,
                           int32_t count) noexcept {
   const DenormalGuard flushSubnormals;  // the caller's floating-point state returns on exit
+  if (count <= 0) return;
+  if (silent) {
+    std::fill(left, left + count, 0.0);
+    std::fill(right, right + count, 0.0);
+    grainFeed.Advance(count);
+    return;
+  }
   const int32_t room = delayLine.frameRoom();
   if (room <= 0) {
     ProcessPart(input, left, right, count);

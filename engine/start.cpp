@@ -1,5 +1,13 @@
 // The engine's setup operations: construction, Prepare, Start, the rate and frame changes and
 // the settings, of which three size buffers.
+//
+// Prepare, Start, the rate change and the largest frame let no exception out. They fit the
+// buffers the engine holds (a buffer of the right size is cleared and kept, any other released
+// before its replacement is built); when memory runs out the engine falls silent: it releases
+// the delay line and the grain buffers, so that every size matches its (empty) buffer, and
+// Process writes silence until a Prepare, Start or rate change builds every buffer again.
+#include <new>
+
 #include "engine/grain_engine.h"
 #include "engine/sizes.h"
 
@@ -13,15 +21,28 @@ GrainEngine::~GrainEngine() {
   FreeGrainSlots();
 }
 
-void GrainEngine::Prepare(int32_t sampleRate, int32_t largestFrame) {
-  rate = sampleRate;
-  ResetSmoothingMemory();
-  AllocateDelayLine(BufferSizeForMs(values.delayMs.high, rate), largestFrame);
-  AllocateGrainBuffers(BufferSizeForMs(values.durationMs.high, rate));
-  AllocateGrainSlots(values.maxGrains);
+// Every buffer at the size the settings and the rate give, with no voice sounding.
+bool GrainEngine::Rebuild(int32_t largestFrame) noexcept {
+  grainFeed.SlotsCleared();
+  try {
+    FitDelayLine(BufferSizeForMs(values.delayMs.high, rate), largestFrame);
+    FitGrainSlots(values.maxGrains);
+    FitGrainBuffers(BufferSizeForMs(values.durationMs.high, rate));
+  } catch (const std::bad_alloc&) {
+    FallSilent();
+    return false;
+  }
+  silent = false;
+  return true;
 }
 
-void GrainEngine::Start(double scale, uint32_t seed, int32_t largestFrame) {
+bool GrainEngine::Prepare(int32_t sampleRate, int32_t largestFrame) noexcept {
+  rate = sampleRate;
+  ResetSmoothingMemory();
+  return Rebuild(largestFrame);
+}
+
+bool GrainEngine::Start(double scale, uint32_t seed, int32_t largestFrame) noexcept {
   fullScale = scale;
   invFullScale = 1.0 / fullScale;
   lineLimit = LineSampleLimit(fullScale);  // the line is cleared below: nothing lies beyond
@@ -29,18 +50,23 @@ void GrainEngine::Start(double scale, uint32_t seed, int32_t largestFrame) {
   feedbackSample = 0.0;
   grainFeed.Restart();
   ResetSmoothingMemory();
-  AllocateDelayLine(delayLine.history(), largestFrame);
-  AllocateGrainBuffers(grainCapacity);  // every sounding grain is dropped
+  return Rebuild(largestFrame);
 }
 
-void GrainEngine::ChangeSampleRate(int32_t sampleRate, int32_t largestFrame) {
+bool GrainEngine::ChangeSampleRate(int32_t sampleRate, int32_t largestFrame) noexcept {
   rate = sampleRate;
-  AllocateGrainBuffers(BufferSizeForMs(values.durationMs.high, rate));
-  AllocateDelayLine(BufferSizeForMs(values.delayMs.high, rate), largestFrame);
+  return Rebuild(largestFrame);
 }
 
-void GrainEngine::SetLargestFrame(int32_t largestFrame) {
-  AllocateDelayLine(delayLine.history(), largestFrame);
+bool GrainEngine::SetLargestFrame(int32_t largestFrame) noexcept {
+  if (silent) return false;
+  try {
+    FitDelayLine(delayLine.history(), largestFrame);
+  } catch (const std::bad_alloc&) {
+    FallSilent();
+    return false;
+  }
+  return true;
 }
 
 void GrainEngine::SetValues(const EngineSettings& next) noexcept {
@@ -53,15 +79,28 @@ void GrainEngine::SetValues(const EngineSettings& next) noexcept {
   values.delayMs.high = delayHigh;
 }
 
-void GrainEngine::SetMaxGrains(int32_t count) { AllocateGrainSlots(count); }
+// Each builds its new buffers before it releases the old ones and stores the value, so a
+// failed allocation leaves value and buffers as they were. While silent only the value is
+// stored: the next rebuild uses it.
+void GrainEngine::SetMaxGrains(int32_t count) {
+  if (silent) {
+    values.maxGrains = count;
+    return;
+  }
+  AllocateGrainSlots(count);  // stores maxGrains
+  grainFeed.SlotsCleared();
+}
 
 void GrainEngine::SetDurationHigh(double ms) {
-  AllocateGrainBuffers(BufferSizeForMs(ms, rate));
+  if (!silent) {
+    AllocateGrainBuffers(BufferSizeForMs(ms, rate));
+    grainFeed.SlotsCleared();
+  }
   values.durationMs.high = ms;
 }
 
 void GrainEngine::SetDelayHigh(double ms, int32_t largestFrame) {
-  AllocateDelayLine(BufferSizeForMs(ms, rate), largestFrame);
+  if (!silent) AllocateDelayLine(BufferSizeForMs(ms, rate), largestFrame);
   values.delayMs.high = ms;
 }
 

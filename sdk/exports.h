@@ -24,7 +24,7 @@ extern "C" {
 SPARVELUNE_EXPORT void VXZOLKDefProps(char* name, int32_t* value, int32_t* properties);
 
 // Creates one effect instance that calls the host through callback. valueA and valueB are kept
-// in the instance for the host and never interpreted. Lets std::bad_alloc pass to the caller.
+// in the instance for the host and never interpreted. Null when memory runs out.
 SPARVELUNE_EXPORT VXEffect* LoadEffect(HostCallback callback, int32_t valueA, int32_t valueB);
 
 // Destroys an instance made by LoadEffect; null is ignored. Returns 1.

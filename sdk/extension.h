@@ -67,8 +67,8 @@ using LoadEffectExtendedFunction = VXEffect* (*)(HostCallback callback, int32_t 
                                                  int32_t valueB, EffectExtension** extension);
 
 // Creates one instance exactly as LoadEffect does; unless extension is null, *extension then
-// points to the instance's extension (or is null when no instance was made). Lets
-// std::bad_alloc pass to the caller, as LoadEffect does; *extension is then left untouched.
+// points to the instance's extension. Null when memory runs out, as from LoadEffect;
+// *extension is then left untouched.
 // Destroy the instance with UnLoadEffect.
 VXEffect* LoadEffectExtended(HostCallback callback, int32_t valueA, int32_t valueB,
                              EffectExtension** extension);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "host/host.h"
+#include "host/pin_buffer.h"
 #include "support/linked_module.h"
 #include "support/plug_in_probe.h"
 
@@ -71,9 +72,22 @@ TEST_F(EngineState, DerivedSizesFollowTheRateAndTheReportedFrameLength) {
   }
 }
 
+// The instance is made, silent: every buffer empty, so every size matches, and silence out.
 TEST_F(EngineState, SizesBeyondTheInt32RangeCannotBeAllocated) {
   host.config().sampleRate = 2147483647;  // 2000 ms of history at this rate exceed int32
-  EXPECT_THROW(host.Load(), std::bad_alloc);
+  effect = host.Load();
+  ASSERT_NE(nullptr, effect);
+  EXPECT_TRUE(probe().silent());
+  EXPECT_EQ(0, probe().delayLine().size());
+  EXPECT_EQ(0, probe().grainCapacity());
+  for (const GrainSlot& slot : probe().grainSlots()) EXPECT_EQ(0, slot.buffer.size());
+  effect->Start();
+  EXPECT_TRUE(probe().silent());
+  host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
+  frame.input.Fill(1000.0);
+  frame.left.Fill(1.0);
+  frame.Process(effect, 512);
+  for (int32_t i = 0; i < 512; ++i) ASSERT_EQ(0.0, frame.left.Get(i));
 }
 
 TEST_F(EngineState, StartChoosesFullScaleFromTheSampleWidth) {
@@ -122,11 +136,14 @@ TEST_F(EngineState, StartAsksWidthThenStreamFormatAndClearsTheRun) {
   EXPECT_EQ(GetStreamFormat, host.calls()[1].code);
   EXPECT_EQ(88200 + 256, probe().delayLine().size()) << "sized for the length reported now";
 
+  // Buffers that still fit are kept and cleared, not built again.
   const double* firstSlot = probe().grainSlots()[0].buffer.data();
+  const double* line = probe().delayLine().data();
   effect->Start();
   EXPECT_EQ(2205, probe().grainCapacity());
   EXPECT_EQ(88200, probe().delayHistory());
-  EXPECT_NE(firstSlot, probe().grainSlots()[0].buffer.data()) << "slot buffers are replaced";
+  EXPECT_EQ(firstSlot, probe().grainSlots()[0].buffer.data()) << "slot buffers are kept";
+  EXPECT_EQ(line, probe().delayLine().data()) << "the delay line is kept";
   EXPECT_TRUE(AllZero(probe().delayLine()));
   ExpectConsistent();
 }

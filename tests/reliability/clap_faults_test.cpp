@@ -341,10 +341,10 @@ TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
   }
 }
 
-// reset runs Start on the main thread, which builds the delay line and the grain buffers again:
-// with an allocation failing there the effect plays on, and the next reset starts it afresh,
-// playing from there as a fresh activation does.
-TEST_F(MainThreadFaults, AFailedResetLeavesTheEffectPlayingAndTheNextOneStartsAfresh) {
+// reset runs Start on the main thread, which keeps the delay line and the grain buffers that
+// still fit and clears them: it allocates nothing, so nothing can fail there, and the reset
+// plays from there as a fresh activation does.
+TEST_F(MainThreadFaults, AResetAllocatesNothingAndStartsAfresh) {
   const auto ready = [](PluginCore& adapter) {
     adapter.SetValue(PositionOf(ParamInputDelayRange), 20.0);
     adapter.SetValue(PositionOf(ParamGrainsPerSecond), 500.0);
@@ -359,34 +359,15 @@ TEST_F(MainThreadFaults, AFailedResetLeavesTheEffectPlayingAndTheNextOneStartsAf
     }
     return rendered;
   };
-  const auto reset = [&](PluginCore& adapter) {
-    adapter.Reset();
-    EXPECT_TRUE(Render(adapter));  // the dry mix: the reset is handed over
-    return adapter.lent();
-  };
-  std::vector<float> expected;
-  long allocations = 0;
-  {
-    PluginCore adapter(1, kMainThread);
-    ready(adapter);
-    expected = render(adapter, 8);
-    ASSERT_TRUE(reset(adapter));
-    allocations = AllocationsOf([&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
-  }
-  ASSERT_GT(allocations, 0);
-  for (long n = 0; n < allocations; ++n) {
-    SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
-    PluginCore adapter(1, kMainThread);
-    ready(adapter);
-    render(adapter, 5);
-    ASSERT_TRUE(reset(adapter));
-    WithAllocationFailing(n, [&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
-    render(adapter, 4);
-    EXPECT_FALSE(adapter.lent());
-    ASSERT_TRUE(reset(adapter));
-    EXPECT_TRUE(adapter.ServiceMainThread());
-    EXPECT_EQ(render(adapter, 8), expected);
-  }
+  PluginCore adapter(1, kMainThread);
+  ready(adapter);
+  const std::vector<float> expected = render(adapter, 8);
+  render(adapter, 5);
+  adapter.Reset();
+  EXPECT_TRUE(Render(adapter));  // the dry mix: the reset is handed over
+  ASSERT_TRUE(adapter.lent());
+  EXPECT_EQ(AllocationsOf([&] { EXPECT_TRUE(adapter.ServiceMainThread()); }), 0);
+  EXPECT_EQ(render(adapter, 8), expected);
 }
 
 // The same through the plug-in's on_main_thread (a host without timers is asked through

@@ -231,5 +231,6 @@ uint64_t CountAllocations::count() const { return allocations.load() - start; }
 
 FailNthAllocation::FailNthAllocation(long n) { newsUntilFailure = n; }
 FailNthAllocation::~FailNthAllocation() { newsUntilFailure = -1; }
+bool FailNthAllocation::fired() const { return newsUntilFailure.load() < 0; }
 
 }  // namespace sparvelune::testing

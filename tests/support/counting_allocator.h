@@ -53,6 +53,9 @@ class FailNthAllocation {
  public:
   explicit FailNthAllocation(long n);
   ~FailNthAllocation();
+  // Whether the n-th operator new came and failed: an operation that catches its failure
+  // shows no exception.
+  bool fired() const;
   FailNthAllocation(const FailNthAllocation&) = delete;
   FailNthAllocation& operator=(const FailNthAllocation&) = delete;
 };

@@ -52,6 +52,7 @@ class PlugInProbe {
   double fullScale() const { return e.fullScale; }
   double invFullScale() const { return e.invFullScale; }
   double lineLimit() const { return e.lineLimit; }
+  bool silent() const { return e.isSilent(); }
   // The line's storage (a ring: entry 0 sits at delayStart), and the line in entry order.
   const SampleBuffer& delayLine() const { return e.delayLine.storage(); }
   int32_t delayStart() const { return e.delayLine.start(); }

@@ -1,6 +1,7 @@
 // Damaged WAV files that would keep libsndfile reading forever (a LIST part whose size is
 // 2 GiB or more; the first was found by the fuzzer) are refused at once with a message that
-// names the damage, by `info` and `render`, as a file, redirected and through a pipe. The
+// names the damage, by `info` and `render`, as a file, redirected, through a pipe and through
+// a FIFO. The
 // commands run under a time limit, so that a hang fails the test instead of stopping it.
 #include <gtest/gtest.h>
 
@@ -54,11 +55,15 @@ TEST_F(CommandTest, FilesThatWouldMakeLibsndfileLoopAreRefusedAtOnce) {
     for (const std::string& line :
          {command + "info " + name, command + "render " + name + " -o out.wav --force",
           command + "render - -o out.wav --force < " + name,
-          "cat " + name + " | " + command + "render - -o out.wav --force"}) {
+          "cat " + name + " | " + command + "render - -o out.wav --force",
+          "rm -f in.fifo && mkfifo in.fifo && { timeout 10 cat " + name + " > in.fifo & } && " +
+              command + "render in.fifo -o out.wav --force"}) {
       SCOPED_TRACE(line);
       const CommandResult result = RunShell(line);
       EXPECT_EQ(result.exitCode, 1) << result.err;
-      const std::string who = line.find(" - ") != std::string::npos ? "standard input" : name;
+      const std::string who = line.find(" - ") != std::string::npos       ? "standard input"
+                              : line.find("in.fifo") != std::string::npos ? "in.fifo"
+                                                                          : name;
       EXPECT_NE(result.err.find(who + ": damaged: a part of the LIST chunk " + file.at),
                 std::string::npos)
           << result.err;

@@ -3,7 +3,7 @@
 // device or a FIFO is written to directly when the type streams, and refused with the pipe
 // message when it does not; a symbolic link counts as an existing output, dangling or not,
 // and --force replaces the link itself, never what it points to. The device nodes need root
-// (mknod); without it those cases are skipped.
+// (mknod) and a system that lets it open them; without, those cases are skipped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +17,11 @@ namespace {
 
 TEST_F(CommandTest, OutputPathsThatAreNoRegularFileAreNeverReplaced) {
   WriteAudio("in.wav", {SineBurst(440.0, 0.5, 0.1, 0.1)});
-  const bool root = geteuid() == 0;
+  // Device nodes of our own: as root, where the system lets us make and open one (a container
+  // may not).
+  const bool devices =
+      geteuid() == 0 && RunShell("mknod probe c 1 3 && echo x > probe && rm probe").exitCode == 0;
+  RunShell("rm -f probe");
   const std::string render = "\"$SPARVELUNE\" render in.wav --seed 1 --tail 0 ";
   // The FIFO's reader, and what it got: more than a header, once it has written it out.
   const std::string reader = "{ timeout 20 cat fifo > got.au & }";
@@ -67,8 +71,8 @@ TEST_F(CommandTest, OutputPathsThatAreNoRegularFileAreNeverReplaced) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsRoot && !root) {
-      std::printf("skipped without root: %s\n", c.name);
+    if (c.needsRoot && !devices) {
+      std::printf("skipped, no device nodes of our own here (root only): %s\n", c.name);
       continue;
     }
     RunShell("rm -rf out out.wav fifo kept.wav nowhere.wav got.au pic.png");

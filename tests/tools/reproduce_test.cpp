@@ -67,6 +67,36 @@ TEST_F(CommandTest, DrawnSeedsDiffer) {
   EXPECT_TRUE(ReadBytes("a.wav") != ReadBytes("b.wav"));
 }
 
+// Note values at --tempo (120 BPM without it) give the bytes of their milliseconds, in --set
+// and in automation; the record keeps the milliseconds. A name that is no note value, or a
+// tempo out of range, is refused.
+TEST_F(CommandTest, NoteValuesAtATempoRenderAsTheirMilliseconds) {
+  WriteAudio("in.wav", {SineBurst(330.0, 0.4, 0.4, 0.4)});
+  struct Case {
+    std::vector<std::string> notes, milliseconds;
+  };
+  const Case cases[] = {
+      {{"--set", "delay=1/8:1/2", "--tempo", "96"}, {"--set", "delay=312.5:1250"}},
+      {{"--set", "duration=1/64T:1/32.", "--set", "delay=1/4:1/4"},
+       {"--set", "duration=20.833333333333332:93.75", "--set", "delay=500:500"}},
+      {{"--set", "delay=1/16:1/8.@0.2", "--tempo", "150"}, {"--set", "delay=100:300@0.2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notes = {"render", "in.wav", "-o",  "notes.wav", "--seed",
+                                      "3",      "--tail", "0.2", "-f"};
+    std::vector<std::string> milliseconds = notes;
+    milliseconds[3] = "ms.wav";
+    notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+    milliseconds.insert(milliseconds.end(), c.milliseconds.begin(), c.milliseconds.end());
+    ASSERT_EQ(Run(notes).exitCode, 0) << c.notes[1];
+    ASSERT_EQ(Run(milliseconds).exitCode, 0) << c.notes[1];
+    EXPECT_TRUE(ReadBytes("notes.wav") == ReadBytes("ms.wav")) << c.notes[1];
+  }
+  EXPECT_NE(Run({"render", "in.wav", "--set", "delay=1/3:1/2"}).err.find("no note value"),
+            std::string::npos);
+  EXPECT_NE(Run({"render", "in.wav", "--set", "delay=1/8", "--tempo", "0"}).exitCode, 0);
+}
+
 TEST_F(CommandTest, InfoOnAFileWithoutARecordAndMessagesOfABrokenOne) {
   WriteAudio("plain.wav", {SineBurst(330.0, 0.4, 0.1, 0.1)});
   const CommandResult plain = Run({"info", "plain.wav"});

@@ -192,8 +192,8 @@ InputFile::InputFile(const std::string& path) : filePath(path) {
     const InputDescriptor input = OpenStandardInput();
     if (input.owned) copyDescriptor = input.fd;
     try {
-      RefuseEndlessFile(CheckRiff(input.fd, input.owned ? "" : PeekStandardInput(kPipeHeaderBytes)),
-                        filePath);
+      RefuseEndlessFile(
+          CheckRiff(input.fd, input.owned ? "" : PeekPipe(input.fd, kPipeHeaderBytes)), filePath);
     } catch (...) {
       if (copyDescriptor >= 0) close(copyDescriptor);
       throw;
@@ -203,14 +203,30 @@ InputFile::InputFile(const std::string& path) : filePath(path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) throw Failure(path + ": no such file");
     if (std::filesystem::is_directory(path, error)) throw Failure(path + ": is a folder");
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    // A regular file is walked through a descriptor of its own; a FIFO is opened once (a
+    // second opening could miss what its writer sends meanwhile) and its first page walked.
+    struct stat about {};
+    const bool regular = stat(path.c_str(), &about) == 0 && S_ISREG(about.st_mode);
+    const bool fifo = !regular && S_ISFIFO(about.st_mode);
+    const int fd = regular || fifo ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd >= 0 && regular) {
       const RiffFindings walked = CheckRiff(fd, "");
       close(fd);
       RefuseEndlessFile(walked, path);
       cutInDataSize = walked.cutInDataSize;
     }
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    if (fd >= 0 && fifo) {
+      try {
+        RefuseEndlessFile(CheckRiff(fd, PeekPipe(fd, kPipeHeaderBytes)), path);
+      } catch (...) {
+        close(fd);
+        throw;
+      }
+      file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+      if (file == nullptr) close(fd);
+    } else {
+      file = sf_open(path.c_str(), SFM_READ, &info);
+    }
   }
   if (file == nullptr) {
     const std::string reason = sf_strerror(nullptr);

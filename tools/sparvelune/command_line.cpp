@@ -79,6 +79,10 @@ const std::vector<OptionRow>& RenderRows() {
            "Seed of the effect's random generator, 0 to 4294967295: the same input, settings "
            "and seed give the same output. Default: drawn from the system's entropy (-v prints "
            "it; every output stores it)"),
+      Text("--tempo", "BPM", &A::tempo,
+           "Tempo for note values given to delay and duration in place of ms (1/8, 1/8. "
+           "dotted, 1/8T triplet; 1/64 to 4/1), 1 to 1000 BPM, as a plug-in synced to a host "
+           "at that tempo takes them: --set delay=1/8:1/2 --tempo 96. Default: 120"),
       Text("--tail", "SECONDS", &A::tail,
            "Seconds of silence rendered after the input so that delayed grains and feedback "
            "ring out, 0 to 3600. Default: from the delay, duration and feedback"),

@@ -17,11 +17,13 @@
 #include <thread>
 #include <utility>
 
+#include "sdk/parameters.h"
 #include "sdk/records.h"
 #include "tools/sparvelune/activity.h"
 #include "tools/sparvelune/audio_file.h"
 #include "tools/sparvelune/automation.h"
 #include "tools/sparvelune/errors.h"
+#include "tools/sparvelune/note_value_text.h"
 #include "tools/sparvelune/option_values.h"
 #include "tools/sparvelune/output_target.h"
 #include "tools/sparvelune/parameter_catalog.h"
@@ -51,6 +53,7 @@ host::SampleFormat PinFormat(const std::string& name) {
 // What --from brings: the record in the metadata of an earlier render.
 std::optional<RenderRecord> LoadRecord(const std::string& path) {
   if (path.empty()) return std::nullopt;
+  const Activity reading("reading the render record of " + path);
   const FileSummary summary = SummariseFile(path);
   if (!HasStrings(summary.info.format)) {
     throw UsageError("--from " + path + ": " + kNoRecord);
@@ -116,11 +119,16 @@ std::string Takes(const ParameterInfo& info) {
   }
 }
 
-RequestedValue Resolve(const Setting& setting, const ParameterCatalog& catalog) {
+// A setting resolved to its parameter; the delay and the duration also take note values at
+// the tempo.
+RequestedValue Resolve(const Setting& setting, const ParameterCatalog& catalog, double tempoBpm) {
   const ParameterInfo* info = nullptr;
   try {
     info = &catalog.Find(setting.name);
-    return {info, ParseValue(*info, setting.value)};
+    const bool takesNotes =
+        info->index == ParamInputDelayRange || info->index == ParamGrainDuration;
+    return {info, ParseValue(*info,
+                             takesNotes ? WithNoteValues(setting.value, tempoBpm) : setting.value)};
   } catch (const UsageError& error) {
     throw UsageError(setting.origin + ": " + error.what() +
                      (info != nullptr && info->kind != KindPinType
@@ -138,6 +146,9 @@ ResolvedValues ResolveValues(const RenderArguments& arguments, const ParameterCa
   ResolvedValues resolved;
   std::vector<Setting> settings;
   std::vector<TimedSetting> timed;
+  const double tempo = arguments.tempo.empty() ? kDefaultTempoBpm
+                                               : NumberOption("--tempo", arguments.tempo, 1.0,
+                                                              1000.0, "a tempo in BPM");
   if (record) {
     for (const auto& [name, value] : record->values) {
       settings.push_back({name, value, "--from " + arguments.from});
@@ -175,7 +186,7 @@ ResolvedValues ResolveValues(const RenderArguments& arguments, const ParameterCa
   }
   std::map<int32_t, RequestedValue> byIndex;
   for (const Setting& setting : settings) {
-    const RequestedValue value = Resolve(setting, catalog);
+    const RequestedValue value = Resolve(setting, catalog, tempo);
     byIndex[value.info->index] = value;
   }
   for (const auto& [index, value] : byIndex) resolved.values.push_back(value);
@@ -186,11 +197,12 @@ ResolvedValues ResolveValues(const RenderArguments& arguments, const ParameterCa
   for (const TimedSetting& event : timed) {
     TimedRequest request;
     request.seconds = event.seconds;
-    request.request = Resolve(event.setting, catalog);
+    request.request = Resolve(event.setting, catalog, tempo);
     request.origin = "at " + FormatNumber(event.seconds) + " s (" + event.setting.origin + ")";
     resolved.automation.push_back(request);
+    // The value as resolved (note values in ms), so that --from needs no tempo.
     resolved.automationText.push_back(FormatNumber(event.seconds) + " " + event.setting.name + "=" +
-                                      event.setting.value);
+                                      FormatValue(*request.request.info, request.request.value));
   }
   return resolved;
 }

@@ -21,6 +21,7 @@ struct RenderArguments {
   std::vector<std::string> automate;
   std::string from;
   std::string seed;
+  std::string tempo;  // "": 120 BPM for note values
   std::string tail;
   std::string frame;  // "" here and below: not given (the default, or --from's)
   std::string pinFormat;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/tail_length.h"
@@ -306,7 +307,9 @@ RenderResult Render(const RenderJob& job, const RenderOptions& options,
 
   SessionConfig config = options.session;
   config.sampleRate = rate;
+  std::optional<Activity> starting(std::in_place, "starting the effect for " + name);
   EffectSession session(catalog, config);
+  starting.reset();
   const std::vector<RequestedValue> initial = session.stored();
   CheckRequests(config.values, initial, "", warnings);
   CheckCoupled(config.values, initial, warnings);

@@ -29,7 +29,7 @@ bool IsPipe(int fd) {
 // The first bytes of the pipe on fd, left in it: tee(2) duplicates them into a pipe of our own,
 // and only that copy is read. Fewer bytes when the writer closes sooner; none when tee cannot
 // work on fd.
-std::string PeekPipe(int fd, size_t count) {
+std::string PeekPipeBytes(int fd, size_t count) {
   int copy[2];
   if (pipe(copy) != 0) return "";
   std::string seen;
@@ -95,13 +95,11 @@ int CopyToTemporaryFile(int from) {
 
 }  // namespace
 
-std::string PeekStandardInput(size_t count) {
-  return IsPipe(STDIN_FILENO) ? PeekPipe(STDIN_FILENO, count) : "";
-}
+std::string PeekPipe(int fd, size_t count) { return IsPipe(fd) ? PeekPipeBytes(fd, count) : ""; }
 
 InputDescriptor OpenStandardInput() {
   if (!IsPipe(STDIN_FILENO)) return {STDIN_FILENO, false};
-  const std::string start = PeekPipe(STDIN_FILENO, sizeof kFlacMagic);
+  const std::string start = PeekPipeBytes(STDIN_FILENO, sizeof kFlacMagic);
   if (start.size() != sizeof kFlacMagic ||
       std::memcmp(start.data(), kFlacMagic, sizeof kFlacMagic) != 0) {
     return {STDIN_FILENO, false};

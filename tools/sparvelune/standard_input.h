@@ -18,9 +18,9 @@ struct InputDescriptor {
 // when a FLAC stream cannot be copied.
 InputDescriptor OpenStandardInput();
 
-// Up to count of the first bytes of a pipe on standard input, left in it; "" when standard
-// input is not a pipe. Waits until count bytes are there or the writer has gone, so count
-// must not pass the pipe's capacity (at least one page).
-std::string PeekStandardInput(size_t count);
+// Up to count of the first bytes of the pipe or FIFO open on fd, left in it; "" when fd is
+// none. Waits until count bytes are there or the writer has gone, so count must not pass the
+// pipe's capacity (at least one page).
+std::string PeekPipe(int fd, size_t count);
 
 }  // namespace sparvelune::tools
