@@ -134,7 +134,8 @@ class PluginCore {
   // would (a format's flush between blocks). Nothing while inactive or lent out.
   void Flush() noexcept;
   // Audio thread: the host's tempo (beats per minute); not finite or not positive: none, which
-  // stands for kDefaultTempoBpm. Synced values follow it through the settle rule.
+  // stands for kDefaultTempoBpm. Synced values follow it through the settle rule. Formats call
+  // it when the host gives a tempo, so the last one holds in blocks without one.
   void SetTempo(double beatsPerMinute) noexcept;
   double tempo() const noexcept { return tempoBpm; }
   // Audio thread: clears the effect and seeds it again (seed 0: a fresh seed), through the

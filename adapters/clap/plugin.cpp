@@ -240,11 +240,11 @@ clap_process_status Plugin::Process(const clap_process_t* process) {
     out.constant_mask = 0;
   }
 
-  // The transport's tempo, or none (the core's 120 BPM).
+  // The transport's tempo; a block without one keeps the last (120 BPM until the first).
   const clap_event_transport_t* transport = process->transport;
-  core.SetTempo(transport != nullptr && (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0
-                    ? transport->tempo
-                    : 0.0);
+  if (transport != nullptr && (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0) {
+    core.SetTempo(transport->tempo);
+  }
   core.Process(block, process->frames_count, ChangesOf(process->in_events));
   gestures.WriteTo(process->out_events);
   // Inactive (never activated, or the last activation failed): silence, and the host is told.

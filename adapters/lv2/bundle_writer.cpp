@@ -122,9 +122,9 @@ void WriteControlPort(std::ostream& out, uint32_t index, const ControlPort& port
   if (kind == KindSwitch) out << " ;\n        lv2:portProperty lv2:toggled";
   if (kind == KindInteger) out << " ;\n        lv2:portProperty lv2:integer";
   if (IsLogarithmic(port)) out << " ;\n        lv2:portProperty pprops:logarithmic";
-  // Not pprops:expensive: hosts that honour it (Ardour 7) then refuse to automate the port,
-  // and the settle rule already makes automating it safe.
-  if (Settles(port)) out << " ;\n        lv2:portProperty pprops:causesArtifacts";
+  // Neither pprops:expensive nor pprops:causesArtifacts on the ports that settle: Ardour 7
+  // refuses to automate a port with either, and the settle rule already makes automating them
+  // safe. Their comments say how a change is applied.
   const std::string unit = PortUnit(port);
   if (!unit.empty()) out << " ;\n        units:unit " << unit;
   if (kind == KindRange) out << " ;\n        pg:group " << GroupUri(GroupSymbol(port));
@@ -186,7 +186,7 @@ void WriteTempoPort(std::ostream& out, uint32_t index, size_t which) {
     out << " ;\n        lv2:portProperty lv2:toggled\n    ]";
     return;
   }
-  out << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration , pprops:causesArtifacts ;\n"
+  out << " ;\n        lv2:portProperty lv2:integer , lv2:enumeration ;\n"
       << "        pg:group " << GroupUri(which < 3 ? "delay_note" : "duration_note")
       << " ;\n        lv2:scalePoint";
   for (size_t i = 0; i < host::kNoteValues.size(); ++i) {

@@ -279,9 +279,11 @@ TEST(Lv2Bundle, PortsCarryCommentsUnitsScalesAndGroups) {
       EXPECT_EQ(block.find("units:unit"), std::string::npos) << block;
     }
     EXPECT_EQ(block.find("pprops:logarithmic") != std::string::npos, e.logarithmic) << block;
-    // Not pprops:expensive, which makes Ardour 7 refuse to automate the port.
-    EXPECT_EQ(block.find("pprops:causesArtifacts") != std::string::npos, e.reallocates) << block;
+    // The ports that settle say so; neither pprops:expensive nor pprops:causesArtifacts, with
+    // which Ardour 7 refuses to automate a port.
+    EXPECT_EQ(block.find("rested for 80 ms") != std::string::npos, e.reallocates) << block;
     EXPECT_EQ(block.find("pprops:expensive"), std::string::npos) << block;
+    EXPECT_EQ(block.find("pprops:causesArtifacts"), std::string::npos) << block;
     EXPECT_EQ(block.find("pg:group <urn:sparvelune:lv2:group:") != std::string::npos, e.grouped)
         << block;
   }

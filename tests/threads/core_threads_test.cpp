@@ -30,7 +30,7 @@ struct Requests {
   std::atomic<int> count{0};
   MainThreadLink link() {
     return {[](void* self) noexcept {
-              static_cast<Requests*>(self)->count.fetch_add(1);
+              static_cast<Requests*>(self)->count.fetch_add(1, std::memory_order_relaxed);
               return true;
             },
             this};
@@ -150,10 +150,10 @@ TEST(CoreThreads, TheMainThreadServesWhileTheAudioThreadPlays) {
   int loadsDone = 0;
   mainThread.Start([&] {
     while (playing.load(std::memory_order_acquire)) {
-      if (core.ServiceMainThread()) served.fetch_add(1);
+      if (core.ServiceMainThread()) served.fetch_add(1, std::memory_order_relaxed);
       const ValueSet values = core.Values();
       EXPECT_TRUE(std::isfinite(values[PositionOf(ParamMix)]));
-      if (loadsWanted.load() > loadsDone) {
+      if (loadsWanted.load(std::memory_order_relaxed) > loadsDone) {
         ++loadsDone;
         const std::vector<uint8_t> saved = core.SaveState();
         size_t position = 0;
@@ -179,11 +179,15 @@ TEST(CoreThreads, TheMainThreadServesWhileTheAudioThreadPlays) {
       changes[2] = {200, mix, 0.25 * double(b % 4)};
       audio.Blocks(core, 1, ChangesOf(changes));
       if (b % 70 == 69) core.Reset();
-      if (b % 25 == 24) loadsWanted.fetch_add(1);
+      if (b % 25 == 24) loadsWanted.fetch_add(1, std::memory_order_relaxed);
       // Between these the effect may stay lent for blocks (this thread plays much faster than
       // real time); here it lets the main thread catch up, so that every request is served,
-      // however the two threads are scheduled.
-      while (b % 4 == 3 && served.load() < requests.count.load()) std::this_thread::yield();
+      // however the two threads are scheduled. Relaxed loads: the wait orders nothing between
+      // the threads, so ThreadSanitizer still sees what only the core's own atomics order.
+      while (b % 4 == 3 && served.load(std::memory_order_relaxed) <
+                               requests.count.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
+      }
     }
     playing.store(false, std::memory_order_release);
   });

@@ -1,14 +1,14 @@
--- Opens the session create.lua saved: the VST3 is on its track again, with the values set
+-- Opens the session create.lua saved: the plug-in is on its track again, with the values set
 -- before the save (the preset's and the settings'), and sounds.
 dofile(os.getenv("SPARVELUNE_SCRIPTS") .. "/common.lua")
 start_engine()
-local session = load_session(os.getenv("SPARVELUNE_SESSION"), "vst3")
+local session = load_session(os.getenv("SPARVELUNE_SESSION"), name)
 assert(session, "the session does not open")
-local track = session:route_by_name("vst3"):to_track()
+local track = session:route_by_name(name):to_track()
 check(not track:isnil(), "the track is there")
 local processor = track:nth_plugin(0)
 check(not processor:isnil() and processor:to_plugininsert():plugin(0):name() == "Sparvelune",
-      "the VST3 is on the track")
+      "the " .. format .. " is on the track")
 local insert = processor:to_plugininsert()
 for _, s in ipairs(settings) do
   local index = parameter(insert, s[1])
@@ -28,11 +28,11 @@ check(ARDOUR.LuaAPI.get_processor_param(processor, parameter(insert, "Mute"), tr
 run_for(1.0)
 local sounding = level(track)
 check(sounding > -40, string.format("it sounds after reopening (%.1f dBFS)", sounding))
-local stereo_track = session:route_by_name("vst3 stereo"):to_track()
+local stereo_track = session:route_by_name(name .. " stereo"):to_track()
 local stereo = stereo_track:nth_plugin(0)
 check(not stereo:isnil() and stereo:to_plugininsert():plugin(0):name() == "Sparvelune Stereo",
       "Sparvelune Stereo is on its track")
 local stereo_level = level(stereo_track)
 check(stereo_level > -40,
       string.format("Sparvelune Stereo sounds after reopening (%.1f dBFS)", stereo_level))
-print("ardour-vst3: failures " .. failures)
+print(tag .. "failures " .. failures)

@@ -1,26 +1,27 @@
--- Creates a session with one track, adds the VST3 found by Ardour's scan, checks that it sounds
--- and takes parameter changes, loads a built-in preset, sets the shared settings and saves the
--- session.
+-- Creates a session with one track, adds the plug-in (the VST3 found by Ardour's scan, or the
+-- LV2 bundle found on Ardour's LV2 path), checks that it sounds and takes parameter changes,
+-- loads a built-in preset, sets the shared settings and saves the session.
 -- Environment: SPARVELUNE_SCRIPTS (this folder), SPARVELUNE_SESSION (a new folder).
 dofile(os.getenv("SPARVELUNE_SCRIPTS") .. "/common.lua")
 start_engine()
 local folder = os.getenv("SPARVELUNE_SESSION")
-local session = create_session(folder, "vst3", 48000)
+local session = create_session(folder, name, 48000)
 assert(session, "no session")
-local track = session:new_audio_track(1, 2, nil, 1, "vst3", ARDOUR.PresentationInfo.max_order,
+local track = session:new_audio_track(1, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order,
                                       ARDOUR.TrackMode.Normal, true):front()
 track:input():audio(0):disconnect_all()
 track:input():audio(0):connect("system:capture_1")
 track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
                                      PBD.GroupControlDisposition.NoGroup)
 
-local processor = ARDOUR.LuaAPI.new_plugin(session, "Sparvelune", ARDOUR.PluginType.VST3, "")
-check(not processor:isnil(), "Ardour finds the VST3")
+local processor = ARDOUR.LuaAPI.new_plugin(session, "Sparvelune", ARDOUR.PluginType[format], "")
+check(not processor:isnil(), "Ardour finds the " .. format)
 if processor:isnil() then
-  print("ardour-vst3: failures " .. failures)
+  print(tag .. "failures " .. failures)
   return
 end
-check(track:add_processor_by_index(processor, 0, nil, true) == 0, "it adds the VST3 to a track")
+check(track:add_processor_by_index(processor, 0, nil, true) == 0,
+      "it adds the " .. format .. " to a track")
 local insert = processor:to_plugininsert()
 check(insert:plugin(0):name() == "Sparvelune", "the plug-in is named Sparvelune")
 
@@ -52,7 +53,7 @@ run_for(1.0)
 local busy = level(track)
 check(busy > -40, string.format("it sounds with the new values (%.1f dBFS)", busy))
 -- The stereo class on a track of two inputs.
-local stereo_track = session:new_audio_track(2, 2, nil, 1, "vst3 stereo",
+local stereo_track = session:new_audio_track(2, 2, nil, 1, name .. " stereo",
                                              ARDOUR.PresentationInfo.max_order,
                                              ARDOUR.TrackMode.Normal, true):front()
 for c = 0, 1 do
@@ -61,7 +62,8 @@ for c = 0, 1 do
 end
 stereo_track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
                                             PBD.GroupControlDisposition.NoGroup)
-local stereo = ARDOUR.LuaAPI.new_plugin(session, "Sparvelune Stereo", ARDOUR.PluginType.VST3, "")
+local stereo = ARDOUR.LuaAPI.new_plugin(session, "Sparvelune Stereo", ARDOUR.PluginType[format],
+                                        "")
 check(not stereo:isnil() and stereo_track:add_processor_by_index(stereo, 0, nil, true) == 0,
       "it adds Sparvelune Stereo to a stereo track")
 run_for(1.0)
@@ -69,4 +71,4 @@ local stereo_level = level(stereo_track)
 check(stereo_level > -40, string.format("Sparvelune Stereo sounds (%.1f dBFS)", stereo_level))
 
 check(session:save_state("", false, false, false, false, false) == 0, "the session saves")
-print("ardour-vst3: failures " .. failures)
+print(tag .. "failures " .. failures)

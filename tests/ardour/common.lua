@@ -1,5 +1,11 @@
--- Shared by the Ardour scripts: the Dummy backend playing a sine wave into every capture port,
--- checks that print one line each, and the plug-in's parameters by name.
+-- Shared by the Ardour scripts: the plug-in format under test (SPARVELUNE_FORMAT: VST3 or LV2;
+-- both plug-ins are named Sparvelune and offer the same parameter names), the Dummy backend
+-- playing a sine wave into every capture port, checks that print one line each, and the
+-- plug-in's parameters by name.
+format = os.getenv("SPARVELUNE_FORMAT") or "VST3"
+-- The session's and the track's name, and the prefix of every line the scripts print.
+name = format:lower()
+tag = "ardour-" .. name .. ": "
 ARDOUR.config():set_hide_dummy_backend(false)
 
 function start_engine()
@@ -11,7 +17,7 @@ end
 
 failures = 0
 function check(ok, what)
-  print((ok and "ardour-vst3: ok    " or "ardour-vst3: FAIL  ") .. what)
+  print(tag .. (ok and "ok    " or "FAIL  ") .. what)
   if not ok then failures = failures + 1 end
 end
 
@@ -20,11 +26,18 @@ function run_for(seconds)
   ARDOUR.LuaAPI.usleep(math.floor(seconds * 1000000))
 end
 
--- The parameter index of a name as Ardour lists the plug-in's parameters, or nil.
+-- The number of a named parameter as set_processor_param and get_processor_param take it, or
+-- nil. Those count control parameters only, while parameter_label takes the plug-in's own
+-- index: for a VST3 the two agree, for an LV2 plug-in the own index is the port index, which
+-- counts the audio and atom ports too.
 function parameter(plugin_insert, name)
   local plugin = plugin_insert:plugin(0)
+  local control = 0
   for i = 0, plugin:parameter_count() - 1 do
-    if plugin:parameter_label(i) == name then return i end
+    if plugin:parameter_is_control(i) then
+      if plugin:parameter_label(i) == name then return control end
+      control = control + 1
+    end
   end
   return nil
 end
