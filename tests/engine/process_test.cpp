@@ -309,7 +309,7 @@ TEST_F(ProcessTest, BypassAndMuteStopTheLoopButTheLineTakesTheInput) {
     frame.Process(instance.get(), 4);
     EXPECT_EQ(frame.left.Get(0), index == ParamBypass ? 8.0 : 0.0);
     EXPECT_EQ(FrameInLine(4), std::vector<double>(4, 8.0));  // no feedback written
-    EXPECT_EQ(probe().grainSlots()[0].position(), 0);          // the grain holds its place
+    EXPECT_EQ(probe().grainSlots()[0].position(), 0);        // the grain holds its place
     SetSwitch(index, 0);
   }
 }

@@ -36,7 +36,8 @@ class EngineState : public ::testing::Test {
     const PlugInProbe p = probe();
     EXPECT_EQ(p.delayHistory() + p.delayFrameRoom(), p.delayLine().size());
     ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
-    for (const GrainVoice& slot : p.grainSlots()) EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
+    for (const GrainVoice& slot : p.grainSlots())
+      EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
   }
 
   host::Module module = testing::LinkedModule();
