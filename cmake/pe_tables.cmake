@@ -24,5 +24,7 @@ function(read_pe_tables objdump dll exports_var imports_var)
   set(${imports_var} "${imports}" PARENT_SCOPE)
 endfunction()
 
-# The DLLs every Windows installation has; a module may import nothing else.
-set(PE_SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll)
+# The DLLs every Windows installation has; a module may import nothing else. The plug-ins'
+# editor draws through gdi32 and opengl32, both part of every Windows.
+set(PE_SYSTEM_DLLS kernel32.dll msvcrt.dll user32.dll advapi32.dll ntdll.dll gdi32.dll
+    opengl32.dll)

@@ -4,8 +4,9 @@
 # Usage: wine-run.sh PROGRAM ARGUMENTS..., or wine-run.sh --boot to create the prefix.
 # The Wine prefix lives in the build tree (build/windows-i686/wine) unless WINEPREFIX is set;
 # it is created on first use, once, under a lock, because CTest starts tests in parallel. No
-# display is used and the installers of optional Wine components are turned off, so nothing
-# asks for a window or the network.
+# display is used (unless SPARVELUNE_WINE_DISPLAY names one, for the editor's tests under Xvfb)
+# and the installers of optional Wine components are turned off, so nothing asks for a window
+# or the network.
 set -euo pipefail
 
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -25,6 +26,7 @@ fi
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${SPARVELUNE_WINE_DISPLAY:-}" ]; then export DISPLAY=$SPARVELUNE_WINE_DISPLAY; fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "adapters/vst3/classes.h"
+#include "adapters/vst3/editor_view.h"
 #include "adapters/vst3/main_thread.h"
 #include "adapters/vst3/param_changes.h"
 #include "adapters/vst3/travesty.h"
@@ -43,7 +44,7 @@
 
 namespace sparvelune::vst3 {
 
-class Component {
+class Component final : public ViewOwner {
  public:
   // A new instance holding one reference, or null when memory runs out.
   static Component* Create(const ClassInfo& kind) noexcept;
@@ -51,6 +52,21 @@ class Component {
   v3_result QueryInterface(const v3_tuid iid, void** obj) noexcept;
   uint32_t Ref() noexcept;
   uint32_t Unref() noexcept;
+
+  // ViewOwner: what the editor's view (editor_view.h) asks of its component.
+  void BeginEdit(v3_param_id id) noexcept override;
+  void PerformEdit(v3_param_id id, double normalised) noexcept override;
+  void EndEdit(v3_param_id id) noexcept override;
+  double ShownValue(size_t position) const noexcept override {
+    return position < shown.size() ? shown[position].load(std::memory_order_relaxed) : 0.0;
+  }
+  void ShowValue(size_t position, double plain) noexcept override {
+    if (position < shown.size()) shown[position].store(plain, std::memory_order_relaxed);
+  }
+  host::PluginCore& Core() noexcept override { return core; }
+  GrainFeed& Feed() override;
+  void RetainOwner() noexcept override { Ref(); }
+  void ReleaseOwner() noexcept override { Unref(); }
 
   // A face: the object a host holds, a pointer to one interface's table, and its owner.
   template <class Table>
@@ -114,6 +130,8 @@ class Component {
   double Normalised(v3_param_id id) const noexcept;
   v3_result SetNormalised(v3_param_id id, double normalised) noexcept;
   v3_result SetComponentHandler(v3_component_handler** handler) noexcept;
+  // The editor's view ("editor"), where the editor is built; null otherwise.
+  v3_plugin_view** CreateView(const char* name) noexcept;
 
   // Shows values in the controller's mirror (any thread: atomics).
   void ShowValues(const host::ValueSet& values) noexcept;
@@ -143,6 +161,9 @@ class Component {
   std::atomic<uint32_t> references{1};
 
   const ClassInfo& kind;
+  // The editor's grain feed, before the core: the audio thread may still write to it after an
+  // editor closed, until the component ends.
+  std::unique_ptr<GrainFeed> editorFeed;
   host::PluginCore core;
   std::array<std::atomic<double>, host::kValueCount> shown;  // plain values
   std::atomic<int32_t> shownProgram{0};                      // the program last chosen

@@ -3,6 +3,8 @@
 // presets; the controller's mirror of their values; and the root unit with its program list.
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 #include "adapters/vst3/component.h"
 #include "adapters/vst3/programs.h"
@@ -186,6 +188,43 @@ v3_result Component::SetComponentHandler(v3_component_handler** handler) noexcep
   return kResultOk;
 }
 
+v3_plugin_view** Component::CreateView(const char* name) noexcept {
+#if defined(SPARVELUNE_VST3_EDITOR)
+  if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+  return CreateEditorView(*this);
+#else
+  (void)name;
+  return nullptr;
+#endif
+}
+
+GrainFeed& Component::Feed() {
+  if (!editorFeed) editorFeed = std::make_unique<GrainFeed>();
+  return *editorFeed;
+}
+
+// The edits of the editor, as the format's gestures on the host's component handler.
+void Component::BeginEdit(v3_param_id id) noexcept {
+  if (componentHandler != nullptr) {
+    reinterpret_cast<v3_component_handler_cpp*>(*componentHandler)
+        ->handler.begin_edit(componentHandler, id);
+  }
+}
+
+void Component::PerformEdit(v3_param_id id, double normalised) noexcept {
+  if (componentHandler != nullptr) {
+    reinterpret_cast<v3_component_handler_cpp*>(*componentHandler)
+        ->handler.perform_edit(componentHandler, id, normalised);
+  }
+}
+
+void Component::EndEdit(v3_param_id id) noexcept {
+  if (componentHandler != nullptr) {
+    reinterpret_cast<v3_component_handler_cpp*>(*componentHandler)
+        ->handler.end_edit(componentHandler, id);
+  }
+}
+
 const v3_edit_controller_cpp Component::kControllerTable = {
     Unknown<v3_edit_controller_cpp>(),
     {[](void* self, v3_funknown** context) -> v3_result {
@@ -226,7 +265,9 @@ const v3_edit_controller_cpp Component::kControllerTable = {
         [](void* self, v3_component_handler** handler) -> v3_result {
           return Of<v3_edit_controller_cpp>(self)->SetComponentHandler(handler);
         },
-        [](void*, const char*) -> v3_plugin_view** { return nullptr; },  // no editor
+        [](void* self, const char* name) -> v3_plugin_view** {
+          return Of<v3_edit_controller_cpp>(self)->CreateView(name);
+        },
     },
 };
 

@@ -3,12 +3,14 @@
 // The font files are included by the assembler, byte for byte (SPARVELUNE_FONT_REGULAR and
 // SPARVELUNE_FONT_BOLD are their paths at build time); the labels are local to this object.
 #if defined(_WIN32)
-#define SPARVELUNE_FONT_SECTION ".rdata,\"dr\"\n"
+#define SPARVELUNE_FONT_SECTION_BEGIN ".section .rdata,\"dr\"\n"
+#define SPARVELUNE_FONT_SECTION_END ".text\n"
 #else
-#define SPARVELUNE_FONT_SECTION ".rodata\n"
+#define SPARVELUNE_FONT_SECTION_BEGIN ".pushsection .rodata\n"
+#define SPARVELUNE_FONT_SECTION_END ".popsection\n"
 #endif
 
-__asm__(".pushsection " SPARVELUNE_FONT_SECTION
+__asm__(SPARVELUNE_FONT_SECTION_BEGIN
         ".balign 16\n"
         "sparvelune_font_regular_begin:\n"
         ".incbin \"" SPARVELUNE_FONT_REGULAR
@@ -18,8 +20,7 @@ __asm__(".pushsection " SPARVELUNE_FONT_SECTION
         "sparvelune_font_bold_begin:\n"
         ".incbin \"" SPARVELUNE_FONT_BOLD
         "\"\n"
-        "sparvelune_font_bold_end:\n"
-        ".popsection\n");
+        "sparvelune_font_bold_end:\n" SPARVELUNE_FONT_SECTION_END);
 
 extern "C" __attribute__((visibility("hidden")))
 const unsigned char sparvelune_font_regular_begin[];

@@ -28,6 +28,8 @@ extern "C" {
 extern "C" {
 NVGcontext* nvgCreateGL2(int flags);
 void nvgDeleteGL2(NVGcontext* ctx);
+// The OpenGL 2 entry points (Windows fetches them from the current context); 0 if any lacks.
+int sparvelune_load_gl(void);
 }
 
 namespace sparvelune::editor {
@@ -99,6 +101,7 @@ class Window final : public Editor {
   double hostScale = 0.0;
   float zoom = 1.0f;
   unsigned pixelWidth = 0, pixelHeight = 0;
+  int staleConfigures = 0;  // configure events after a SetSize that may predate it
   bool resizing = false;
   double resizeFromX = 0, resizeFromY = 0;
   unsigned resizeFromWidth = 0, resizeFromHeight = 0;
@@ -176,6 +179,7 @@ Modifiers Window::ModsOf(PuglMods state) const {
 PuglStatus Window::Handle(const PuglEvent& event) {
   switch (event.type) {
     case PUGL_CREATE:
+      if (sparvelune_load_gl() == 0) break;
       vg = nvgCreateGL2(1 << 0 /* NVG_ANTIALIAS */ | 1 << 1 /* NVG_STENCIL_STROKES */);
       painterReady = vg && painter.Load(vg);
       break;
@@ -184,11 +188,21 @@ PuglStatus Window::Handle(const PuglEvent& event) {
       vg = nullptr;
       painterReady = false;
       break;
-    case PUGL_CONFIGURE:
-      pixelWidth = std::max<unsigned>(event.configure.width, 1);
-      pixelHeight = std::max<unsigned>(event.configure.height, 1);
+    case PUGL_CONFIGURE: {
+      const unsigned width = std::max<unsigned>(event.configure.width, 1);
+      const unsigned height = std::max<unsigned>(event.configure.height, 1);
+      // After a SetSize, the server may still report sizes from before it: those are stale
+      // (a few at most, in case the size asked for never comes).
+      if (staleConfigures > 0 && (width != pixelWidth || height != pixelHeight)) {
+        --staleConfigures;
+        break;
+      }
+      staleConfigures = 0;
+      pixelWidth = width;
+      pixelHeight = height;
       Relayout();
       break;
+    }
     case PUGL_UPDATE:
       break;
     case PUGL_EXPOSE:
@@ -336,6 +350,7 @@ void Window::SetSize(unsigned width, unsigned height) {
   Constrain(&width, &height);
   pixelWidth = width;
   pixelHeight = height;
+  staleConfigures = 4;
   if (view) puglSetSize(view, width, height);
   Relayout();
 }

@@ -3,7 +3,8 @@
 # times, a mouse drag that reaches the host as one gesture, a host change that moves the
 # control, the reference picture), then Debian's jalv.gtk3 opening the LV2 editor through suil
 # on a JACK server with the dummy backend: it must pick our UI ("UI: <uri>" on stderr), show a
-# picture that is not blank and take a drag. The pictures go to build/native/editor-shots/.
+# picture that is not blank and take a drag; and, where the windows-x64 build exists, the
+# Windows editors under wine64. The pictures go to build/native/editor-shots/.
 set -euo pipefail
 cmake --preset native >/dev/null
 cmake --build --preset native -j "${SPARVELUNE_JOBS:-2}"
@@ -60,4 +61,32 @@ if cmp -s "$shots/jalv-gtk3.png" "$work/dragged.png"; then
   echo "65-editor: the drag in jalv.gtk3 changed nothing" >&2
   exit 1
 fi
-echo "65-editor: jalv.gtk3 opened the LV2 editor, drew it and took a drag"
+kill "${pids[-1]}" 2>/dev/null || true
+wait "${pids[-1]}" 2>/dev/null || true
+# The host's values reach the editor: jalv started with the feedback at 80 % shows its bar
+# filled beyond the middle.
+LV2_PATH=$PWD/build/native/lv2 timeout 120 jalv.gtk3 --no-menu -c feedback=0.8 \
+  urn:sparvelune:lv2 >"$work/jalv2.out" 2>"$work/jalv2.err" &
+pids+=($!)
+window=$(timeout 30 xdotool search --sync --name '^Sparvelune$' | head -1)
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$window")"
+shot "$work/host-value.png"
+read -r xm ym < <("$probe" point feedback "$WIDTH" "$HEIGHT" 0.6)
+read -r xe ye < <("$probe" point feedback "$WIDTH" "$HEIGHT" 0.95)
+"$probe" filled "$work/host-value.png" "$xm" "$ym"
+! "$probe" filled "$work/host-value.png" "$xe" "$ye"
+echo "65-editor: jalv.gtk3 opened the LV2 editor, drew it, took a drag and showed the host's value"
+
+# The Windows editors (CLAP and VST3, windows-x64) under wine64 on this display, where that
+# build exists (55-clap-windows makes it): created in a host window, resized and destroyed.
+if [ -f build/windows-x64/CMakeCache.txt ]; then
+  cmake --build --preset windows-x64 -j "${SPARVELUNE_JOBS:-2}"
+  export WINEPREFIX=$PWD/build/windows-x64/wine
+  cmake/wine64-run.sh --boot
+  SPARVELUNE_WINE_DISPLAY=$DISPLAY timeout 300 ctest --preset windows-x64 -R '^clap_gui_windows_test$'
+  SPARVELUNE_WINE_DISPLAY=$DISPLAY timeout 300 ctest --preset windows-x64-vst3 \
+    -R '^vst3_view_windows_test$'
+  wineserver -k 2>/dev/null || true
+  echo "65-editor: the Windows editors opened and closed under wine64"
+fi

@@ -32,6 +32,18 @@ int Check(const char* path, const char* minimum) {
   return colours.size() >= std::strtoul(minimum, nullptr, 10) ? 0 : 1;
 }
 
+int Filled(const char* path, int x, int y) {
+  sparvelune::test::Picture picture;
+  if (!sparvelune::test::ReadPng(path, &picture) || x < 0 || y < 0 ||
+      unsigned(x) >= picture.width || unsigned(y) >= picture.height) {
+    std::fprintf(stderr, "editor_probe: cannot read %s at %d, %d\n", path, x, y);
+    return 2;
+  }
+  const uint8_t* p = &picture.rgba[(size_t(y) * picture.width + unsigned(x)) * 4];
+  std::printf("%s at %d, %d: #%02x%02x%02x\n", path, x, y, p[0], p[1], p[2]);
+  return p[0] > 0xc0 && p[1] > 0x80 && p[2] < 0x80 ? 0 : 1;
+}
+
 int Point(const std::string& name, float width, float height, float share) {
   using namespace sparvelune;
   const editor::Layout layout = editor::MakeLayout(width, height);
@@ -52,12 +64,16 @@ int Point(const std::string& name, float width, float height, float share) {
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "check" && argc == 4) return Check(argv[2], argv[3]);
+  if (what == "filled" && argc == 5) {
+    return Filled(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  }
   if (what == "point" && argc == 6) {
     return Point(argv[2], std::strtof(argv[3], nullptr), std::strtof(argv[4], nullptr),
                  std::strtof(argv[5], nullptr));
   }
   std::fprintf(stderr,
                "usage: editor_probe check FILE MIN_COLOURS\n"
-               "       editor_probe point PARAMETER WIDTH HEIGHT SHARE\n");
+               "       editor_probe point PARAMETER WIDTH HEIGHT SHARE\n"
+               "       editor_probe filled FILE X Y\n");
   return 2;
 }

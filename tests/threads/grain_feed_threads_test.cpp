@@ -1,11 +1,15 @@
 // The grain feed between the audio thread, where the effect pushes, and a viewer's thread,
 // which pops: the ring's full boundary crossed step by step from both sides, and a playing
-// effect read by a viewer while it plays, for ThreadSanitizer to check what the two share.
+// effect read while it plays, by a plain reader and by the editor's model of the grain cloud,
+// for ThreadSanitizer to check what the two threads share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 
+#include "editor/model/cloud.h"
 #include "editor/playing_effect.h"
 #include "sdk/grain_feed.h"
 #include "sdk/parameters.h"
@@ -82,17 +86,37 @@ bool WithDropsOnly(const std::vector<Record>& got, const std::vector<Record>& wa
   return got.size() + dropped == want.size();
 }
 
-// Many short grains, with a change of the maximum that clears every slot halfway.
-void PlayBusy(test::PlayingEffect& effect, int frames) {
+// Many short grains, with a change of the maximum that clears every slot halfway; after(f)
+// runs after frame f.
+template <typename After>
+void PlayBusy(test::PlayingEffect& effect, int frames, const After& after) {
   effect.Set(ParamGrainsPerSecond, 600.0);
   effect.Set(ParamInputDelayRange, 20.0, 80.0);
   effect.Set(ParamGrainDuration, 5.0, 20.0);
   effect.Set(ParamFeedback, 0.4);
   effect.Start(99);
-  effect.Play(frames / 2);
-  effect.Set(ParamMaxGrains, 30.0);
-  effect.Play(frames - frames / 2);
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == frames / 2) effect.Set(ParamMaxGrains, 30.0);
+    effect.Play(1);
+    after(frame);
+  }
 }
+
+// A viewer's rounds, counted relaxed: the audio thread waits for two of them every fourth
+// frame, so that the viewer's reads fall between frames whatever the scheduling, with no order
+// between the threads other than the ring's own.
+class Pace {
+ public:
+  void Round() { rounds.fetch_add(1, std::memory_order_relaxed); }
+  void AfterFrame(int frame) {
+    if (frame % 4 != 3) return;
+    const int seen = rounds.load(std::memory_order_relaxed);
+    while (rounds.load(std::memory_order_relaxed) < seen + 2) std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<int> rounds{0};
+};
 
 // A viewer pops while the effect plays: it gets exactly the records that a viewer reading
 // between frames gets, but for those a full ring dropped (counted).
@@ -103,7 +127,7 @@ TEST(GrainFeedThreads, AViewerReadingWhileTheEffectPlaysGetsTheRecordsUnchanged)
     test::PlayingEffect effect;
     GrainFeed feed(1 << 14, 1 << 14, 256);
     effect.Attach(&feed);
-    PlayBusy(effect, kFrames);
+    PlayBusy(effect, kFrames, [](int) {});
     reference.Drain(feed);
     ASSERT_EQ(feed.events.dropped() + feed.peaks.dropped(), 0u);
   }
@@ -114,21 +138,85 @@ TEST(GrainFeedThreads, AViewerReadingWhileTheEffectPlaysGetsTheRecordsUnchanged)
   effect.Attach(&feed);
   Records got;
   std::atomic<bool> playing{true};
+  Pace pace;
   TaskThread audio, viewer;
   viewer.Start([&] {
     while (playing.load(std::memory_order_acquire)) {
       got.Drain(feed);
+      pace.Round();
       std::this_thread::yield();
     }
     got.Drain(feed);
   });
   audio.Run([&] {
-    PlayBusy(effect, kFrames);
+    PlayBusy(effect, kFrames, [&](int frame) { pace.AfterFrame(frame); });
     playing.store(false, std::memory_order_release);
   });
   viewer.Wait();
   EXPECT_TRUE(WithDropsOnly(got.events, reference.events, feed.events.dropped()));
   EXPECT_TRUE(WithDropsOnly(got.peaks, reference.peaks, feed.peaks.dropped()));
+}
+
+// The editor's model drains the feed on its own thread while the effect plays (rings large
+// enough for the whole run, so that nothing is dropped): once everything has arrived it shows
+// what a model drained between frames shows, however the drains fell between the frames.
+TEST(GrainFeedThreads, TheEditorsCloudDrainingWhileTheEffectPlaysEndsAsIfDrainedInStep) {
+  constexpr int kFrames = 200;
+  const auto sounding = [](const editor::Cloud& cloud) {
+    std::vector<GrainEvent> starts;
+    for (const editor::Grain& grain : cloud.grains()) starts.push_back(grain.start);
+    std::sort(starts.begin(), starts.end(),
+              [](const GrainEvent& a, const GrainEvent& b) { return a.slot < b.slot; });
+    return starts;
+  };
+  editor::Cloud reference;
+  {
+    test::PlayingEffect effect;
+    GrainFeed feed(1 << 14, 1 << 14, 256);
+    effect.Attach(&feed);
+    effect.Set(ParamGrainsPerSecond, 600.0);
+    effect.Set(ParamInputDelayRange, 20.0, 80.0);
+    effect.Set(ParamGrainDuration, 5.0, 60.0);
+    effect.Start(5);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      effect.Play(1);
+      reference.Drain(feed);
+    }
+  }
+  ASSERT_FALSE(reference.grains().empty());
+
+  test::PlayingEffect effect;
+  GrainFeed feed(1 << 14, 1 << 14, 256);
+  effect.Attach(&feed);
+  editor::Cloud cloud;
+  std::atomic<bool> playing{true};
+  Pace pace;
+  TaskThread audio, viewer;
+  viewer.Start([&] {
+    while (playing.load(std::memory_order_acquire)) {
+      cloud.Drain(feed);
+      pace.Round();
+      std::this_thread::yield();
+    }
+    cloud.Drain(feed);
+  });
+  audio.Run([&] {
+    effect.Set(ParamGrainsPerSecond, 600.0);
+    effect.Set(ParamInputDelayRange, 20.0, 80.0);
+    effect.Set(ParamGrainDuration, 5.0, 60.0);
+    effect.Start(5);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      effect.Play(1);
+      pace.AfterFrame(frame);
+    }
+    playing.store(false, std::memory_order_release);
+  });
+  viewer.Wait();
+  ASSERT_EQ(feed.events.dropped() + feed.peaks.dropped(), 0u);
+  EXPECT_EQ(cloud.now(), reference.now());
+  const std::vector<GrainEvent> got = sounding(cloud), want = sounding(reference);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(Same(got[i], want[i])) << i;
 }
 
 }  // namespace
