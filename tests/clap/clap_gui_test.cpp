@@ -2,8 +2,8 @@
 // the gui extension's life in the order hosts use it (get_size before set_parent, the timer
 // for events, request_resize), 100 rounds of create, attach, show, resize and destroy with no
 // timer left behind and no growth of the heap, a drag with the mouse that reaches the host as
-// one parameter gesture, and a change from the host that moves the control. Skipped without a
-// display.
+// one parameter gesture, a value typed after a double-click, and a change from the host that
+// moves the control. Skipped without a display.
 #include <clap/entry.h>
 #include <clap/ext/gui.h>
 #include <clap/ext/params.h>
@@ -340,6 +340,30 @@ TEST_F(ClapGuiTest, AMouseDragReachesTheHostAsOneGestureAndTheHostMovesTheContro
   const uint32_t fill = PixelAt(at5, bar.y), track = PixelAt(at40, bar.y);
   EXPECT_GT((fill >> 16) & 0xff, 0xc0u) << std::hex << fill;    // amber: strong red
   EXPECT_LT((track >> 16) & 0xff, 0x60u) << std::hex << track;  // the dark track
+}
+
+TEST_F(ClapGuiTest, ADoubleClickTypesAValueThatReachesTheHost) {
+  ASSERT_TRUE(Open(1.0));
+  Run(0.3);
+  const clap_id maxGrains = 100;
+  const Bar bar = BarOf(ParamMaxGrains);
+  char command[256];
+  std::snprintf(command, sizeof command,
+                "xdotool mousemove %d %d click --repeat 2 --delay 80 1 sleep 0.2 type --delay 30 "
+                "'17' && xdotool key Return &",
+                (bar.x0 + bar.x1) / 2, bar.y);
+  ASSERT_EQ(std::system(command), 0);
+  Run(1.5);
+  double value = -1;
+  ASSERT_TRUE(params->get_value(plugin, maxGrains, &value));
+  EXPECT_EQ(value, 17.0);
+  bool begun = false, ended = false;
+  for (const auto& s : host.sent) {
+    if (s.id != maxGrains) continue;
+    begun |= s.type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+    ended |= s.type == CLAP_EVENT_PARAM_GESTURE_END;
+  }
+  EXPECT_TRUE(begun && ended);
 }
 
 TEST_F(ClapGuiTest, AResizeTheHostAcceptsResizesTheWindow) {
