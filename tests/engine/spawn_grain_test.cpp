@@ -229,23 +229,36 @@ Memory MemoryOf(const PlugInProbe& p) {
 // The seven draws of one grain, written from the description of the draws, independently of
 // the engine's code.
 Memory ExpectedDraws(RandomGenerator& g, const PlugInProbe& p, const Memory& prev) {
-  const double c = p.correlation();
+  const double c = p.settings().correlation;
   const auto u = [&g] { return g.Next() / 32767.0; };
   const auto mixIn = [c](double draw, double previous) { return draw * (1 - c) + c * previous; };
   Memory next{};
-  next.gainDb = mixIn(p.gainMinDb() + u() * (p.gainMaxDb() - p.gainMinDb()), prev.gainDb);
-  next.pan = mixIn((p.panMin() + u() * (p.panMax() - p.panMin())) / 100, prev.pan);
-  next.pitch = mixIn(p.pitchMinSemitones() + u() * (p.pitchMaxSemitones() - p.pitchMinSemitones()),
+  next.gainDb =
+      mixIn(p.settings().gainDb.low + u() * (p.settings().gainDb.high - p.settings().gainDb.low),
+            prev.gainDb);
+  next.pan = mixIn((p.settings().panPercent.low +
+                    u() * (p.settings().panPercent.high - p.settings().panPercent.low)) /
+                       100,
+                   prev.pan);
+  next.pitch = mixIn(p.settings().pitchSemitones.low +
+                         u() * (p.settings().pitchSemitones.high - p.settings().pitchSemitones.low),
                      prev.pitch);
-  next.sustain = mixIn((p.sustainMinPct() + u() * (p.sustainMaxPct() - p.sustainMinPct())) / 100,
+  next.sustain = mixIn((p.settings().sustainPercent.low + u() * (p.settings().sustainPercent.high -
+                                                                 p.settings().sustainPercent.low)) /
+                           100,
                        prev.sustain);
   next.attackRelease = mixIn(
-      (p.attackReleaseMinPct() + u() * (p.attackReleaseMaxPct() - p.attackReleaseMinPct())) / 100,
+      (p.settings().attackReleasePercent.low +
+       u() * (p.settings().attackReleasePercent.high - p.settings().attackReleasePercent.low)) /
+          100,
       prev.attackRelease);
-  const double ms = p.durationMinMs() + u() * (p.durationMaxMs() - p.durationMinMs());
+  const double ms = p.settings().durationMs.low +
+                    u() * (p.settings().durationMs.high - p.settings().durationMs.low);
   const int32_t draw = int32_t(std::ceil(ms * (p.sampleRate() / 1000.0)));
   next.duration = int32_t((1 - c) * draw + 0.5 + c * prev.duration);
-  next.delayMs = mixIn(p.delayMinMs() + u() * (p.delayMaxMs() - p.delayMinMs()), prev.delayMs);
+  next.delayMs =
+      mixIn(p.settings().delayMs.low + u() * (p.settings().delayMs.high - p.settings().delayMs.low),
+            prev.delayMs);
   return next;
 }
 
@@ -458,7 +471,7 @@ TEST_F(SpawnGrainTest, HistoriesThatWouldOverrunStayInside) {
   check("rate raised");
   SetDouble(ParamCorrelation, 1.0);
   SetRange(ParamInputDelayRange, 2, 3);  // inverted duration range: 5 .. 2 ms
-  EXPECT_GT(probe().durationMinMs(), probe().durationMaxMs());
+  EXPECT_GT(probe().settings().durationMs.low, probe().settings().durationMs.high);
   check("inverted duration, full correlation");
   SetDouble(ParamCorrelation, 0.0);
   check("inverted duration");

@@ -35,7 +35,7 @@ class EngineState : public ::testing::Test {
   void ExpectConsistent() const {
     const PlugInProbe p = probe();
     EXPECT_EQ(p.delayHistory() + p.delayFrameRoom(), p.delayLine().size());
-    ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
+    ASSERT_EQ(p.settings().maxGrains, p.grainSlots().size());
     for (const GrainVoice& slot : p.grainSlots())
       EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
   }
