@@ -10,6 +10,7 @@
 #include "engine/random_generator.h"
 #include "engine/spawn_test.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
@@ -28,9 +29,9 @@ class SpawnGrainTest : public ::testing::Test {
     SetSeed(4242);
   }
 
-  PlugIn* plugIn() { return static_cast<PlugIn*>(instance.get()); }
+  EffectExtension* extension() { return host::ExtensionOf(instance.get()); }
   PlugInProbe probe() { return PlugInProbe(instance.get()); }
-  void SetSeed(uint32_t seed) { plugIn()->SetRandomState(seed); }
+  void SetSeed(uint32_t seed) { extension()->SetRandomState(seed); }
 
   void SetInt(int32_t index, int32_t value) { instance->SetParameter(index, &value, 0); }
   void SetDouble(int32_t index, double value) { instance->SetParameter(index, &value, 0); }
@@ -96,7 +97,7 @@ TEST_F(SpawnGrainTest, TheSpawnTestsTwoEnds) {
     SetSeed(seed);
     Run(1);
     EXPECT_EQ(BusySlots(), c.spawns ? 1 : 0);
-    EXPECT_EQ(DrawsBetween(seed, plugIn()->RandomState()), c.spawns ? 8 : 1);
+    EXPECT_EQ(DrawsBetween(seed, extension()->RandomState()), c.spawns ? 8 : 1);
     instance->Start();
   }
 }
@@ -175,7 +176,7 @@ TEST_F(SpawnGrainTest, EverySlotBusyCostsOneDrawPerSample) {
   const uint32_t seed = SeedGiving(0);  // the first sample passes the spawn test
   SetSeed(seed);
   Run(5);
-  EXPECT_EQ(DrawsBetween(seed, plugIn()->RandomState()), 5);
+  EXPECT_EQ(DrawsBetween(seed, extension()->RandomState()), 5);
 }
 
 TEST_F(SpawnGrainTest, ANewGrainTakesTheLowestFreeSlot) {
@@ -285,7 +286,7 @@ TEST_P(SpawnGrainDraws, ExactDrawsOfTheFirstGrains) {
     const bool spawns = g.Next() * 44100.0 / 32767 < 500.0;
     if (spawns) expected = ExpectedDraws(g, p, expected);
     Run(1);
-    ASSERT_EQ(plugIn()->RandomState(), g.State()) << t;
+    ASSERT_EQ(extension()->RandomState(), g.State()) << t;
     if (!spawns) continue;
     SCOPED_TRACE(::testing::Message() << "grain " << grains << " at sample " << t);
     const Memory m = MemoryOf(p);
@@ -343,7 +344,7 @@ TEST_F(SpawnGrainTest, IdenticalSeedsAndInputGiveIdenticalOutput) {
     effect->SetParameter(ParamPitchRange, pitch, 0);
     double delay[2] = {50, 100};
     effect->SetParameter(ParamInputDelayRange, delay, 0);
-    static_cast<PlugIn*>(effect)->SetRandomState(outputs.size() < 2 ? 31337 : 31338);
+    host::SeedInstance(*effect, outputs.size() < 2 ? 31337 : 31338);
     std::vector<double> out;
     for (int32_t k = 0; k < 30; ++k) {
       for (int32_t i = 0; i < 512; ++i) {
@@ -492,7 +493,7 @@ TEST_F(SpawnGrainTest, GrainsOfNoSamplesTakeNoSlot) {
     Run(64, 500.0);
     EXPECT_EQ(BusySlots(), 0);
     EXPECT_EQ(probe().prevDurationSamples(), 0);
-    EXPECT_GE(DrawsBetween(seed, plugIn()->RandomState()), 8);
+    EXPECT_GE(DrawsBetween(seed, extension()->RandomState()), 8);
     for (int32_t i = 0; i < 64; ++i) {
       EXPECT_EQ(frame.left.Get(i), 250.0);
       EXPECT_EQ(frame.right.Get(i), 250.0);
