@@ -28,7 +28,7 @@ void ExpectConsistent(VXEffect* effect) {
   if (p.silent()) {
     EXPECT_EQ(0, p.delayLine().size());
     EXPECT_EQ(0, p.grainCapacity());
-    for (const GrainSlot& slot : p.grainSlots()) EXPECT_EQ(0, slot.buffer.size());
+    for (const GrainVoice& slot : p.grainSlots()) EXPECT_EQ(0, slot.buffer().size());
     host::Frame frame(host::SampleFormat::Int16, host::SampleFormat::Int16, 512);
     frame.input.Fill(1000.0);
     frame.left.Fill(7.0);
@@ -37,9 +37,9 @@ void ExpectConsistent(VXEffect* effect) {
     return;
   }
   ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
-  for (const GrainSlot& slot : p.grainSlots()) {
-    EXPECT_EQ(p.grainCapacity(), slot.buffer.size());
-    EXPECT_NE(nullptr, slot.buffer.data());
+  for (const GrainVoice& slot : p.grainSlots()) {
+    EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
+    EXPECT_NE(nullptr, slot.buffer().data());
   }
 }
 

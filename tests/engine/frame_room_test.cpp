@@ -148,7 +148,7 @@ TEST(FrameRoomZero, NoRoomLeavesTheLineAloneAndStillMixes) {
   EXPECT_EQ(frame.left.Get(255), 8.0 / 2.0);
   for (double x : probe.delayLine()) ASSERT_EQ(x, 0.0);
   EXPECT_EQ(plugIn->RandomState(), 5u);  // no spawn test ran
-  for (const GrainSlot& slot : probe.grainSlots()) EXPECT_EQ(slot.length, -1);
+  for (const GrainVoice& slot : probe.grainSlots()) EXPECT_EQ(slot.length(), -1);
 
   int32_t on = 1;
   instance->SetParameter(ParamBypass, &on, 0);

@@ -182,8 +182,8 @@ TEST_P(JustInTime, SoundsAsGrainsRenderedWholeAtSpawn) {
     SCOPED_TRACE(::testing::Message() << "frame " << k);
     ASSERT_NO_FATAL_FAILURE(play(scenario.frameLengths[size_t(k) % scenario.frameLengths.size()]));
     wet += probe.feedbackSample() != 0.0 ? 1 : 0;
-    for (const GrainSlot& slot : probe.grainSlots()) {
-      if (slot.IsSounding() && slot.renderedEnd < slot.length) {
+    for (const GrainVoice& slot : probe.grainSlots()) {
+      if (slot.IsSounding() && slot.renderedEnd() < slot.length()) {
         ++unfinished;
         break;
       }

@@ -160,7 +160,7 @@ TEST_F(ProcessTest, PanLawOfASoundingGrain) {
     }
     // The grain's last sample freed the slot; nothing sounds after it.
     EXPECT_EQ(frame.left.Get(3), 0.0);
-    EXPECT_EQ(probe().grainSlots()[0].length, -1);
+    EXPECT_EQ(probe().grainSlots()[0].length(), -1);
   }
 }
 
@@ -309,7 +309,7 @@ TEST_F(ProcessTest, BypassAndMuteStopTheLoopButTheLineTakesTheInput) {
     frame.Process(instance.get(), 4);
     EXPECT_EQ(frame.left.Get(0), index == ParamBypass ? 8.0 : 0.0);
     EXPECT_EQ(FrameInLine(4), std::vector<double>(4, 8.0));  // no feedback written
-    EXPECT_EQ(probe().grainSlots()[0].position, 0);          // the grain holds its place
+    EXPECT_EQ(probe().grainSlots()[0].position(), 0);        // the grain holds its place
     SetSwitch(index, 0);
   }
 }
@@ -411,7 +411,7 @@ TEST_F(ProcessTest, AFrameOfNoSamplesTouchesNothing) {
     EXPECT_EQ(frame.right.Get(0), 6.0);
     EXPECT_EQ(Line(), line);
     EXPECT_EQ(plugIn()->RandomState(), state);
-    EXPECT_EQ(probe().grainSlots()[0].position, 0);
+    EXPECT_EQ(probe().grainSlots()[0].position(), 0);
     EXPECT_TRUE(host.calls().empty());
   }
 }

@@ -46,7 +46,7 @@ class SpawnGrainTest : public ::testing::Test {
 
   int32_t BusySlots() {
     int32_t busy = 0;
-    for (const GrainSlot& slot : probe().grainSlots()) busy += slot.IsFree() ? 0 : 1;
+    for (const GrainVoice& slot : probe().grainSlots()) busy += slot.IsFree() ? 0 : 1;
     return busy;
   }
 
@@ -190,7 +190,7 @@ TEST_F(SpawnGrainTest, ANewGrainTakesTheLowestFreeSlot) {
   const auto& slots = probe().grainSlots();
   EXPECT_FALSE(slots[1].IsFree());
   EXPECT_TRUE(slots[3].IsFree());
-  EXPECT_EQ(slots[1].position, 1);  // heard on the sample it started
+  EXPECT_EQ(slots[1].position(), 1);  // heard on the sample it started
   for (int32_t i = 0; i < 50 && slots[3].IsFree(); ++i) Run(1);
   EXPECT_FALSE(slots[3].IsFree());
   EXPECT_TRUE(slots[4].IsFree());
@@ -283,10 +283,10 @@ TEST_P(SpawnGrainDraws, ExactDrawsOfTheFirstGrains) {
     EXPECT_EQ(m.attackRelease, expected.attackRelease);
     EXPECT_EQ(m.delayMs, expected.delayMs);
     EXPECT_EQ(m.duration, expected.duration);
-    const GrainSlot& slot = p.grainSlots()[grains];  // no grain ends this early
-    EXPECT_EQ(slot.length, expected.duration);
-    EXPECT_EQ(slot.pan, expected.pan);
-    EXPECT_EQ(slot.position, 1);
+    const GrainVoice& slot = p.grainSlots()[grains];  // no grain ends this early
+    EXPECT_EQ(slot.length(), expected.duration);
+    EXPECT_EQ(slot.pan(), expected.pan);
+    EXPECT_EQ(slot.position(), 1);
     ++grains;
   }
   EXPECT_EQ(grains, 8);
@@ -311,10 +311,10 @@ TEST_F(SpawnGrainTest, FullCorrelationRepeatsTheMidpoints) {
   EXPECT_EQ(after.sustain, start.sustain);
   EXPECT_EQ(after.duration, 1544);
   EXPECT_EQ(after.pitch, 0.0);  // the default pitch range: ratio exactly 1
-  for (const GrainSlot& slot : probe().grainSlots()) {
+  for (const GrainVoice& slot : probe().grainSlots()) {
     if (!slot.IsFree()) {
-      EXPECT_EQ(slot.length, 1544);
-      EXPECT_EQ(slot.pan, 0.0);
+      EXPECT_EQ(slot.length(), 1544);
+      EXPECT_EQ(slot.pan(), 0.0);
     }
   }
 }
@@ -363,7 +363,7 @@ TEST_F(SpawnGrainTest, SpawnRateMatchesGrainsPerSecond) {
   frame.input.Fill(0.0);
   for (int32_t t = 0; t < 44100 * seconds; ++t) {
     frame.Process(instance.get(), 1);
-    for (const GrainSlot& slot : probe().grainSlots()) started += slot.position == 1 ? 1 : 0;
+    for (const GrainVoice& slot : probe().grainSlots()) started += slot.position() == 1 ? 1 : 0;
   }
   EXPECT_NEAR(double(started) / seconds, 1000.0, 50.0);
 }
@@ -427,10 +427,10 @@ TEST_F(SpawnGrainTest, HistoriesThatWouldOverrunStayInside) {
     for (int32_t k = 0; k < 16; ++k) {
       Run(512, 9000.0 * ((k % 3) - 1));
       const PlugInProbe p = probe();
-      for (const GrainSlot& slot : p.grainSlots()) {
-        ASSERT_LE(slot.length, p.grainCapacity());
-        ASSERT_TRUE(slot.length == -1 || slot.length > 0);
-        grains += slot.position == 1 ? 1 : 0;
+      for (const GrainVoice& slot : p.grainSlots()) {
+        ASSERT_LE(slot.length(), p.grainCapacity());
+        ASSERT_TRUE(slot.length() == -1 || slot.length() > 0);
+        grains += slot.position() == 1 ? 1 : 0;
       }
       EXPECT_LE(p.prevDurationSamples(), p.grainCapacity());
       for (int32_t i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(frame.left.Get(i)));

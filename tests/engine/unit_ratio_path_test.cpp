@@ -56,8 +56,8 @@ std::vector<double> Render(const std::function<void(VXEffect*)>& settings, doubl
     }
     if (paths == nullptr || k < kFramesBeforePaths) continue;
     for (int32_t s = 0; s < probe.grainSlots().size(); ++s) {
-      const GrainSlot& slot = probe.grainSlots()[s];
-      if (slot.IsSounding()) paths->push_back(slot.hopPath);
+      const GrainVoice& slot = probe.grainSlots()[s];
+      if (slot.IsSounding()) paths->push_back(slot.hopPath());
     }
   }
   return out;

@@ -200,14 +200,14 @@ class Soak : public ::testing::Test {
 
   int32_t BusySlots() const {
     int32_t busy = 0;
-    for (const GrainSlot& slot : PlugInProbe(effect.get()).grainSlots()) busy += !slot.IsFree();
+    for (const GrainVoice& slot : PlugInProbe(effect.get()).grainSlots()) busy += !slot.IsFree();
     return busy;
   }
   // Grains started during the last frame of n samples: sounding and played at most n samples.
   int32_t NewGrains(int32_t n) const {
     int32_t fresh = 0;
-    for (const GrainSlot& slot : PlugInProbe(effect.get()).grainSlots()) {
-      fresh += !slot.IsFree() && slot.position <= n;
+    for (const GrainVoice& slot : PlugInProbe(effect.get()).grainSlots()) {
+      fresh += !slot.IsFree() && slot.position() <= n;
     }
     return fresh;
   }

@@ -61,7 +61,7 @@ class PlugInProbe {
     for (int32_t k = 0; k < e.delayLine.size(); ++k) line[size_t(k)] = e.delayLine[k];
     return line;
   }
-  const OwnedArray<GrainSlot>& grainSlots() const { return e.grainSlots; }
+  const OwnedArray<GrainVoice>& grainSlots() const { return e.grainSlots; }
   const PitchShifter* pitchShifter() const { return e.renderer.shifter(); }
 
   // Writes for tests that need a state no parameter can give.
@@ -70,12 +70,12 @@ class PlugInProbe {
   // A sounding grain in slot index: the samples (at most grainCapacity), already rendered,
   // with the given pan.
   void PlaceGrain(int32_t index, const double* samples, int32_t length, double pan) {
-    GrainSlot& slot = e.grainSlots[index];
-    for (int32_t i = 0; i < length; ++i) slot.buffer[i] = samples[i];
-    slot.length = length;
-    slot.position = 0;
-    slot.pan = pan;
-    slot.renderedEnd = length;
+    GrainVoice& voice = e.grainSlots[index];
+    for (int32_t i = 0; i < length; ++i) voice.samples[i] = samples[i];
+    voice.grainLength = length;
+    voice.next = 0;
+    voice.panning = pan;
+    voice.readyEnd = length;
   }
   // Every grain from now on rendered completely at its spawn rather than hop by hop as it
   // plays: the reference the just-in-time rendering must reproduce bit for bit.
