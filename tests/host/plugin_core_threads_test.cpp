@@ -12,6 +12,7 @@
 
 #include "host/plugin_core.h"
 #include "host/plugin_state.h"
+#include "support/core_block.h"
 
 namespace sparvelune::host {
 namespace {
@@ -28,18 +29,15 @@ struct Pair {
   bool operator==(const Pair&) const = default;
 };
 
-class Audio {
+std::vector<float> Sine() {
+  std::vector<float> signal(kBlock);
+  for (uint32_t i = 0; i < kBlock; ++i) signal[i] = float(0.4 * std::sin(0.05 * i));
+  return signal;
+}
+
+class Audio : public testing::CoreBlock {
  public:
-  Audio() : input(kBlock), left(kBlock), right(kBlock) {
-    for (uint32_t i = 0; i < kBlock; ++i) input[i] = float(0.4 * std::sin(0.05 * i));
-    in[0] = input.data();
-    out[0] = left.data();
-    out[1] = right.data();
-    block.input32 = in;
-    block.inputChannels = 1;
-    block.output32 = out;
-    block.outputChannels = 2;
-  }
+  Audio() : CoreBlock(Sine()) {}
   // One block; true if every sample is finite.
   bool Run(PluginCore& core) {
     core.Process(block, kBlock);
@@ -48,12 +46,6 @@ class Audio {
     }
     return true;
   }
-  std::vector<float> input, left, right;
-
- private:
-  const float* in[1];
-  float* out[2];
-  AudioBlock block;
 };
 
 Pair Stored(const PluginCore& core, int32_t parameter) {
