@@ -71,7 +71,7 @@ local stereo_level = level(stereo_track)
 check(stereo_level > -40, string.format("Sparvelune Stereo sounds (%.1f dBFS)", stereo_level))
 
 -- Ardour plays an automation of a value that settles (which it would refuse for a port marked
--- expensive or causing artifacts), and the plug-in sounds throughout.
+-- expensive or causing artifacts), and the plug-in sounds after it.
 local control = automation(stereo, automated)
 local rate = session:nominal_sample_rate()
 for _, point in ipairs(automation_points) do
@@ -85,6 +85,9 @@ local played = control:get_value()
 check(near(played, last, 0.01),
       string.format("Ardour plays the automation of %s (%s at its end, written %s)", automated,
                     played, last))
+-- The new delay maximum cleared the delay line once it had settled: the grains sound again
+-- once it holds the shortest delay (500 ms).
+run_for(0.8)
 local automated_level = level(stereo_track)
 check(automated_level > -40,
       string.format("Sparvelune Stereo sounds with the automation (%.1f dBFS)", automated_level))
