@@ -31,22 +31,22 @@ void GrainEngine::FitGrainSlots(int32_t count) {
   if (grainSlots.size() != count) {
     FreeGrainSlots();
     grainCapacity = 0;  // the new slots' buffers are empty until FitGrainBuffers
-    grainSlots = OwnedArray<GrainSlot>::Zeroed(count);
+    grainSlots = OwnedArray<GrainVoice>::Zeroed(count);
   }
-  for (GrainSlot& slot : grainSlots) slot.Reset();
+  for (GrainVoice& slot : grainSlots) slot.Free();
 }
 
 void GrainEngine::FitGrainBuffers(int32_t capacity) {
-  for (GrainSlot& slot : grainSlots) {
-    slot.Reset();
-    if (slot.buffer.size() != capacity) slot.buffer.Release();
+  for (GrainVoice& slot : grainSlots) {
+    slot.Free();
+    if (slot.buffer().size() != capacity) slot.storage().Release();
   }
   grainCapacity = 0;  // until every buffer has the new size
-  for (GrainSlot& slot : grainSlots) {
-    if (slot.buffer.size() == capacity && slot.buffer.data() != nullptr) {
-      std::fill(slot.buffer.data(), slot.buffer.data() + capacity, 0.0);
+  for (GrainVoice& slot : grainSlots) {
+    if (slot.buffer().size() == capacity && slot.buffer().data() != nullptr) {
+      std::fill(slot.storage().data(), slot.storage().data() + capacity, 0.0);
     } else {
-      slot.buffer = SampleBuffer::Zeroed(capacity);
+      slot.storage() = SampleBuffer::Zeroed(capacity);
     }
   }
   grainCapacity = capacity;
@@ -70,29 +70,29 @@ OwnedArray<SampleBuffer> SlotBuffers(int32_t count, int32_t capacity) {
 void GrainEngine::AllocateGrainBuffers(int32_t capacity) {
   OwnedArray<SampleBuffer> buffers = SlotBuffers(grainSlots.size(), capacity);
   for (int32_t i = 0; i < grainSlots.size(); ++i) {
-    grainSlots[i].buffer = std::move(buffers[i]);
-    grainSlots[i].Reset();
+    grainSlots[i].storage() = std::move(buffers[i]);
+    grainSlots[i].Free();
   }
   grainCapacity = capacity;
 }
 
 void GrainEngine::AllocateGrainSlots(int32_t count) {
-  OwnedArray<GrainSlot> slots = OwnedArray<GrainSlot>::Zeroed(count);
-  for (GrainSlot& slot : slots) slot.buffer = SampleBuffer::Zeroed(grainCapacity);
+  OwnedArray<GrainVoice> slots = OwnedArray<GrainVoice>::Zeroed(count);
+  for (GrainVoice& slot : slots) slot.storage() = SampleBuffer::Zeroed(grainCapacity);
   grainSlots = std::move(slots);
   values.maxGrains = count;
 }
 
 void GrainEngine::FreeGrainBuffers() noexcept {
-  for (GrainSlot& slot : grainSlots) {
-    slot.buffer.Release();
-    slot.Reset();
+  for (GrainVoice& slot : grainSlots) {
+    slot.storage().Release();
+    slot.Free();
   }
   grainCapacity = 0;
 }
 
 void GrainEngine::FreeGrainSlots() noexcept {
-  for (GrainSlot& slot : grainSlots) slot.buffer.Release();
+  for (GrainVoice& slot : grainSlots) slot.storage().Release();
   grainSlots.Release();
 }
 

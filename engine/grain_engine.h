@@ -29,7 +29,7 @@
 #include "engine/grain_draw.h"
 #include "engine/grain_feed_producer.h"
 #include "engine/grain_renderer.h"
-#include "engine/grain_slot.h"
+#include "engine/grain_voice.h"
 #include "engine/line_sample.h"
 #include "engine/random_generator.h"
 #include "engine/sample_scale.h"
@@ -155,7 +155,6 @@ class GrainEngine {
   GrainDraw DrawGrain(int32_t sampleInFrame) noexcept;
   void LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_t delay,
                         GrainDraw& grain) const noexcept;
-  void StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) noexcept;
 
   EngineSettings values;
   int32_t rate = 0;  // samples per second
@@ -174,7 +173,7 @@ class GrainEngine {
   double invFullScale = 1.0 / kFullScale16;
   double lineLimit = LineSampleLimit(kFullScale16);  // what the line may hold (line_sample.h)
   DelayLine delayLine;
-  OwnedArray<GrainSlot> grainSlots;  // the voices
+  OwnedArray<GrainVoice> grainSlots;  // the voices, one per slot
   GrainRenderer renderer;
   RandomGenerator random;
   GrainFeedProducer grainFeed;  // pushes into the attached grain feed, if any

@@ -34,29 +34,29 @@ void GrainFeedProducer::SlotsCleared() noexcept {
   target->events.Push(event);
 }
 
-GrainEvent GrainFeedProducer::EventOf(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
+GrainEvent GrainFeedProducer::EventOf(GrainEventKind kind, int32_t slot, const GrainVoice& voice,
                                       int64_t sample) noexcept {
   GrainEvent event;
   event.kind = kind;
   event.slot = slot;
   event.sample = sample;
-  event.delay = voice.delay;
-  event.duration = voice.length;
-  event.attack = voice.envelope.attackLength();
-  event.release = std::max(voice.length - voice.envelope.releaseBegin(), 0);
-  event.pitchRatio = voice.pitchRatio;
-  event.gain = voice.envelope.level();
-  event.pan = voice.pan;
+  event.delay = voice.delay();
+  event.duration = voice.length();
+  event.attack = voice.envelope().attackLength();
+  event.release = std::max(voice.length() - voice.envelope().releaseBegin(), 0);
+  event.pitchRatio = voice.pitchRatio();
+  event.gain = voice.envelope().level();
+  event.pan = voice.pan();
   return event;
 }
 
-void GrainFeedProducer::Push(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
+void GrainFeedProducer::Push(GrainEventKind kind, int32_t slot, const GrainVoice& voice,
                              int64_t sample) noexcept {
   target->events.Push(EventOf(kind, slot, voice, sample));
 }
 
 // Insertion after every held end of the same sample or earlier keeps slot order among equals.
-void GrainFeedProducer::HoldEnd(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept {
+void GrainFeedProducer::HoldEnd(int32_t slot, const GrainVoice& voice, int64_t sample) noexcept {
   if (heldCount == kMostHeld) PushEnded();
   int32_t at = heldCount;
   while (at > 0 && held[at - 1].sample > sample) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/grain_slot.h"
+#include "engine/grain_voice.h"
 #include "sdk/grain_feed.h"
 
 namespace sparvelune {
@@ -30,12 +30,12 @@ class GrainFeedProducer {
 
   // The grain in slot began (its first sample plays on sample) or ended (its last sample
   // played on sample); voice holds the values it was spawned with.
-  void GrainStarted(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept {
+  void GrainStarted(int32_t slot, const GrainVoice& voice, int64_t sample) noexcept {
     if (target != nullptr) Push(GrainEventKind::Start, slot, voice, sample);
   }
   // Ends are held back until PushEnded, so that the ends of one block of voices, found in slot
   // order, go out in the order of their samples.
-  void GrainEnded(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept {
+  void GrainEnded(int32_t slot, const GrainVoice& voice, int64_t sample) noexcept {
     if (target != nullptr) HoldEnd(slot, voice, sample);
   }
   // The ends held back, oldest first (slot order for ends on one sample).
@@ -49,10 +49,10 @@ class GrainFeedProducer {
   void TakeLineValues(int64_t first, const double* values, int32_t count) noexcept;
 
  private:
-  static GrainEvent EventOf(GrainEventKind kind, int32_t slot, const GrainSlot& voice,
+  static GrainEvent EventOf(GrainEventKind kind, int32_t slot, const GrainVoice& voice,
                             int64_t sample) noexcept;
-  void Push(GrainEventKind kind, int32_t slot, const GrainSlot& voice, int64_t sample) noexcept;
-  void HoldEnd(int32_t slot, const GrainSlot& voice, int64_t sample) noexcept;
+  void Push(GrainEventKind kind, int32_t slot, const GrainVoice& voice, int64_t sample) noexcept;
+  void HoldEnd(int32_t slot, const GrainVoice& voice, int64_t sample) noexcept;
 
   GrainEvent held[kMostHeld];
   int32_t heldCount = 0;

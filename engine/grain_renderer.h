@@ -1,5 +1,6 @@
-// GrainRenderer: turns a voice's copied window into the transposed, shaped grain, a hop at a
-// time. It owns what the voices share: the pitch shifter's temporaries (transform, window,
+// GrainRenderer: decides when each voice runs its hops (GrainVoice::RunHop), which turn the
+// voice's copied window into the transposed, shaped grain a hop at a time. It owns what the
+// voices share and lends it to each hop: the pitch shifter's temporaries (transform, window,
 // per-bin scratch) and the hop buffer. Each voice brings its own vocoder state, so voices can
 // be rendered in any interleaving.
 //
@@ -17,7 +18,7 @@
 #include <memory>
 
 #include "engine/grain_hops.h"
-#include "engine/grain_slot.h"
+#include "engine/grain_voice.h"
 #include "pitch/pitch_shifter.h"
 
 namespace sparvelune {
@@ -26,18 +27,18 @@ class GrainRenderer {
  public:
   GrainRenderer();  // throws std::bad_alloc
 
-  // slot.buffer[0 .. length - 1] holds the grain's window at the host's scale and the slot's
-  // rendering state is set; clears the voice's vocoder state and renders the first output hop.
-  void Begin(GrainSlot& slot) noexcept;
-  // Renders the slot's next output hops until samples 0 .. end - 1 are rendered (end at most
+  // The voice has just started (GrainVoice::Start): chooses its hop path and renders its first
+  // output hop.
+  void Begin(GrainVoice& voice) noexcept;
+  // Renders the voice's next output hops until samples 0 .. end - 1 are rendered (end at most
   // the grain's length); nothing when they already are.
-  void RenderThrough(GrainSlot& slot, int32_t end) noexcept;
+  void RenderThrough(GrainVoice& voice, int32_t end) noexcept;
 
   // After count samples were played from slots: hops ahead of playback, as many as bring the
   // hops run in these samples up to the recent mean for as many samples, each for the voice
   // with the least rendered ahead of its position, and none for a voice already two hops
   // ahead.
-  void RenderAhead(OwnedArray<GrainSlot>& slots, int32_t count) noexcept;
+  void RenderAhead(OwnedArray<GrainVoice>& voices, int32_t count) noexcept;
 
   // Reference behaviour for tests: every grain rendered completely inside Begin, as one
   // piece. The output is the same either way.
@@ -49,8 +50,8 @@ class GrainRenderer {
   const PitchShifter* shifter() const noexcept { return pitchShifter.get(); }
 
  private:
-  HopPath ChooseHopPath(const GrainSlot& slot) const noexcept;
-  void RunHop(GrainSlot& slot) noexcept;
+  HopPath ChooseHopPath(const GrainVoice& voice) const noexcept;
+  void RunHop(GrainVoice& voice) noexcept;  // the voice's next hop, counted
 
   std::unique_ptr<PitchShifter> pitchShifter;
   double hopBuffer[kHopLength] = {};

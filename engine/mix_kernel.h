@@ -7,17 +7,9 @@
 #include <cstdint>
 
 #include "dsp/vector_memory.h"
+#include "engine/voice_mix.h"
 
 namespace sparvelune {
-
-// One sounding voice's part of a block: its next samples and the factor each side takes them
-// with (1 for the side the grain is panned towards; 1 × x is x, so that side adds x itself).
-struct VoiceMix {
-  const double* x;
-  double toLeft;
-  double toRight;
-  int32_t playing;  // samples it plays in the block
-};
 
 namespace mix {
 namespace {

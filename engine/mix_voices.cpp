@@ -39,29 +39,24 @@ constexpr int32_t kGroup = 8;
 
 }  // namespace
 
-// Linear pan law: the side the grain is panned towards keeps the full level, the other side
-// is scaled by 1 - |pan|. The voices are added in slot order, sample by sample, so every sum
-// is rounded as when the voices are mixed one sample at a time. A grain's hops are rendered
-// before playback reaches them. A slot frees itself after its last sample, so a spawn on the
-// next sample can take it; its buffer stays as it is until then.
+// Each voice plays its part with the gains of its pan (GrainVoice::Play). The voices are added
+// in slot order, sample by sample, so every sum is rounded as when the voices are mixed one
+// sample at a time. A grain's hops are rendered before playback reaches them. A voice frees
+// itself after its last sample, so a spawn on the next sample can take its slot.
 void GrainEngine::MixVoices(int32_t sampleInFrame, double* left, double* right,
                             int32_t count) noexcept {
   VoiceMix group[kGroup];
   int32_t grouped = 0;
   bool first = true;
   for (int32_t s = 0; s < grainSlots.size(); ++s) {
-    GrainSlot& slot = grainSlots[s];
-    if (!slot.IsSounding()) continue;
-    const int32_t playing = std::min(count, slot.length - slot.position);
-    renderer.RenderThrough(slot, slot.position + playing);
-    const double p = slot.pan;
-    group[grouped++] = {slot.buffer.data() + slot.position, p > 0.0 ? 1.0 - p : 1.0,
-                        p > 0.0 ? 1.0 : 1.0 + p, playing};
-    slot.position += playing;
-    if (slot.position == slot.length) {
-      grainFeed.GrainEnded(s, slot, grainFeed.clock() + sampleInFrame + playing - 1);
-      slot.length = -1;
+    GrainVoice& voice = grainSlots[s];
+    if (!voice.IsSounding()) continue;
+    renderer.RenderThrough(voice, std::min(voice.length(), voice.position() + count));
+    const int32_t remaining = voice.length() - voice.position();
+    if (remaining <= count) {
+      grainFeed.GrainEnded(s, voice, grainFeed.clock() + sampleInFrame + remaining - 1);
     }
+    group[grouped++] = voice.Play(count);
     if (grouped == kGroup) {
       MixGroup(group, grouped, first, left, right, count);
       first = false;

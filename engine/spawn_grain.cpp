@@ -1,8 +1,8 @@
 // SpawnGrain: the per-sample chance of a new grain, and its start in a free slot.
 //
-// Real-time path: a new grain makes its draws, copies its window out of the delay line into
-// its slot and has only its first output hop rendered here; the grain renderer renders the
-// rest as playback reaches it (see MixVoices). Nothing is allocated.
+// Real-time path: a new grain makes its draws, its voice copies its window out of the delay
+// line and has only its first output hop rendered here; the grain renderer renders the rest as
+// playback reaches it (see MixVoices). Nothing is allocated.
 #include <algorithm>
 #include <cmath>
 
@@ -21,8 +21,11 @@ void GrainEngine::SpawnGrain(int32_t sampleInFrame) noexcept {
   if (slot < 0) return;
   const GrainDraw grain = DrawGrain(sampleInFrame);
   if (grain.length <= 0) return;
-  StartGrain(grainSlots[slot], delayLine.history() + sampleInFrame - grain.delay, grain);
-  grainFeed.GrainStarted(slot, grainSlots[slot], grainFeed.clock() + sampleInFrame);
+  GrainVoice& voice = grainSlots[slot];
+  voice.Start(delayLine, delayLine.history() + sampleInFrame - grain.delay, grain,
+              static_cast<double>(rate), fullScale, invFullScale);
+  renderer.Begin(voice);
+  grainFeed.GrainStarted(slot, voice, grainFeed.clock() + sampleInFrame);
 }
 
 // A grain starts with a probability of about grainsPerSecond / sampleRate.
@@ -85,23 +88,6 @@ void GrainEngine::LimitGrainWindow(int32_t sampleInFrame, int32_t length, int32_
   const int32_t fits = std::min(grainCapacity, current + 1);
   grain.length = std::clamp(length, 0, std::max(fits, 0));
   grain.delay = std::clamp(delay, std::max(grain.length - 1, 0), current);
-}
-
-// Only the grain's own samples are copied: whatever the buffer holds beyond them is never
-// read, neither by the renderer (input hops past the grain's end are silence) nor by
-// playback. The voice keeps the rate, ratio and scale of now for all of its hops.
-void GrainEngine::StartGrain(GrainSlot& slot, int32_t start, const GrainDraw& grain) noexcept {
-  delayLine.CopyOut(start, grain.length, slot.buffer.data());
-  slot.length = grain.length;
-  slot.position = 0;
-  slot.pan = grain.pan;
-  slot.delay = grain.delay;
-  slot.envelope = GrainEnvelope(grain.length, grain.sustain, grain.attackRelease, grain.gain);
-  slot.sampleRate = static_cast<double>(rate);
-  slot.pitchRatio = grain.pitchRatio;
-  slot.fullScale = fullScale;
-  slot.invFullScale = invFullScale;
-  renderer.Begin(slot);
 }
 
 }  // namespace sparvelune

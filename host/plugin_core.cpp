@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <type_traits>
 
 #include "host/host.h"
 #include "host/instance_seed.h"
@@ -378,29 +379,72 @@ void PluginCore::ProcessPieces(const AudioBlock& block, uint32_t offset, uint32_
   }
 }
 
-// One channel, or the mean of two (a missing one reads as silence). With 32-bit buffers the
-// mean is rounded to a 32-bit float, so the effect gets the samples a 32-bit pin would carry.
-void PluginCore::ReadInput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
-  const bool wide = block.input32 == nullptr;
-  const auto channel = [&](uint32_t c) -> const void* {
-    if (c >= block.inputChannels) return nullptr;
-    if (wide) return block.input64 != nullptr ? block.input64[c] : nullptr;
-    return block.input32[c];
-  };
-  const auto sample = [&](const void* data, uint32_t i) {
-    if (data == nullptr) return 0.0;
-    return wide ? static_cast<const double*>(data)[offset + i]
-                : static_cast<double>(static_cast<const float*>(data)[offset + i]);
-  };
-  const void* first = channel(0);
-  if (inputCount == 1) {
-    for (uint32_t i = 0; i < count; ++i) inputCopy[i] = sample(first, i);
-    return;
+namespace {
+
+// A 32-bit host's stereo mean is rounded to a 32-bit float, so that the effect gets the samples
+// a 32-bit pin would carry.
+template <typename Sample>
+inline double Rounded(double value) noexcept {
+  if constexpr (std::is_same_v<Sample, float>) {
+    return static_cast<double>(static_cast<float>(value));
+  } else {
+    return value;
   }
-  const void* second = channel(1);
-  for (uint32_t i = 0; i < count; ++i) {
-    const double mean = (sample(first, i) + sample(second, i)) / 2.0;
-    inputCopy[i] = wide ? mean : static_cast<double>(static_cast<float>(mean));
+}
+
+// The effect's input from one channel, or from the mean of two (a missing one reads as
+// silence); the format is chosen once per piece, not per sample.
+template <typename Sample>
+void CopyInput(const Sample* const* channels, uint32_t available, uint32_t inputs, uint32_t offset,
+               uint32_t count, double* to) noexcept {
+  const Sample* first = available > 0 ? channels[0] : nullptr;
+  const Sample* second = inputs == 2 && available > 1 ? channels[1] : nullptr;
+  if (first == nullptr && second == nullptr) {
+    std::fill_n(to, count, 0.0);
+  } else if (inputs == 1) {
+    for (uint32_t i = 0; i < count; ++i) to[i] = static_cast<double>(first[offset + i]);
+  } else if (first != nullptr && second != nullptr) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const double sum =
+          static_cast<double>(first[offset + i]) + static_cast<double>(second[offset + i]);
+      to[i] = Rounded<Sample>(sum / 2.0);
+    }
+  } else {
+    const Sample* only = first != nullptr ? first : second;
+    for (uint32_t i = 0; i < count; ++i) {
+      to[i] = Rounded<Sample>((static_cast<double>(only[offset + i]) + 0.0) / 2.0);
+    }
+  }
+}
+
+inline float OutputSample(double value, float) noexcept { return OutputSample32(value); }
+inline double OutputSample(double value, double) noexcept { return OutputSample64(value); }
+
+// Left and right into the first two channels, silence into any further one.
+template <typename Sample>
+void CopyOutput(Sample* const* channels, uint32_t available, const double* left,
+                const double* right, uint32_t offset, uint32_t count) noexcept {
+  for (uint32_t c = 0; c < available; ++c) {
+    Sample* out = channels[c];
+    if (out == nullptr) continue;
+    const double* source = c == 0 ? left : c == 1 ? right : nullptr;
+    if (source == nullptr) {
+      std::fill_n(out + offset, count, Sample{0});
+      continue;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[offset + i] = OutputSample(source[i], Sample{});
+  }
+}
+
+}  // namespace
+
+void PluginCore::ReadInput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
+  if (block.input32 != nullptr) {
+    CopyInput(block.input32, block.inputChannels, inputCount, offset, count, inputCopy.data());
+  } else if (block.input64 != nullptr) {
+    CopyInput(block.input64, block.inputChannels, inputCount, offset, count, inputCopy.data());
+  } else {
+    std::fill_n(inputCopy.data(), count, 0.0);
   }
 }
 
@@ -414,23 +458,13 @@ void PluginCore::WriteSilence(const AudioBlock& block, uint32_t offset, uint32_t
   }
 }
 
-// Left and right into the first two channels, silence into any further one.
 void PluginCore::WriteOutput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
-  for (uint32_t c = 0; c < block.outputChannels; ++c) {
-    const double* source = c == 0 ? leftOut.data() : c == 1 ? rightOut.data() : nullptr;
-    if (block.output32 != nullptr) {
-      float* out = block.output32[c];
-      if (out == nullptr) continue;
-      for (uint32_t i = 0; i < count; ++i) {
-        out[offset + i] = source != nullptr ? OutputSample32(source[i]) : 0.0f;
-      }
-    } else if (block.output64 != nullptr) {
-      double* out = block.output64[c];
-      if (out == nullptr) continue;
-      for (uint32_t i = 0; i < count; ++i) {
-        out[offset + i] = source != nullptr ? OutputSample64(source[i]) : 0.0;
-      }
-    }
+  if (block.output32 != nullptr) {
+    CopyOutput(block.output32, block.outputChannels, leftOut.data(), rightOut.data(), offset,
+               count);
+  } else if (block.output64 != nullptr) {
+    CopyOutput(block.output64, block.outputChannels, leftOut.data(), rightOut.data(), offset,
+               count);
   }
 }
 

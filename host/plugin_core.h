@@ -23,20 +23,20 @@
 //                                                                 no lock, no host call
 //   Value, Values, SetValue, AttachGrainFeed                      any thread (atomics)
 //
-// Values that reallocate (ValueInfo::reallocates: the input delay's bounds, the grain
-// duration's high bound, the maximum number of grains). The audio thread never passes them to
-// the effect. Once such a value has been steady for kSettleMilliseconds of audio (a sweep is
-// applied once, at its end, not at every step), the audio thread lends the effect to a thread
-// that may allocate: it makes one request, which the format carries through its
-// MainThreadLink (LV2's worker, CLAP's timer or request_callback, VST3's run loop). That thread
-// calls ServiceMainThread, which applies the values in index order, restores what a coupling
-// held back (host/coupled_values.h) and gives the effect back. Meanwhile the audio thread does
-// not touch the effect; it writes what the effect writes with no grain sounding (the dry mix,
-// the input under bypass, silence under mute) and takes no further change until the effect is
-// back. A request the format refuses (a full queue) is tried again with the next piece, and
-// meanwhile the effect plays on and changes wait. Reset takes the same road (Start allocates).
-// A format without such a thread (an offline host) passes no link: the core then applies the
-// request inside Process, before the piece it belongs to.
+// Values that reallocate (ValueInfo::reallocates: both bounds of the input delay and of the
+// grain duration, each range settling as one, the maximum number of grains, and the note values
+// that set those ranges while synced). The audio thread never passes them to the effect. Once such
+// a value has been steady for kSettleMilliseconds of audio (a sweep is applied once, at its end,
+// not at every step), the audio thread lends the effect to a thread that may allocate: it makes one
+// request, which the format carries through its MainThreadLink (LV2's worker, CLAP's timer or
+// request_callback, VST3's run loop). That thread calls ServiceMainThread, which applies the values
+// in index order, restores what a coupling held back (host/coupled_values.h) and gives the effect
+// back. Meanwhile the audio thread does not touch the effect; it writes what the effect writes with
+// no grain sounding (the dry mix, the input under bypass, silence under mute) and takes no further
+// change until the effect is back. A request the format refuses (a full queue) is tried again with
+// the next piece, and meanwhile the effect plays on and changes wait. Reset takes the same road
+// (Start allocates). A format without such a thread (an offline host) passes no link: the core then
+// applies the request inside Process, before the piece it belongs to.
 #pragma once
 
 #include <array>

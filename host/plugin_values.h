@@ -60,8 +60,10 @@ struct ValueInfo {
   double scaleMinimum;
   const char* unit;  // "dB", "ms", "semitones", "%", "Hz" or empty
   bool automatable;  // the seed is read at activation and reset only: not automatable
-  bool reallocates;  // a change makes the effect build buffers again (applied when steady)
-  bool isBypass;     // the host's bypass
+  // A change can make the effect build buffers again (applied when steady): every bound of the
+  // input delay, the grain duration and their note values, and the maximum number of grains.
+  bool reallocates;
+  bool isBypass;  // the host's bypass
 };
 
 // The 22 values of the effect and the seed (the 23 every format has had from the start), then

@@ -6,8 +6,6 @@
 //   - the host's port notifications move the controls (automation, presets, another UI);
 //   - the grain feed arrives on the notify atom port (adapters/lv2/feed_atoms.h), and the
 //     editor tells the plug-in through the control atom port when it opens and closes.
-// Tempo sync is not offered in LV2 (the plug-in has no tempo ports), so those controls stay
-// hidden.
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/options/options.h>
@@ -79,12 +77,11 @@ class Ui final : public editor::EditorHost {
 
   void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
     if (format == 0 && size == sizeof(float)) {
-      const uint32_t first = layout.firstControl();
-      if (port >= first && port <= layout.seed()) {
-        float value = 0;
-        std::memcpy(&value, buffer, sizeof value);
-        view->SetValue(port - first, value);
-      }
+      size_t position = 0;
+      if (!PositionOfPort(port, &position)) return;
+      float value = 0;
+      std::memcpy(&value, buffer, sizeof value);
+      view->SetValue(position, value);
       return;
     }
     if (format == eventTransfer && port == layout.notify()) TakeFeed(buffer, size);
@@ -113,9 +110,25 @@ class Ui final : public editor::EditorHost {
   }
 
  private:
-  static bool HasPort(size_t position) { return position <= host::kSeedPosition; }
+  // Every value has a port: the effect's values and the seed from the first control port on,
+  // the tempo values from the first tempo port on (ports.h).
+  static bool HasPort(size_t position) { return position < host::kValueCount; }
   uint32_t PortOf(size_t position) const {
-    return layout.firstControl() + static_cast<uint32_t>(position);
+    if (position <= host::kSeedPosition) {
+      return layout.firstControl() + static_cast<uint32_t>(position);
+    }
+    return layout.firstTempo() + static_cast<uint32_t>(position - host::kSeedPosition - 1);
+  }
+  bool PositionOfPort(uint32_t port, size_t* position) const {
+    if (port >= layout.firstControl() && port <= layout.seed()) {
+      *position = port - layout.firstControl();
+      return true;
+    }
+    if (port >= layout.firstTempo() && port < layout.firstTempo() + kTempoPortCount) {
+      *position = host::kSeedPosition + 1 + (port - layout.firstTempo());
+      return true;
+    }
+    return false;  // the audio and atom ports, and the host's bypass (enabled)
   }
 
   void TellPlugin(int32_t open) {
@@ -168,6 +181,9 @@ class Ui final : public editor::EditorHost {
   double rate = 0.0;
   std::unique_ptr<editor::Editor> view;
 };
+
+static_assert(host::kSeedPosition + 1 + kTempoPortCount == host::kValueCount,
+              "every value of the table has a port");
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,

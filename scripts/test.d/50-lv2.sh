@@ -3,8 +3,9 @@
 # through them: ecasound (every control given, as it ignores the defaults, once plain and
 # once with the input delay's low bound automated from 0, which the grain duration is coupled
 # to) and ffmpeg's lv2 filter. Each render must be stereo, finite, silent before the shortest
-# delay and carry grains after it (lv2_render_check). (The bundle's own tests, label lv2, run
-# with the native and sanitizer suites.)
+# delay and carry grains after it (lv2_render_check). With a seed given, ecasound's and ffmpeg's
+# renders hold exactly the samples `sparvelune render --seed` writes. (The bundle's own tests,
+# label lv2, run with the native and sanitizer suites.)
 set -euo pipefail
 cmake --preset native >/dev/null
 cmake --build --preset native -j "${SPARVELUNE_JOBS:-2}"
@@ -66,3 +67,23 @@ for uri in 'urn\:sparvelune\:lv2' 'urn\:sparvelune\:lv2\:stereo'; do
   "$render_check" output "$work/ffmpeg.wav" 0.07 0.15
 done
 echo "50-lv2: ecasound and ffmpeg renders are stereo, finite, silent before the delay, grains after"
+
+# With a seed, the hosts render exactly what the renderer writes for that seed and the same
+# settings (float samples throughout): ecasound through both plug-ins (the stereo one fed the
+# file's channel twice, whose mean is that channel) and ffmpeg through the mono one.
+seed=4242
+build/native/bin/sparvelune render "$work/in.wav" -o "$work/reference.wav" --pin-format float32 \
+  --bits float --tail 0 -f -q --seed $seed --set delay=100:300 --set pitch=-5:5 \
+  --set max-grains=20 --set grains-per-second=200
+seeded=${controls/%,200,0,1/,200,$seed,1}
+ecasound -q -f:f32_le,1,44100 -i "$work/in.wav" -f:f32_le,2,44100 -o "$work/ecasound-seed.wav" \
+  "-elv2:urn:sparvelune:lv2,$seeded"
+"$render_check" same "$work/ecasound-seed.wav" "$work/reference.wav"
+ecasound -q -f:f32_le,1,44100 -i "$work/in.wav" -f:f32_le,2,44100 \
+  -o "$work/ecasound-stereo-seed.wav" -chcopy:1,2 "-elv2:urn:sparvelune:lv2:stereo,$seeded"
+"$render_check" same "$work/ecasound-stereo-seed.wav" "$work/reference.wav"
+ffmpeg -hide_banner -loglevel error -nostdin -y -i "$work/in.wav" \
+  -af "lv2=p='urn\:sparvelune\:lv2':c=delay_low=100|delay_high=300|pitch_low=-5|pitch_high=5|max_grains=20|grains_per_second=200|seed=$seed" \
+  -c:a pcm_f32le "$work/ffmpeg-seed.wav"
+"$render_check" same "$work/ffmpeg-seed.wav" "$work/reference.wav"
+echo "50-lv2: with seed $seed ecasound and ffmpeg render the renderer's samples exactly"

@@ -3,7 +3,9 @@
 # tests/ardour/): Ardour finds the installed bundle in ~/.lv2 of a scratch home, adds it to a
 # track (and Sparvelune Stereo to a stereo track), it sounds, takes a parameter change and
 # loads a built-in preset; the session is saved and opened again in a new process, with the
-# values and sound. Every port but the seed can be automated in Ardour: the reopening says
+# values and sound. Every port but the seed can be automated in Ardour: it plays an automation
+# of the input delay's high bound (a value that settles) on the stereo plug-in, which keeps it
+# through the reopening; and the reopening says
 # "Ignored automation data" once per plug-in, for the seed (pprops:notAutomatic, as it is read
 # at activation only), and for no other port (Ardour will not automate a port marked
 # pprops:expensive or pprops:causesArtifacts).

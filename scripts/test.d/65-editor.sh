@@ -61,6 +61,15 @@ if cmp -s "$shots/jalv-gtk3.png" "$work/dragged.png"; then
   echo "65-editor: the drag in jalv.gtk3 changed nothing" >&2
   exit 1
 fi
+# A double-click and a typed value (the keyboard reaches the editor inside jalv's window): 90 %
+# fills the bar beyond the 70 % of the drag.
+xdotool mousemove --window "$window" "$x1" "$y1" click --repeat 2 --delay 80 1 sleep 0.3 \
+  type --delay 40 90
+xdotool key Return
+sleep 0.8
+shot "$work/typed.png"
+read -r xt yt < <("$probe" point feedback "$WIDTH" "$HEIGHT" 0.8)
+"$probe" filled "$work/typed.png" "$xt" "$yt"
 kill "${pids[-1]}" 2>/dev/null || true
 wait "${pids[-1]}" 2>/dev/null || true
 # The host's values reach the editor: jalv started with the feedback at 80 % shows its bar
@@ -76,7 +85,7 @@ read -r xm ym < <("$probe" point feedback "$WIDTH" "$HEIGHT" 0.6)
 read -r xe ye < <("$probe" point feedback "$WIDTH" "$HEIGHT" 0.95)
 "$probe" filled "$work/host-value.png" "$xm" "$ym"
 ! "$probe" filled "$work/host-value.png" "$xe" "$ye"
-echo "65-editor: jalv.gtk3 opened the LV2 editor, drew it, took a drag and showed the host's value"
+echo "65-editor: jalv.gtk3 opened the LV2 editor, drew it, took a drag and a typed value and showed the host's value"
 
 # The Windows editors (CLAP and VST3, windows-x64) under wine64 on this display, where that
 # build exists (55-clap-windows makes it): created in a host window, resized and destroyed.

@@ -3,7 +3,12 @@
 //   lv2_render_check output FILE.wav SILENT_UNTIL SOUND_FROM
 // checks a render of it: two channels that differ (the grains are panned), every sample
 // finite, silence (exact zeros, with the dry mix at 0) before SILENT_UNTIL seconds, and grain
-// energy from SOUND_FROM seconds on, in at least 90 % of its 50 ms windows. Prints what it
+// energy from SOUND_FROM seconds on, in at least 90 % of its 50 ms windows;
+//   lv2_render_check silent FILE.wav
+// checks that a render (a muted plug-in) has two channels of exact zeros;
+//   lv2_render_check same FILE.wav REFERENCE.wav
+// checks that a render holds the reference's samples exactly: the same channels, at least
+// its length (a host may pad the end), and every sample of that length equal. Prints what it
 // found; exits 0 when all holds, 1 when not, 2 on a usage error.
 #include <sndfile.h>
 
@@ -89,16 +94,78 @@ int CheckOutput(const char* path, double silentUntil, double soundFrom) {
   return ok ? 0 : 1;
 }
 
+// The file's samples, interleaved, and its channels and rate (false if it cannot be read).
+bool ReadSamples(const char* path, std::vector<float>* samples, SF_INFO* info) {
+  SNDFILE* file = sf_open(path, SFM_READ, info);
+  if (file == nullptr) {
+    std::fprintf(stderr, "lv2_render_check: cannot read %s\n", path);
+    return false;
+  }
+  samples->assign(size_t(info->frames) * size_t(info->channels), 0.0f);
+  sf_readf_float(file, samples->data(), info->frames);
+  sf_close(file);
+  return true;
+}
+
+int CheckSame(const char* path, const char* referencePath) {
+  std::vector<float> rendered, reference;
+  SF_INFO info{}, referenceInfo{};
+  if (!ReadSamples(path, &rendered, &info) ||
+      !ReadSamples(referencePath, &reference, &referenceInfo)) {
+    return 1;
+  }
+  if (info.channels != referenceInfo.channels || info.frames < referenceInfo.frames) {
+    std::printf("%s: %d channels and %lld frames, the reference %d and %lld\n", path, info.channels,
+                static_cast<long long>(info.frames), referenceInfo.channels,
+                static_cast<long long>(referenceInfo.frames));
+    return 1;
+  }
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    if (rendered[i] == reference[i]) continue;
+    if (differing++ == 0) first = i;
+  }
+  std::printf("%s: %zu of %zu samples differ from %s", path, differing, reference.size(),
+              referencePath);
+  if (differing > 0) {
+    std::printf(" (the first at frame %zu: %.9g, not %.9g)", first / size_t(info.channels),
+                double(rendered[first]), double(reference[first]));
+  }
+  std::printf("\n");
+  return differing == 0 ? 0 : 1;
+}
+
+int CheckSilent(const char* path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path, SFM_READ, &info);
+  if (file == nullptr) {
+    std::fprintf(stderr, "lv2_render_check: cannot read %s\n", path);
+    return 1;
+  }
+  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+  sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  const auto sounding = size_t(
+      std::count_if(frames.begin(), frames.end(), [](float sample) { return sample != 0.0f; }));
+  std::printf("%s: %d channels, %zu of %zu samples not 0\n", path, info.channels, sounding,
+              frames.size());
+  return info.channels == 2 && info.frames > 0 && sounding == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "input" && argc == 3) return WriteInput(argv[2]);
+  if (command == "silent" && argc == 3) return CheckSilent(argv[2]);
+  if (command == "same" && argc == 4) return CheckSame(argv[2], argv[3]);
   if (command == "output" && argc == 5) {
     return CheckOutput(argv[2], std::atof(argv[3]), std::atof(argv[4]));
   }
   std::fprintf(stderr,
                "usage: lv2_render_check input FILE.wav\n"
-               "       lv2_render_check output FILE.wav SILENT_UNTIL SOUND_FROM\n");
+               "       lv2_render_check output FILE.wav SILENT_UNTIL SOUND_FROM\n"
+               "       lv2_render_check silent FILE.wav\n"
+               "       lv2_render_check same FILE.wav REFERENCE.wav\n");
   return 2;
 }

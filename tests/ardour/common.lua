@@ -72,3 +72,16 @@ halo_values = {
   {"Pitch Transp Range High", 12.0, 1e-4},
   {"Grain Duration High", 200.0, 1e-2},
 }
+
+-- The automation control of a named parameter of a plug-in on a track.
+function automation(processor, name)
+  local insert = processor:to_plugininsert()
+  local own = insert:plugin(0):nth_parameter(parameter(insert, name), true)
+  return processor:to_automatable():automation_control(
+      Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, own), false)
+end
+
+-- An automation of a value that settles, which create.lua writes and reopen.lua finds: the
+-- input delay's high bound held, then moved within half a second (seconds, value).
+automated = "Input Delay Range High"
+automation_points = {{0.0, 2000.0}, {1.0, 2000.0}, {1.5, 600.0}}

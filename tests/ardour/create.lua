@@ -70,5 +70,29 @@ run_for(1.0)
 local stereo_level = level(stereo_track)
 check(stereo_level > -40, string.format("Sparvelune Stereo sounds (%.1f dBFS)", stereo_level))
 
+-- Ardour plays an automation of a value that settles (which it would refuse for a port marked
+-- expensive or causing artifacts), and the plug-in sounds after it.
+local control = automation(stereo, automated)
+local rate = session:nominal_sample_rate()
+for _, point in ipairs(automation_points) do
+  control:alist():add(Temporal.timepos_t(math.floor(point[1] * rate)), point[2], false, false)
+end
+control:set_automation_state(ARDOUR.AutoState.Play)
+session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+run_for(1.7)
+local last = automation_points[#automation_points][2]
+local played = control:get_value()
+check(near(played, last, 0.01),
+      string.format("Ardour plays the automation of %s (%s at its end, written %s)", automated,
+                    played, last))
+-- The new delay maximum cleared the delay line once it had settled: the grains sound again
+-- once it holds the shortest delay (500 ms).
+run_for(0.8)
+local automated_level = level(stereo_track)
+check(automated_level > -40,
+      string.format("Sparvelune Stereo sounds with the automation (%.1f dBFS)", automated_level))
+session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+run_for(0.2)
+
 check(session:save_state("", false, false, false, false, false) == 0, "the session saves")
 print(tag .. "failures " .. failures)

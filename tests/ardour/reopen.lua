@@ -35,4 +35,9 @@ check(not stereo:isnil() and stereo:to_plugininsert():plugin(0):name() == "Sparv
 local stereo_level = level(stereo_track)
 check(stereo_level > -40,
       string.format("Sparvelune Stereo sounds after reopening (%.1f dBFS)", stereo_level))
+local control = automation(stereo, automated)
+check(control:alist():size() == #automation_points and
+      control:automation_state() == ARDOUR.AutoState.Play,
+      string.format("the automation of %s is there to play (%d points)", automated,
+                    control:alist():size()))
 print(tag .. "failures " .. failures)

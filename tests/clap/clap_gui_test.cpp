@@ -388,5 +388,52 @@ TEST_F(ClapGuiTest, AResizeTheHostAcceptsResizesTheWindow) {
   gui->destroy(plugin);
 }
 
+// Without a display the editor cannot open, and says so; the plug-in plays on. Runs everywhere:
+// the display is taken away for the test.
+TEST(ClapGuiWithoutDisplay, SetParentFailsAndThePluginPlaysOn) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string display = saved != nullptr ? saved : "";
+  unsetenv("DISPLAY");
+  GuiHost host;
+  ClapLibrary library(SPARVELUNE_CLAP_FILE);
+  const clap_plugin_t* plugin =
+      library.factory()->create_plugin(library.factory(), &host.host, "sparvelune");
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 32, 512));
+  const auto* gui =
+      static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+  ASSERT_NE(gui, nullptr);
+  const size_t timers = host.timers.size();
+  ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+  uint32_t w = 0, h = 0;
+  EXPECT_TRUE(gui->get_size(plugin, &w, &h));
+  clap_window_t window{CLAP_WINDOW_API_X11, {}};
+  window.x11 = 1;
+  EXPECT_FALSE(gui->set_parent(plugin, &window));
+  EXPECT_FALSE(gui->show(plugin));
+  gui->destroy(plugin);
+  EXPECT_EQ(host.timers.size(), timers);
+  std::vector<float> in(256, 0.1f), left(256), right(256);
+  float* inputs[] = {in.data()};
+  float* outputs[] = {left.data(), right.data()};
+  clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
+  clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
+  clap_process_t process{};
+  process.steady_time = -1;
+  process.frames_count = 256;
+  process.audio_inputs = &input;
+  process.audio_outputs = &output;
+  process.audio_inputs_count = 1;
+  process.audio_outputs_count = 1;
+  EventList none;
+  process.in_events = none.clap();
+  process.out_events = &host.output;
+  EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
+  plugin->deactivate(plugin);
+  plugin->destroy(plugin);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace sparvelune::testing

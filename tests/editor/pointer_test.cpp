@@ -208,6 +208,18 @@ TEST_F(PointerTest, TogglesSwitchOnAClick) {
   EXPECT_DOUBLE_EQ(values.value(box.control->position), 0.0);
 }
 
+TEST_F(PointerTest, AValueTheFormatDoesNotOfferTakesNoEdit) {
+  host.offered = host::kSeedPosition + 1;  // no tempo values
+  for (const ControlBox& box : layout.controls) {
+    if (box.control->position <= host::kSeedPosition) continue;
+    pointer.Press(XAt(box, 0.5), Middle(box), Button::Left, {}, false);
+    pointer.Move(XAt(box, 0.9), Middle(box), {});
+    pointer.Release(0, 0);
+    pointer.Scroll(XAt(box, 0.5), Middle(box), 1, {});
+  }
+  EXPECT_TRUE(host.gestures.empty());
+}
+
 TEST_F(PointerTest, APresetFromTheMenuIsMarkedOnceAValueChanges) {
   const auto& builtin = presets::BuiltinPresets();
   ASSERT_FALSE(builtin.empty());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class RecordingEditorHost : public editor::EditorHost {
   size_t HostPresetCount() const override { return hostPresets.size(); }
   std::string HostPresetName(size_t index) const override { return hostPresets[index]; }
   void LoadHostPreset(size_t index) override { loadedHostPreset = int(index); }
+  bool Offers(size_t position) const override { return position < offered; }
 
   // Whether the gestures for position are whole: each Begin closed by an End, every Edit
   // inside one.
@@ -49,6 +51,7 @@ class RecordingEditorHost : public editor::EditorHost {
   std::vector<Gesture> gestures;
   std::vector<std::string> hostPresets;
   int loadedHostPreset = -1;
+  size_t offered = SIZE_MAX;  // positions below it are offered
 };
 
 }  // namespace sparvelune::test

@@ -26,8 +26,8 @@ class SetterTest : public testing::ParameterTest {
   // Grain buffers all have grainCapacity samples.
   void ExpectGrainBuffersOf(int32_t capacity) {
     EXPECT_EQ(probe().grainCapacity(), capacity);
-    for (const GrainSlot& slot : probe().grainSlots()) {
-      EXPECT_EQ(slot.buffer.size(), capacity);
+    for (const GrainVoice& slot : probe().grainSlots()) {
+      EXPECT_EQ(slot.buffer().size(), capacity);
       EXPECT_TRUE(slot.IsFree());
     }
   }
@@ -121,9 +121,9 @@ TEST_F(SetterTest, GrainDurationHighBoundStaysWithin500AndTheDelayLowBound) {
 }
 
 TEST_F(SetterTest, LowBoundAloneAllocatesNothing) {
-  const double* scratch = probe().grainSlots()[0].buffer.data();
+  const double* scratch = probe().grainSlots()[0].buffer().data();
   EXPECT_EQ(SetRange(ParamGrainDuration, 30, 50), (Pair{30, 50}));
-  EXPECT_EQ(probe().grainSlots()[0].buffer.data(), scratch);
+  EXPECT_EQ(probe().grainSlots()[0].buffer().data(), scratch);
   EXPECT_EQ(Calls(), CallList{Changed(ParamGrainDuration)});
 }
 
@@ -142,14 +142,14 @@ TEST_F(SetterTest, InputDelayLowBoundPullsTheGrainDurationDown) {
     SCOPED_TRACE(c.delayLow);
     testing::ParameterEffect effect;
     PlugInProbe p(effect.instance.get());
-    const double* scratch = p.grainSlots()[0].buffer.data();
+    const double* scratch = p.grainSlots()[0].buffer().data();
     EXPECT_EQ(effect.SetRange(ParamInputDelayRange, c.delayLow, 2000), (Pair{c.delayLow, 2000}));
     EXPECT_EQ(effect.GetRange(ParamInputDelayRange), (Pair{c.delayLow, 2000}));
     EXPECT_EQ(effect.GetRange(ParamGrainDuration), c.duration);
     EXPECT_EQ(p.grainCapacity(), c.capacity);
-    for (const GrainSlot& slot : p.grainSlots()) EXPECT_EQ(slot.buffer.size(), c.capacity);
+    for (const GrainVoice& slot : p.grainSlots()) EXPECT_EQ(slot.buffer().size(), c.capacity);
     if (c.duration[1] != 50) {
-      EXPECT_NE(p.grainSlots()[0].buffer.data(), scratch);
+      EXPECT_NE(p.grainSlots()[0].buffer().data(), scratch);
       // The duration is reported before the delay, and the delay line is not touched.
       EXPECT_EQ(effect.Calls(),
                 (CallList{Changed(ParamGrainDuration), Changed(ParamInputDelayRange)}));
@@ -198,12 +198,12 @@ TEST_F(SetterTest, MaxGrainsClampsAndReplacesTheSlots) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.request);
     host.ClearCalls();
-    const GrainSlot* slots = probe().grainSlots().data();
+    const GrainVoice* slots = probe().grainSlots().data();
     SetInt(ParamMaxGrains, step.request);
     EXPECT_EQ(GetInt(ParamMaxGrains), step.stored);
     EXPECT_EQ(probe().grainSlots().size(), step.stored);
-    for (const GrainSlot& slot : probe().grainSlots()) {
-      EXPECT_EQ(slot.buffer.size(), probe().grainCapacity());
+    for (const GrainVoice& slot : probe().grainSlots()) {
+      EXPECT_EQ(slot.buffer().size(), probe().grainCapacity());
       EXPECT_TRUE(slot.IsFree());
     }
     // A reported change has replaced the slot array, also when the count stayed.
@@ -245,7 +245,7 @@ TEST_F(SetterTest, SwitchesStoreAnyValue) {
   }
   // Stored unchanged: the sample loop treats any nonzero value as on.
   SetInt(ParamBypass, 5);
-  EXPECT_EQ(probe().bypass(), 5);
+  EXPECT_EQ(probe().settings().bypass, 5);
 }
 
 TEST_F(SetterTest, NaNRequestsAreIgnored) {
@@ -313,7 +313,7 @@ TEST_F(SetterTest, DelayLowBoundBelowTheDurationFloorLeavesAnInvertedDuration) {
     effect.SetRange(ParamInputDelayRange, c.delayLow, 2000);
     EXPECT_EQ(effect.GetRange(ParamGrainDuration), c.duration);
     EXPECT_EQ(p.grainCapacity(), c.capacity);
-    EXPECT_EQ(p.grainSlots()[0].buffer.size(), c.capacity);
+    EXPECT_EQ(p.grainSlots()[0].buffer().size(), c.capacity);
     EXPECT_EQ(effect.Calls(),
               (CallList{Changed(ParamGrainDuration), Changed(ParamInputDelayRange)}));
 
@@ -330,10 +330,11 @@ TEST_F(SetterTest, ReportsComeAfterTheValueAndItsBuffers) {
     if (call.code != ParameterChanged) return;
     PlugInProbe p(instance.get());
     std::ostringstream state;
-    state << call.a << ": duration " << p.durationMinMs() << ".." << p.durationMaxMs()
-          << " capacity " << p.grainCapacity() << "/" << p.grainSlots()[0].buffer.size()
-          << ", delay " << p.delayMinMs() << ".." << p.delayMaxMs() << " history "
-          << p.delayHistory() << "/" << p.delayLine().size() << ", grains " << p.maxGrains() << "/"
+    state << call.a << ": duration " << p.settings().durationMs.low << ".."
+          << p.settings().durationMs.high << " capacity " << p.grainCapacity() << "/"
+          << p.grainSlots()[0].buffer().size() << ", delay " << p.settings().delayMs.low << ".."
+          << p.settings().delayMs.high << " history " << p.delayHistory() << "/"
+          << p.delayLine().size() << ", grains " << p.settings().maxGrains << "/"
           << p.grainSlots().size();
     seen.push_back(state.str());
   });

@@ -36,19 +36,19 @@ bool SameEvent(const GrainEvent& a, const GrainEvent& b) {
 }
 
 // A grain event as a slot holds its grain.
-GrainEvent EventOf(GrainEventKind kind, int32_t slot, const GrainSlot& voice, int64_t sample) {
+GrainEvent EventOf(GrainEventKind kind, int32_t slot, const GrainVoice& voice, int64_t sample) {
   GrainEvent event;
   event.kind = kind;
   event.slot = slot;
   event.sample = sample;
-  event.delay = voice.delay;
-  event.duration = voice.length;
-  event.attack = voice.envelope.attackLength();
+  event.delay = voice.delay();
+  event.duration = voice.length();
+  event.attack = voice.envelope().attackLength();
   // A fully sustained grain's release may begin a sample past its end: no release.
-  event.release = std::max(voice.length - voice.envelope.releaseBegin(), 0);
-  event.pitchRatio = voice.pitchRatio;
-  event.gain = voice.envelope.level();
-  event.pan = voice.pan;
+  event.release = std::max(voice.length() - voice.envelope().releaseBegin(), 0);
+  event.pitchRatio = voice.pitchRatio();
+  event.gain = voice.envelope().level();
+  event.pan = voice.pan();
   return event;
 }
 
@@ -129,10 +129,10 @@ TEST_F(GrainFeedTest, EveryGrainArrivesAsTheEngineStartsAndEndsIt) {
       expected.push_back(ClearedAt(kRegrowAt));
       std::fill(started.begin(), started.end(), ClearedAt(0));
     }
-    const OwnedArray<GrainSlot>& slots = probe.grainSlots();
+    const OwnedArray<GrainVoice>& slots = probe.grainSlots();
     for (int32_t s = 0; s < slots.size(); ++s) {
-      const GrainSlot& slot = slots[s];
-      if (slot.IsSounding() && slot.position == 1) {
+      const GrainVoice& slot = slots[s];
+      if (slot.IsSounding() && slot.position() == 1) {
         started[size_t(s)] = EventOf(GrainEventKind::Start, s, slot, t);
         expected.push_back(started[size_t(s)]);
       }

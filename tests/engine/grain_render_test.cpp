@@ -11,6 +11,7 @@
 
 #include "engine/grain_envelope.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
@@ -35,8 +36,8 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   host::RequestValue(*instance.get(), ParamInputDelayRange, {GetParam().first, GetParam().second});
   host::RequestValue(*instance.get(), ParamGrainDuration, {5.0, std::min(50.0, GetParam().first)});
   instance->Start();
-  auto* plugIn = static_cast<PlugIn*>(instance.get());
-  plugIn->SetRandomState(606);
+  EffectExtension* extension = host::ExtensionOf(instance.get());
+  extension->SetRandomState(606);
   PlugInProbe probe(instance.get());
   probe.DisableSpawning();
   probe.RenderWholeGrainsAtSpawn();
@@ -55,14 +56,14 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   while (grains < 12 && t < 44100) {
     frame.input.Set(0, Input(t));
     frame.Process(instance.get(), 1);
-    for (const GrainSlot& slot : probe.grainSlots()) {
-      if (slot.position != 1) continue;
+    for (const GrainVoice& slot : probe.grainSlots()) {
+      if (slot.position() != 1) continue;
       SCOPED_TRACE(::testing::Message() << "grain at sample " << t);
       // At correlation 0 the smoothing memory holds this grain's values.
       const int32_t length = probe.prevDurationSamples();
       const auto delay = int32_t(std::ceil(probe.prevDelayMs() * 44100.0 / 1000.0));
       const double gain = std::pow(10.0, probe.prevGainDb() / 20.0);
-      ASSERT_EQ(slot.length, length);
+      ASSERT_EQ(slot.length(), length);
       const int32_t start = probe.delayStart() + probe.delayHistory() - delay;
       straddling +=
           start < probe.delayLine().size() && start + length > probe.delayLine().size() ? 1 : 0;
@@ -73,7 +74,7 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
       double error = 0.0, energy = 0.0, rendered = 0.0;
       for (int32_t i = 0; i < length; ++i) {
         const double e = expected[size_t(i)];
-        const double x = slot.buffer[i];
+        const double x = slot.buffer()[i];
         error += (x - e) * (x - e);
         energy += e * e;
         rendered += x * x;
@@ -104,7 +105,7 @@ TEST(GrainRenderPitch, AnOctaveUpDoublesTheFrequency) {
   host::RequestValue(*instance.get(), ParamSustainRange, {100.0, 100.0});
   host::RequestValue(*instance.get(), ParamGrainDuration, {50.0, 50.0});
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(11);
+  host::SeedInstance(*instance.get(), 11);
   PlugInProbe probe(instance.get());
   probe.DisableSpawning();
   probe.RenderWholeGrainsAtSpawn();
@@ -117,17 +118,17 @@ TEST(GrainRenderPitch, AnOctaveUpDoublesTheFrequency) {
   }
   double rate = 4000.0;
   instance->SetParameter(ParamGrainsPerSecond, &rate, 0);
-  const GrainSlot& slot = probe.grainSlots()[0];
+  const GrainVoice& slot = probe.grainSlots()[0];
   for (int32_t k = 0; k < 100 && slot.IsFree(); ++k) {
     frame.input.Set(0, Input(t++));
     frame.Process(instance.get(), 1);
   }
   ASSERT_FALSE(slot.IsFree());
-  ASSERT_EQ(slot.length, 2205);
+  ASSERT_EQ(slot.length(), 2205);
   // Zero crossings away from the edges, where the analysis frames see silence.
   int32_t crossings = 0;
   for (int32_t i = 512; i < 1792; ++i) {
-    crossings += (slot.buffer[i] < 0.0) != (slot.buffer[i + 1] < 0.0) ? 1 : 0;
+    crossings += (slot.buffer()[i] < 0.0) != (slot.buffer()[i + 1] < 0.0) ? 1 : 0;
   }
   const double frequency = crossings / 2.0 / (1280.0 / 44100.0);
   EXPECT_NEAR(frequency, 880.0, 40.0);

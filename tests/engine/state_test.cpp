@@ -35,8 +35,9 @@ class EngineState : public ::testing::Test {
   void ExpectConsistent() const {
     const PlugInProbe p = probe();
     EXPECT_EQ(p.delayHistory() + p.delayFrameRoom(), p.delayLine().size());
-    ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
-    for (const GrainSlot& slot : p.grainSlots()) EXPECT_EQ(p.grainCapacity(), slot.buffer.size());
+    ASSERT_EQ(p.settings().maxGrains, p.grainSlots().size());
+    for (const GrainVoice& slot : p.grainSlots())
+      EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
   }
 
   host::Module module = testing::LinkedModule();
@@ -65,7 +66,7 @@ TEST_F(EngineState, DerivedSizesFollowTheRateAndTheReportedFrameLength) {
     EXPECT_EQ(c.line, probe().delayLine().size());
     EXPECT_EQ(10, probe().grainSlots().size());
     EXPECT_TRUE(AllZero(probe().delayLine()));
-    for (const GrainSlot& slot : probe().grainSlots()) EXPECT_TRUE(slot.IsFree());
+    for (const GrainVoice& slot : probe().grainSlots()) EXPECT_TRUE(slot.IsFree());
     ExpectConsistent();
     host.Unload(effect);
     effect = nullptr;
@@ -80,7 +81,7 @@ TEST_F(EngineState, SizesBeyondTheInt32RangeCannotBeAllocated) {
   EXPECT_TRUE(probe().silent());
   EXPECT_EQ(0, probe().delayLine().size());
   EXPECT_EQ(0, probe().grainCapacity());
-  for (const GrainSlot& slot : probe().grainSlots()) EXPECT_EQ(0, slot.buffer.size());
+  for (const GrainVoice& slot : probe().grainSlots()) EXPECT_EQ(0, slot.buffer().size());
   effect->Start();
   EXPECT_TRUE(probe().silent());
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, 512);
@@ -137,12 +138,12 @@ TEST_F(EngineState, StartAsksWidthThenStreamFormatAndClearsTheRun) {
   EXPECT_EQ(88200 + 256, probe().delayLine().size()) << "sized for the length reported now";
 
   // Buffers that still fit are kept and cleared, not built again.
-  const double* firstSlot = probe().grainSlots()[0].buffer.data();
+  const double* firstSlot = probe().grainSlots()[0].buffer().data();
   const double* line = probe().delayLine().data();
   effect->Start();
   EXPECT_EQ(2205, probe().grainCapacity());
   EXPECT_EQ(88200, probe().delayHistory());
-  EXPECT_EQ(firstSlot, probe().grainSlots()[0].buffer.data()) << "slot buffers are kept";
+  EXPECT_EQ(firstSlot, probe().grainSlots()[0].buffer().data()) << "slot buffers are kept";
   EXPECT_EQ(line, probe().delayLine().data()) << "the delay line is kept";
   EXPECT_TRUE(AllZero(probe().delayLine()));
   ExpectConsistent();
@@ -153,7 +154,7 @@ TEST_F(EngineState, StartSeedsTheGeneratorFromTheCalendarTime) {
   const auto before = static_cast<uint32_t>(std::time(nullptr));
   effect->Start();
   const auto after = static_cast<uint32_t>(std::time(nullptr));
-  const uint32_t seed = static_cast<PlugIn*>(effect)->RandomState();
+  const uint32_t seed = host::ExtensionOf(effect)->RandomState();
   EXPECT_LE(before, seed);
   EXPECT_GE(after, seed);
 }
@@ -168,7 +169,7 @@ TEST(RandomGenerator, KnownSeedGivesTheKnownSequence) {
 TEST_F(EngineState, SampleRateChangedActsOnlyOnANewRateWithFlagOne) {
   Create(44100);
   const double* line = probe().delayLine().data();
-  const double* slot = probe().grainSlots()[0].buffer.data();
+  const double* slot = probe().grainSlots()[0].buffer().data();
   host.ClearCalls();
   for (auto [rate, flag] : {std::pair{44100, 1}, std::pair{48000, 0}, std::pair{48000, 2}}) {
     effect->SampleRateChanged(rate, flag);
@@ -176,7 +177,7 @@ TEST_F(EngineState, SampleRateChangedActsOnlyOnANewRateWithFlagOne) {
   EXPECT_TRUE(host.calls().empty());
   EXPECT_EQ(44100, probe().sampleRate());
   EXPECT_EQ(line, probe().delayLine().data());
-  EXPECT_EQ(slot, probe().grainSlots()[0].buffer.data());
+  EXPECT_EQ(slot, probe().grainSlots()[0].buffer().data());
 
   effect->SampleRateChanged(48000, 1);
   EXPECT_EQ(48000, probe().sampleRate());
@@ -185,7 +186,7 @@ TEST_F(EngineState, SampleRateChangedActsOnlyOnANewRateWithFlagOne) {
   ASSERT_EQ(1u, host.calls().size());
   EXPECT_EQ(GetStreamFormat, host.calls()[0].code);
   EXPECT_TRUE(AllZero(probe().delayLine()));
-  for (const GrainSlot& s : probe().grainSlots()) EXPECT_TRUE(s.IsFree());
+  for (const GrainVoice& s : probe().grainSlots()) EXPECT_TRUE(s.IsFree());
   EXPECT_EQ(1544, probe().prevDurationSamples()) << "kept in samples of the old rate";
   ExpectConsistent();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
 #include "tests/support/host_settings.h"
@@ -42,7 +43,7 @@ std::vector<double> Render(const std::function<void(VXEffect*)>& settings, doubl
   host::Instance instance(host);
   settings(instance.get());
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(31337);
+  host::SeedInstance(*instance.get(), 31337);
   PlugInProbe probe(instance.get());
   if (stepByStep) probe.RenderUnitRatioStepByStep();
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, kFrame);
@@ -56,8 +57,8 @@ std::vector<double> Render(const std::function<void(VXEffect*)>& settings, doubl
     }
     if (paths == nullptr || k < kFramesBeforePaths) continue;
     for (int32_t s = 0; s < probe.grainSlots().size(); ++s) {
-      const GrainSlot& slot = probe.grainSlots()[s];
-      if (slot.IsSounding()) paths->push_back(slot.hopPath);
+      const GrainVoice& slot = probe.grainSlots()[s];
+      if (slot.IsSounding()) paths->push_back(slot.hopPath());
     }
   }
   return out;

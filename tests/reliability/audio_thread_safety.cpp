@@ -73,7 +73,7 @@ class AudioThreadSafety : public ::testing::Test {
 
   int32_t SoundingGrains() {
     int32_t sounding = 0;
-    for (const GrainSlot& slot : PlugInProbe(effect.get()).grainSlots()) {
+    for (const GrainVoice& slot : PlugInProbe(effect.get()).grainSlots()) {
       if (!slot.IsFree()) ++sounding;
     }
     return sounding;

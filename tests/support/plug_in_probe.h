@@ -14,28 +14,8 @@ class PlugInProbe {
 
   int32_t frameSize() const { return p.frameSize; }
   int32_t sampleRate() const { return e.rate; }
-  int32_t bypass() const { return e.values.bypass; }
-  int32_t mute() const { return e.values.mute; }
-  int32_t freeze() const { return e.values.freeze; }
-  int32_t maxGrains() const { return e.values.maxGrains; }
-  double gainMinDb() const { return e.values.gainDb.low; }
-  double gainMaxDb() const { return e.values.gainDb.high; }
-  double panMin() const { return e.values.panPercent.low; }
-  double panMax() const { return e.values.panPercent.high; }
-  double pitchMinSemitones() const { return e.values.pitchSemitones.low; }
-  double pitchMaxSemitones() const { return e.values.pitchSemitones.high; }
-  double sustainMinPct() const { return e.values.sustainPercent.low; }
-  double sustainMaxPct() const { return e.values.sustainPercent.high; }
-  double attackReleaseMinPct() const { return e.values.attackReleasePercent.low; }
-  double attackReleaseMaxPct() const { return e.values.attackReleasePercent.high; }
-  double durationMinMs() const { return e.values.durationMs.low; }
-  double durationMaxMs() const { return e.values.durationMs.high; }
-  double delayMinMs() const { return e.values.delayMs.low; }
-  double delayMaxMs() const { return e.values.delayMs.high; }
-  double correlation() const { return e.values.correlation; }
-  double feedback() const { return e.values.feedback; }
-  double mix() const { return e.values.mix; }
-  double grainsPerSecond() const { return e.values.grainsPerSecond; }
+  // The values the engine plays with: the parameters, as the shell stored them.
+  const EngineSettings& settings() const { return e.settings(); }
 
   double feedbackSample() const { return e.feedbackSample; }
   double prevGainDb() const { return e.prevGainDb; }
@@ -61,7 +41,7 @@ class PlugInProbe {
     for (int32_t k = 0; k < e.delayLine.size(); ++k) line[size_t(k)] = e.delayLine[k];
     return line;
   }
-  const OwnedArray<GrainSlot>& grainSlots() const { return e.grainSlots; }
+  const OwnedArray<GrainVoice>& grainSlots() const { return e.grainSlots; }
   const PitchShifter* pitchShifter() const { return e.renderer.shifter(); }
 
   // Writes for tests that need a state no parameter can give.
@@ -70,12 +50,12 @@ class PlugInProbe {
   // A sounding grain in slot index: the samples (at most grainCapacity), already rendered,
   // with the given pan.
   void PlaceGrain(int32_t index, const double* samples, int32_t length, double pan) {
-    GrainSlot& slot = e.grainSlots[index];
-    for (int32_t i = 0; i < length; ++i) slot.buffer[i] = samples[i];
-    slot.length = length;
-    slot.position = 0;
-    slot.pan = pan;
-    slot.renderedEnd = length;
+    GrainVoice& voice = e.grainSlots[index];
+    for (int32_t i = 0; i < length; ++i) voice.samples[i] = samples[i];
+    voice.grainLength = length;
+    voice.next = 0;
+    voice.panning = pan;
+    voice.readyEnd = length;
   }
   // Every grain from now on rendered completely at its spawn rather than hop by hop as it
   // plays: the reference the just-in-time rendering must reproduce bit for bit.

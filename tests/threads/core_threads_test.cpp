@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <latch>
 #include <vector>
 
 #include "host/host.h"
@@ -321,7 +320,7 @@ TEST(CoreThreads, AStateLoadedWhileTheEffectIsLentArrivesWhole) {
       audio.Blocks(core, kSettleBlocks);
       EXPECT_TRUE(core.lent());
     });
-    std::latch halfway(1), resume(1);
+    testing::Gate halfway, resume;
     bool loaded = false;
     mainThread.Start([&] {
       const size_t half = bytes.size() / 2;
@@ -330,8 +329,8 @@ TEST(CoreThreads, AStateLoadedWhileTheEffectIsLentArrivesWhole) {
       loaded = core.LoadState([&](void* buffer, uint64_t size) -> int64_t {
         if (position == half && !paused) {
           paused = true;
-          halfway.count_down();
-          resume.wait();
+          halfway.Open();
+          resume.Wait();
         }
         const size_t end = position < half ? half : bytes.size();
         const size_t n = std::min<size_t>(size, end - position);
@@ -339,17 +338,17 @@ TEST(CoreThreads, AStateLoadedWhileTheEffectIsLentArrivesWhole) {
         position += n;
         return static_cast<int64_t>(n);
       });
-      if (!paused) halfway.count_down();  // a reader that stopped early: the test fails below
+      if (!paused) halfway.Open();  // a reader that stopped early: the test fails below
       EXPECT_TRUE(paused);
     });
-    halfway.wait();
+    halfway.Wait();
     audioThread.Run([&] {
       audio.Blocks(core, 3);
       EXPECT_TRUE(core.lent());
       EXPECT_TRUE(audio.DryMixPlayed(core, 0.5));
       EXPECT_EQ(core.Values()[PositionOf(ParamMix)], 0.5);
     });
-    resume.count_down();
+    resume.Open();
     mainThread.Wait();
     EXPECT_EQ(loaded, intact);
     mainThread.Run([&] { EXPECT_TRUE(core.ServiceMainThread()); });

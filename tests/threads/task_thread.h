@@ -2,6 +2,7 @@
 // order, standing for a host's audio thread, main thread or worker. A test gives each step to
 // the thread it belongs to: Run waits for the step, Start does not (Wait then waits for every
 // step started). Steps on two threads overlap only where a test starts one and runs another.
+// A Gate holds a step at a point until another thread opens it.
 #pragma once
 
 #include <condition_variable>
@@ -65,6 +66,28 @@ class TaskThread {
   bool busy = false;
   bool stopping = false;
   std::thread thread;  // last: starts once the rest is built
+};
+
+// A gate one thread waits at until another opens it: std::latch(1) in effect, whose wait
+// hung under Wine in the 32-bit Windows build.
+class Gate {
+ public:
+  void Open() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      open = true;
+    }
+    opened.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> hold(lock);
+    opened.wait(hold, [this] { return open; });
+  }
+
+ private:
+  std::mutex lock;
+  std::condition_variable opened;
+  bool open = false;
 };
 
 }  // namespace sparvelune::testing
