@@ -1,5 +1,5 @@
 // The plug-in core's two threads in the orders that matter, each first forced step by step,
-// then run free on two threads (the ThreadSanitizer build, scripts/test.d/75-threads.sh,
+// then run free on two threads (the ThreadSanitizer build, scripts/test.d/35-tsan.sh,
 // checks those runs): a hand-over to the main thread while the main thread loads a state, and a
 // reset while a value settles.
 #include <gtest/gtest.h>
