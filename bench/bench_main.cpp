@@ -53,8 +53,7 @@ class KeepingReporter : public benchmark::ConsoleReporter, public Results {
     return true;
   }
 
-  bool Counter(const std::string& name, const std::string& counter,
-               double& value) const override {
+  bool Counter(const std::string& name, const std::string& counter, double& value) const override {
     const Kept* kept = Lookup(name);
     if (kept == nullptr) return false;
     const auto it = kept->counters.find(counter);

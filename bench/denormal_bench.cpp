@@ -18,6 +18,7 @@
 
 #include "bench/bench_main.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/pin_buffer.h"
 #include "tests/support/host_settings.h"
 #include "tests/support/linked_module.h"
@@ -66,7 +67,7 @@ void BM_DecayToSilence(benchmark::State& state) {
   host::Instance effect(host);
   ApplyDecaySettings(effect.get());
   effect->Start();
-  static_cast<PlugIn*>(effect.get())->SetRandomState(20261231u);
+  host::SeedInstance(*effect.get(), 20261231u);
 
   host::Frame frame(SampleFormat::Float64, SampleFormat::Float64, kFrame);
   for (int32_t k = 0; k < kRate / kFrame; ++k) {  // one second of a loud chord, or silence

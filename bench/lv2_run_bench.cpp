@@ -10,6 +10,7 @@
 #include "bench/bench_main.h"
 #include "effect/plug_in.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "tests/support/linked_module.h"
 
 namespace sparvelune {
@@ -44,7 +45,7 @@ void BM_DirectProcess(benchmark::State& state) {
   format.frameLength = kMaxBlock;
   instance->SetParameter(0, &format, 0);
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(kSeed);
+  host::SeedInstance(*instance.get(), kSeed);
 
   std::vector<float> signal = Signal();
   std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
@@ -72,7 +73,7 @@ void BM_Lv2Run(benchmark::State& state) {
     adapter.ConnectPort(lv2::kMono.layout.firstControl() + uint32_t(i), &controls[i]);
   }
   adapter.Activate();
-  static_cast<PlugIn*>(adapter.effect())->SetRandomState(kSeed);
+  host::SeedInstance(*adapter.effect(), kSeed);
 
   std::vector<float> signal = Signal();
   std::vector<float> left(n), right(n);

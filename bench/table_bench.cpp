@@ -28,6 +28,7 @@
 #include "dsp/real_fft.h"
 #include "effect/plug_in.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "pitch/pitch_shifter.h"
@@ -214,7 +215,7 @@ class Player {
         right(host::SampleFormat::Float64, frame) {
     Apply(instance.get(), scenario);
     instance->Start();
-    static_cast<PlugIn*>(instance.get())->SetRandomState(20261231);
+    host::SeedInstance(*instance.get(), 20261231);
     for (size_t i = 0; i < signal.size(); ++i) {
       const double x = double(i % size_t{kRate}) / kRate;
       signal[i] = 12000.0 * std::sin(2.0 * std::numbers::pi * 220.0 * x) +

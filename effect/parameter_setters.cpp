@@ -16,8 +16,8 @@ namespace sparvelune {
 namespace {
 
 // The caller's pair receives each bound the setter stored.
-void WriteBackLow(void* pair, double low) { WriteValue(pair, low, 0); }
-void WriteBackHigh(void* pair, double high) { WriteValue(pair, high, 1); }
+void WriteBackLow(void* pair, double low) { WriteHostValue(pair, low, 0); }
+void WriteBackHigh(void* pair, double high) { WriteHostValue(pair, high, 1); }
 
 }  // namespace
 
@@ -55,8 +55,8 @@ void PlugIn::SetRange(int32_t index, void* pair) {
   EngineSettings next = engine.settings();
   ValueRange* stored = RangeOf(next, index);
   const RangeUpdate update =
-      StepRange(stored->low, stored->high, ReadValue<double>(pair, 0), ReadValue<double>(pair, 1),
-                Parameter(index).lower, Parameter(index).upper);
+      StepRange(stored->low, stored->high, ReadHostValue<double>(pair, 0),
+                ReadHostValue<double>(pair, 1), Parameter(index).lower, Parameter(index).upper);
   if (update.lowChanged) {
     stored->low = update.low;
     WriteBackLow(pair, update.low);
@@ -75,8 +75,8 @@ void PlugIn::SetRange(int32_t index, void* pair) {
 void PlugIn::SetInputDelay(void* pair) {
   const auto& entry = Parameter(ParamInputDelayRange);
   const ValueRange stored = engine.settings().delayMs;
-  const RangeUpdate update = StepRange(stored.low, stored.high, ReadValue<double>(pair, 0),
-                                       ReadValue<double>(pair, 1), entry.lower, entry.upper);
+  const RangeUpdate update = StepRange(stored.low, stored.high, ReadHostValue<double>(pair, 0),
+                                       ReadHostValue<double>(pair, 1), entry.lower, entry.upper);
   if (update.lowChanged) {
     EngineSettings next = engine.settings();
     next.delayMs.low = update.low;
@@ -112,8 +112,8 @@ void PlugIn::SetGrainDuration(void* pair) {
   const auto& entry = Parameter(ParamGrainDuration);
   const ValueRange stored = engine.settings().durationMs;
   const double ceiling = std::min(entry.upper, engine.settings().delayMs.low);
-  const RangeUpdate update = StepRange(stored.low, stored.high, ReadValue<double>(pair, 0),
-                                       ReadValue<double>(pair, 1), entry.lower, ceiling);
+  const RangeUpdate update = StepRange(stored.low, stored.high, ReadHostValue<double>(pair, 0),
+                                       ReadHostValue<double>(pair, 1), entry.lower, ceiling);
   if (update.lowChanged) {
     EngineSettings next = engine.settings();
     next.durationMs.low = update.low;

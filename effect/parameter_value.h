@@ -9,14 +9,14 @@
 namespace sparvelune {
 
 template <typename T>
-T ReadValue(const void* value, size_t element = 0) {
+T ReadHostValue(const void* value, size_t element = 0) {
   T result;
   std::memcpy(&result, static_cast<const unsigned char*>(value) + element * sizeof(T), sizeof(T));
   return result;
 }
 
 template <typename T>
-void WriteValue(void* value, T item, size_t element = 0) {
+void WriteHostValue(void* value, T item, size_t element = 0) {
   std::memcpy(static_cast<unsigned char*>(value) + element * sizeof(T), &item, sizeof(T));
 }
 

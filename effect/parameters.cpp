@@ -21,13 +21,13 @@ void PlugIn::SetParameter(int32_t index, void* value, int32_t) {
       SetPinType(static_cast<const StreamFormat*>(value));
       return;
     case KindSwitch:
-      SetSwitch(index, ReadValue<int32_t>(value));
+      SetSwitch(index, ReadHostValue<int32_t>(value));
       return;
     case KindInteger:
-      SetMaxGrains(ReadValue<int32_t>(value));
+      SetMaxGrains(ReadHostValue<int32_t>(value));
       return;
     case KindDouble:
-      SetScalar(index, ReadValue<double>(value));
+      SetScalar(index, ReadHostValue<double>(value));
       return;
     case KindRange:
       if (index == ParamInputDelayRange) {
@@ -50,18 +50,18 @@ int32_t PlugIn::GetParameter(int32_t index, void* value) {
     case KindPinType:
       return GetPinType(value);
     case KindSwitch:
-      WriteValue(value, *SwitchOf(stored, index));
+      WriteHostValue(value, *SwitchOf(stored, index));
       break;
     case KindInteger:
-      WriteValue(value, stored.maxGrains);
+      WriteHostValue(value, stored.maxGrains);
       break;
     case KindDouble:
-      WriteValue(value, *ScalarOf(stored, index));
+      WriteHostValue(value, *ScalarOf(stored, index));
       break;
     case KindRange: {
       const ValueRange* range = RangeOf(stored, index);
-      WriteValue(value, range->low, 0);
-      WriteValue(value, range->high, 1);
+      WriteHostValue(value, range->low, 0);
+      WriteHostValue(value, range->high, 1);
       break;
     }
   }
@@ -77,11 +77,11 @@ int32_t PlugIn::NudgeParameter(int32_t a, int32_t b, int32_t index, double* valu
   EngineSettings next = engine.settings();
   double* stored = ScalarOf(next, index);
   const double current = *stored;
-  const double direction = ReadValue<double>(value);
+  const double direction = ReadHostValue<double>(value);
   if (direction > 0.0) {
-    WriteValue(value, current + 0.01);
+    WriteHostValue(value, current + 0.01);
   } else if (direction < 0.0) {
-    WriteValue(value, current - 0.01);
+    WriteHostValue(value, current - 0.01);
   }
   if (std::fabs(current) < 0.000001) {
     *stored = 0.0;

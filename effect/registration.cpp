@@ -13,8 +13,22 @@ namespace sparvelune {
 namespace {
 
 // The order of the RegisterParameter calls; the pin type comes last.
-constexpr std::array<int32_t, kParameterCount> kRegistrationOrder = {11, 15, 10, 9,  8,  7, 6, 14,
-                                                                     5,  4,  3,  12, 13, 2, 1, 0};
+constexpr std::array<int32_t, kParameterCount> kRegistrationOrder = {ParamCorrelation,
+                                                                     ParamGrainsPerSecond,
+                                                                     ParamMaxGrains,
+                                                                     ParamGrainDuration,
+                                                                     ParamAttackReleaseRange,
+                                                                     ParamSustainRange,
+                                                                     ParamPitchRange,
+                                                                     ParamFreeze,
+                                                                     ParamInputDelayRange,
+                                                                     ParamPanRange,
+                                                                     ParamGainRange,
+                                                                     ParamFeedback,
+                                                                     ParamMix,
+                                                                     ParamMute,
+                                                                     ParamBypass,
+                                                                     ParamPinType};
 
 // Every parameter is registered once.
 constexpr bool OrderNamesEachParameterOnce() {
@@ -59,7 +73,7 @@ void FillDescriptor(ParameterDescriptor& descriptor, int32_t index, const void* 
   FormatParameterName(entry.nameFormat, descriptor.name);
   descriptor.flag = 1;
   descriptor.kind = entry.kind;
-  descriptor.valueSize = entry.valueSize;
+  descriptor.valueSize = ValueSize(entry.kind);
   descriptor.index = index;
   descriptor.detail = detail;
 }

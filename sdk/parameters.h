@@ -59,65 +59,165 @@ struct ParameterEntry {
   const char* nameFormat;
   // Lower case letters, digits and '-': the name in preset files and on the command line.
   const char* shortName;
-  ParameterKind kind;
-  int32_t valueSize;  // ValueSize(kind)
+  ParameterKind kind;  // its value's size is ValueSize(kind)
   // The limits SetParameter applies: a range's floor for its low bound and ceiling for its
   // high bound, or a scalar's lower and upper limit. Switches and the pin type have none.
-  double lower;
-  double upper;
+  double lower = 0.0;
+  double upper = 0.0;
   // The construction default; for a range its low bound, with the high bound in defaultHigh.
   // The pin type's default is the host's.
-  double defaultValue;
-  double defaultHigh;
-  const char* unit;  // "dB", "ms", "semitones", "%", "Hz", or empty
+  double defaultValue = 0.0;
+  double defaultHigh = 0.0;
+  const char* unit = "";  // "dB", "ms", "semitones", "%", "Hz", or empty
   // Whether a change makes the effect build buffers again (and drop what they held).
-  bool reallocates;
-  const char* description;  // one line
+  bool reallocates = false;
+  const char* description = "";  // one line
 };
 
 inline constexpr int32_t kParameterCount = 16;
 
-// Indexed by parameter index. Columns: index, name literal, short name, kind, value size,
-// lower and upper limit, default (a range's low bound) and a range's default high bound, unit,
-// reallocates, description.
+// Indexed by parameter index. A field a row leaves out keeps its default: no limits, no
+// default value, no unit, no reallocation.
 inline constexpr std::array<ParameterEntry, kParameterCount> kParameters = {{
-    {ParamPinType, "Pin Type", "pin-type", KindPinType, 60, 0.0, 0.0, 0.0, 0.0, "", true,
-     "the sample format on the pins, kept by the host; a change sizes the delay line again"},
-    {ParamBypass, "Bypass", "bypass", KindSwitch, 4, 0.0, 0.0, 0.0, 0.0, "", false,
-     "copies the input to both outputs unchanged"},
-    {ParamMute, "Mute", "mute", KindSwitch, 4, 0.0, 0.0, 0.0, 0.0, "", false,
-     "silences both outputs"},
-    {ParamGainRange, "Gain Range [dB]", "gain", KindRange, 16, -24.0, 24.0, -12.0, 0.0, "dB", false,
-     "the range each grain's gain is drawn from"},
-    {ParamPanRange, "Pan Range", "pan", KindRange, 16, -100.0, 100.0, -100.0, 100.0, "%", false,
-     "the range each grain's stereo position is drawn from, -100 left to 100 right"},
-    {ParamInputDelayRange, "Input Delay Range [ms]", "delay", KindRange, 16, 0.0, 10000.0, 500.0,
-     2000.0, "ms", true,
-     "how far back in the input a grain starts; the high bound sizes the delay line"},
-    {ParamPitchRange, "Pitch Transp Range [semitones]", "pitch", KindRange, 16, -12.0, 12.0, 0.0,
-     0.0, "semitones", false, "the range each grain's transposition is drawn from"},
-    {ParamSustainRange, "Sustain Time Range [%%]", "sustain", KindRange, 16, 5.0, 100.0, 50.0, 50.0,
-     "%", false, "the share of a grain held at full gain"},
-    {ParamAttackReleaseRange, "Attack/Release Time Range [%%]", "attack-release", KindRange, 16,
-     5.0, 95.0, 50.0, 50.0, "%", false,
-     "the share of the rest of a grain that fades in; the remainder fades out"},
+    {.index = ParamPinType,
+     .nameFormat = "Pin Type",
+     .shortName = "pin-type",
+     .kind = KindPinType,
+     .reallocates = true,
+     .description =
+         "the sample format on the pins, kept by the host; a change sizes the delay line again"},
+    {.index = ParamBypass,
+     .nameFormat = "Bypass",
+     .shortName = "bypass",
+     .kind = KindSwitch,
+     .description = "copies the input to both outputs unchanged"},
+    {.index = ParamMute,
+     .nameFormat = "Mute",
+     .shortName = "mute",
+     .kind = KindSwitch,
+     .description = "silences both outputs"},
+    {.index = ParamGainRange,
+     .nameFormat = "Gain Range [dB]",
+     .shortName = "gain",
+     .kind = KindRange,
+     .lower = -24.0,
+     .upper = 24.0,
+     .defaultValue = -12.0,
+     .defaultHigh = 0.0,
+     .unit = "dB",
+     .description = "the range each grain's gain is drawn from"},
+    {.index = ParamPanRange,
+     .nameFormat = "Pan Range",
+     .shortName = "pan",
+     .kind = KindRange,
+     .lower = -100.0,
+     .upper = 100.0,
+     .defaultValue = -100.0,
+     .defaultHigh = 100.0,
+     .unit = "%",
+     .description = "the range each grain's stereo position is drawn from, -100 left to 100 right"},
+    {.index = ParamInputDelayRange,
+     .nameFormat = "Input Delay Range [ms]",
+     .shortName = "delay",
+     .kind = KindRange,
+     .lower = 0.0,
+     .upper = 10000.0,
+     .defaultValue = 500.0,
+     .defaultHigh = 2000.0,
+     .unit = "ms",
+     .reallocates = true,
+     .description =
+         "how far back in the input a grain starts; the high bound sizes the delay line"},
+    {.index = ParamPitchRange,
+     .nameFormat = "Pitch Transp Range [semitones]",
+     .shortName = "pitch",
+     .kind = KindRange,
+     .lower = -12.0,
+     .upper = 12.0,
+     .defaultValue = 0.0,
+     .defaultHigh = 0.0,
+     .unit = "semitones",
+     .description = "the range each grain's transposition is drawn from"},
+    {.index = ParamSustainRange,
+     .nameFormat = "Sustain Time Range [%%]",
+     .shortName = "sustain",
+     .kind = KindRange,
+     .lower = 5.0,
+     .upper = 100.0,
+     .defaultValue = 50.0,
+     .defaultHigh = 50.0,
+     .unit = "%",
+     .description = "the share of a grain held at full gain"},
+    {.index = ParamAttackReleaseRange,
+     .nameFormat = "Attack/Release Time Range [%%]",
+     .shortName = "attack-release",
+     .kind = KindRange,
+     .lower = 5.0,
+     .upper = 95.0,
+     .defaultValue = 50.0,
+     .defaultHigh = 50.0,
+     .unit = "%",
+     .description = "the share of the rest of a grain that fades in; the remainder fades out"},
     // The high bound is further limited by the input delay's low bound (the setter).
-    {ParamGrainDuration, "Grain Duration [ms]", "duration", KindRange, 16, 5.0, 500.0, 20.0, 50.0,
-     "ms", true,
-     "the range each grain's length is drawn from, at most the input delay's low bound"},
-    {ParamMaxGrains, "Max Simultaneous Grain", "max-grains", KindInteger, 4, 1.0, 100.0, 10.0, 0.0,
-     "", true, "how many grains can sound at once"},
-    {ParamCorrelation, "Param Correlation Factor [0-1]", "correlation", KindDouble, 8, 0.0, 1.0,
-     0.0, 0.0, "", false,
-     "how strongly each grain's draws are pulled towards the previous grain's"},
-    {ParamFeedback, "Feedback", "feedback", KindDouble, 8, 0.0, 1.0, 0.0, 0.0, "", false,
-     "how much of the grains' output is fed back into the delay line"},
-    {ParamMix, "Mix", "mix", KindDouble, 8, 0.0, 1.0, 0.0, 0.0, "", false,
-     "the level of the dry input mixed with the grains"},
-    {ParamFreeze, "Freeze DelayLine", "freeze", KindSwitch, 4, 0.0, 0.0, 0.0, 0.0, "", false,
-     "stops feeding the input into the delay line, so grains replay what it holds"},
-    {ParamGrainsPerSecond, "Grain per second", "grains-per-second", KindDouble, 8, 0.1, 4000.0,
-     100.0, 0.0, "Hz", false, "the mean rate at which grains are spawned"},
+    {.index = ParamGrainDuration,
+     .nameFormat = "Grain Duration [ms]",
+     .shortName = "duration",
+     .kind = KindRange,
+     .lower = 5.0,
+     .upper = 500.0,
+     .defaultValue = 20.0,
+     .defaultHigh = 50.0,
+     .unit = "ms",
+     .reallocates = true,
+     .description =
+         "the range each grain's length is drawn from, at most the input delay's low bound"},
+    {.index = ParamMaxGrains,
+     .nameFormat = "Max Simultaneous Grain",
+     .shortName = "max-grains",
+     .kind = KindInteger,
+     .lower = 1.0,
+     .upper = 100.0,
+     .defaultValue = 10.0,
+     .reallocates = true,
+     .description = "how many grains can sound at once"},
+    {.index = ParamCorrelation,
+     .nameFormat = "Param Correlation Factor [0-1]",
+     .shortName = "correlation",
+     .kind = KindDouble,
+     .lower = 0.0,
+     .upper = 1.0,
+     .defaultValue = 0.0,
+     .description = "how strongly each grain's draws are pulled towards the previous grain's"},
+    {.index = ParamFeedback,
+     .nameFormat = "Feedback",
+     .shortName = "feedback",
+     .kind = KindDouble,
+     .lower = 0.0,
+     .upper = 1.0,
+     .defaultValue = 0.0,
+     .description = "how much of the grains' output is fed back into the delay line"},
+    {.index = ParamMix,
+     .nameFormat = "Mix",
+     .shortName = "mix",
+     .kind = KindDouble,
+     .lower = 0.0,
+     .upper = 1.0,
+     .defaultValue = 0.0,
+     .description = "the level of the dry input mixed with the grains"},
+    {.index = ParamFreeze,
+     .nameFormat = "Freeze DelayLine",
+     .shortName = "freeze",
+     .kind = KindSwitch,
+     .description = "stops feeding the input into the delay line, so grains replay what it holds"},
+    {.index = ParamGrainsPerSecond,
+     .nameFormat = "Grain per second",
+     .shortName = "grains-per-second",
+     .kind = KindDouble,
+     .lower = 0.1,
+     .upper = 4000.0,
+     .defaultValue = 100.0,
+     .unit = "Hz",
+     .description = "the mean rate at which grains are spawned"},
 }};
 
 inline constexpr bool IsParameterIndex(int32_t index) {
@@ -183,7 +283,6 @@ constexpr bool TableIsWellFormed() {
   for (size_t i = 0; i < kParameters.size(); ++i) {
     const ParameterEntry& entry = kParameters[i];
     if (static_cast<size_t>(entry.index) != i) return false;
-    if (entry.valueSize != ValueSize(entry.kind)) return false;
     if (!OnlyEscapedPercents(entry.nameFormat)) return false;
     if (Length(entry.nameFormat) >= kNameCapacity) return false;
     if (!IsShortName(entry.shortName)) return false;

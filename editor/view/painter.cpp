@@ -387,6 +387,11 @@ void Painter::Bands(const Scene& scene) {
   const std::string delayText =
       RangeText(delay, scene.values.value(delay), delay + 1, scene.values.value(delay + 1));
   nvgText(vg, xFar + 6, a.y + 4, delayText.c_str(), nullptr);
+  // The pitch range, at the box's upper right corner.
+  const std::string pitchText =
+      RangeText(pitch, scene.values.value(pitch), pitch + 1, scene.values.value(pitch + 1));
+  nvgTextAlign(vg, NVG_ALIGN_RIGHT | NVG_ALIGN_BOTTOM);
+  nvgText(vg, xNear - 6, yHigh - 4, pitchText.c_str(), nullptr);
 }
 
 void Painter::Grains(const Scene& scene) {

@@ -23,4 +23,12 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "35-tsan: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(cat "$work/display")
-timeout 600 ctest --preset tsan -j "${SPARVELUNE_JOBS:-2}"
+# ThreadSanitizer's runtime expects the address space laid out as older kernels lay it out:
+# with more than 28 bits of mmap randomisation (newer kernels) it stops at start, so the tests
+# then run with randomisation off, where the kernel lets us turn it off.
+run=()
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ] &&
+   setarch "$(uname -m)" -R true 2>/dev/null; then
+  run=(setarch "$(uname -m)" -R)
+fi
+timeout 600 "${run[@]}" ctest --preset tsan -j "${SPARVELUNE_JOBS:-2}"

@@ -48,16 +48,23 @@ int WriteInput(const char* path) {
   return 0;
 }
 
-int CheckOutput(const char* path, double silentUntil, double soundFrom) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path, SFM_READ, &info);
+// The file's samples, interleaved, and its channels and rate (false if it cannot be read).
+bool ReadSamples(const char* path, std::vector<float>* samples, SF_INFO* info) {
+  SNDFILE* file = sf_open(path, SFM_READ, info);
   if (file == nullptr) {
     std::fprintf(stderr, "lv2_render_check: cannot read %s\n", path);
-    return 1;
+    return false;
   }
-  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
+  samples->assign(size_t(info->frames) * size_t(info->channels), 0.0f);
+  sf_readf_float(file, samples->data(), info->frames);
   sf_close(file);
+  return true;
+}
+
+int CheckOutput(const char* path, double silentUntil, double soundFrom) {
+  SF_INFO info{};
+  std::vector<float> frames;
+  if (!ReadSamples(path, &frames, &info)) return 1;
   bool ok = true;
   if (info.channels != 2 || info.samplerate != kRate) {
     std::printf("%s: %d channels at %d Hz, not 2 at %d\n", path, info.channels, info.samplerate,
@@ -96,19 +103,6 @@ int CheckOutput(const char* path, double silentUntil, double soundFrom) {
       path, nonFinite, early, silentUntil, 100.0 * share, soundFrom, energy, differing);
   ok = nonFinite == 0 && early == 0 && share >= 0.9 && differing > size_t(info.frames) / 4;
   return ok ? 0 : 1;
-}
-
-// The file's samples, interleaved, and its channels and rate (false if it cannot be read).
-bool ReadSamples(const char* path, std::vector<float>* samples, SF_INFO* info) {
-  SNDFILE* file = sf_open(path, SFM_READ, info);
-  if (file == nullptr) {
-    std::fprintf(stderr, "lv2_render_check: cannot read %s\n", path);
-    return false;
-  }
-  samples->assign(size_t(info->frames) * size_t(info->channels), 0.0f);
-  sf_readf_float(file, samples->data(), info->frames);
-  sf_close(file);
-  return true;
 }
 
 int CheckSame(const char* path, const char* referencePath) {
@@ -161,14 +155,8 @@ int PrintOnsets(const char* path) {
 
 int CheckSilent(const char* path) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path, SFM_READ, &info);
-  if (file == nullptr) {
-    std::fprintf(stderr, "lv2_render_check: cannot read %s\n", path);
-    return 1;
-  }
-  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-  sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
+  std::vector<float> frames;
+  if (!ReadSamples(path, &frames, &info)) return 1;
   const auto sounding = size_t(
       std::count_if(frames.begin(), frames.end(), [](float sample) { return sample != 0.0f; }));
   std::printf("%s: %d channels, %zu of %zu samples not 0\n", path, info.channels, sounding,

@@ -19,6 +19,7 @@
 
 #include "effect/plug_in.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/pin_buffer.h"
 #include "presets/apply_preset.h"
 #include "presets/preset.h"
@@ -133,7 +134,7 @@ GrainFigures Measure(const std::vector<float>& input, const Stereo& output) {
   instance->SetParameter(ParamPinType, &format, 0);
   presets::ApplyPreset(*instance.get(), settings);
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(seed);
+  host::SeedInstance(*instance.get(), seed);
 
   Stereo output{std::vector<float>(input.size()), std::vector<float>(input.size())};
   host::Frame frame(host::SampleFormat::Float32, host::SampleFormat::Float32, 512);

@@ -5,45 +5,9 @@
 #include <stdexcept>
 
 #include "support/counting_allocator.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "support/loaded_library.h"
 
 namespace sparvelune::testing {
-namespace {
-
-void* OpenLibrary(const std::string& path) {
-#if defined(_WIN32)
-  return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-#else
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-void* FindSymbol(void* handle, const char* name) {
-#if defined(_WIN32)
-  // The export is data (clap_entry), which GetProcAddress hands out as a function pointer.
-  const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), name);
-  void* symbol = nullptr;
-  std::memcpy(&symbol, &address, sizeof symbol);
-  return symbol;
-#else
-  return dlsym(handle, name);
-#endif
-}
-
-void CloseLibrary(void* handle) {
-#if defined(_WIN32)
-  FreeLibrary(static_cast<HMODULE>(handle));
-#else
-  dlclose(handle);
-#endif
-}
-
-}  // namespace
 
 ClapLibrary::ClapLibrary(const std::string& path) {
   handle = OpenLibrary(path);

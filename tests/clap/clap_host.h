@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/stereo_samples.h"
+
 namespace sparvelune::testing {
 
 // The loaded .clap: its entry, initialised, and its plug-in factory.
@@ -153,9 +155,7 @@ struct TimedEvent {
   clap_id id;
   double value;
 };
-struct Rendered {
-  std::vector<float> left, right;
-};
+using Rendered = StereoSamples;
 Rendered RenderBlocks(ClapInstance& instance, const std::vector<std::vector<float>>& input,
                       uint32_t blockSize, const std::vector<TimedEvent>& events = {});
 

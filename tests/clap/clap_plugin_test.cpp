@@ -13,6 +13,8 @@
 #include "clap_host.h"
 #include "sdk/parameters.h"
 #include "support/counting_allocator.h"
+#include "support/plugin_signals.h"
+#include "support/stable_parameter_ids.h"
 
 namespace sparvelune::testing {
 namespace {
@@ -20,49 +22,19 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr uint32_t kMaxFrames = 512;
 
-// Stable ids, as the README lists them.
-constexpr clap_id kBypass = 10, kMute = 20, kGainLow = 30, kGainHigh = 31, kDelayLow = 50,
-                  kDelayHigh = 51, kDurationLow = 90, kDurationHigh = 91, kMaxGrains = 100,
-                  kFeedback = 120, kMix = 130, kGrainsPerSecond = 150, kSeed = 1000;
-
 ClapLibrary& Library() {
   static ClapLibrary library(SPARVELUNE_CLAP_FILE);
   return library;
 }
 
-std::vector<float> TestSignal(size_t length, double phase = 0.0) {
-  std::vector<float> signal(length);
-  for (size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i);
-    signal[i] = static_cast<float>(0.5 * std::sin(0.031 * t + phase) * std::exp(-1e-5 * t) +
-                                   0.2 * std::sin(0.0071 * t * (1.0 + 1e-5 * t)));
-  }
-  return signal;
-}
-
 // Short delays and many grains, so that a fraction of a second is full of grains.
 void SetBusyValues(ClapInstance& instance, double seed) {
   EventList events;
-  events.Add(0, kDelayLow, 20.0);
-  events.Add(0, kDelayHigh, 150.0);
-  events.Add(0, kDurationLow, 8.0);
-  events.Add(0, kDurationHigh, 15.0);
-  events.Add(0, kGrainsPerSecond, 500.0);
-  events.Add(0, kMix, 0.5);
-  events.Add(0, 60, -7.0);  // pitch low
-  events.Add(0, 61, 5.0);   // pitch high
+  for (const IdValue& busy : kBusyValues) events.Add(0, busy.id, busy.value);
+  events.Add(0, kPitchLow, -7.0);
+  events.Add(0, kPitchHigh, 5.0);
   events.Add(0, kSeed, seed);
   instance.Flush(events);
-}
-
-bool Identical(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-double Energy(const std::vector<float>& samples, size_t from, size_t to) {
-  double sum = 0.0;
-  for (size_t i = from; i < to && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
-  return sum;
 }
 
 TEST(ClapFactory, OffersTheMonoAndTheStereoPlugIn) {

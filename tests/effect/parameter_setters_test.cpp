@@ -245,7 +245,7 @@ TEST_F(SetterTest, SwitchesStoreAnyValue) {
   }
   // Stored unchanged: the sample loop treats any nonzero value as on.
   SetInt(ParamBypass, 5);
-  EXPECT_EQ(probe().bypass(), 5);
+  EXPECT_EQ(probe().settings().bypass, 5);
 }
 
 TEST_F(SetterTest, NaNRequestsAreIgnored) {
@@ -330,10 +330,11 @@ TEST_F(SetterTest, ReportsComeAfterTheValueAndItsBuffers) {
     if (call.code != ParameterChanged) return;
     PlugInProbe p(instance.get());
     std::ostringstream state;
-    state << call.a << ": duration " << p.durationMinMs() << ".." << p.durationMaxMs()
-          << " capacity " << p.grainCapacity() << "/" << p.grainSlots()[0].buffer().size()
-          << ", delay " << p.delayMinMs() << ".." << p.delayMaxMs() << " history "
-          << p.delayHistory() << "/" << p.delayLine().size() << ", grains " << p.maxGrains() << "/"
+    state << call.a << ": duration " << p.settings().durationMs.low << ".."
+          << p.settings().durationMs.high << " capacity " << p.grainCapacity() << "/"
+          << p.grainSlots()[0].buffer().size() << ", delay " << p.settings().delayMs.low << ".."
+          << p.settings().delayMs.high << " history " << p.delayHistory() << "/"
+          << p.delayLine().size() << ", grains " << p.settings().maxGrains << "/"
           << p.grainSlots().size();
     seen.push_back(state.str());
   });

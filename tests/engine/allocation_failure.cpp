@@ -36,7 +36,7 @@ void ExpectConsistent(VXEffect* effect) {
     for (int32_t i = 0; i < 512; ++i) ASSERT_EQ(0.0, frame.left.Get(i)) << "silent";
     return;
   }
-  ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
+  ASSERT_EQ(p.settings().maxGrains, p.grainSlots().size());
   for (const GrainVoice& slot : p.grainSlots()) {
     EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
     EXPECT_NE(nullptr, slot.buffer().data());
@@ -115,8 +115,8 @@ TEST(AllocationFailure, SampleRateChangeLeavesTheInstanceConsistent) {
 // the stored bounds still match the sizes (44100 Hz, the host's default rate).
 void ExpectSizesFollowTheBounds(VXEffect* effect) {
   const PlugInProbe p(effect);
-  EXPECT_EQ(p.grainCapacity(), BufferSizeForMs(p.durationMaxMs(), p.sampleRate()));
-  EXPECT_EQ(p.delayHistory(), BufferSizeForMs(p.delayMaxMs(), p.sampleRate()));
+  EXPECT_EQ(p.grainCapacity(), BufferSizeForMs(p.settings().durationMs.high, p.sampleRate()));
+  EXPECT_EQ(p.delayHistory(), BufferSizeForMs(p.settings().delayMs.high, p.sampleRate()));
 }
 
 TEST(AllocationFailure, ParameterSettersLeaveTheInstanceConsistent) {

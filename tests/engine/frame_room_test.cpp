@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
@@ -26,7 +27,7 @@ class FrameRoomTest : public ::testing::Test {
   FrameRoomTest() : host(module, Config()), whole(host), pieces(host) {
     for (VXEffect* effect : {whole.get(), pieces.get()}) {
       effect->Start();
-      static_cast<PlugIn*>(effect)->SetRandomState(777);
+      host::SeedInstance(*effect, 777);
       double mix = 0.5;
       effect->SetParameter(ParamMix, &mix, 0);
       double feedback = 0.4;
@@ -82,8 +83,8 @@ TEST_F(FrameRoomTest, ALongFrameSoundsAsTheFramesThatFit) {
   const std::vector<double> b = Render(pieces.get(), 40 * 197, {64, 64, 64, 5});
   EXPECT_EQ(a, b);
   EXPECT_EQ(Line(whole.get()), Line(pieces.get()));
-  EXPECT_EQ(static_cast<PlugIn*>(whole.get())->RandomState(),
-            static_cast<PlugIn*>(pieces.get())->RandomState());
+  EXPECT_EQ(host::ExtensionOf(whole.get())->RandomState(),
+            host::ExtensionOf(pieces.get())->RandomState());
   EXPECT_EQ(PlugInProbe(whole.get()).delayLine().size(),
             PlugInProbe(whole.get()).delayHistory() + kRoom);
 }
@@ -136,8 +137,8 @@ TEST(FrameRoomZero, NoRoomLeavesTheLineAloneAndStillMixes) {
   instance->SetParameter(ParamGrainsPerSecond, &rate, 0);
   const double grain[] = {40.0, 20.0};
   probe.PlaceGrain(2, grain, 2, 0.0);
-  auto* plugIn = static_cast<PlugIn*>(instance.get());
-  plugIn->SetRandomState(5);
+  EffectExtension* extension = host::ExtensionOf(instance.get());
+  extension->SetRandomState(5);
 
   host::Frame frame(SampleFormat::Float64, SampleFormat::Float64, 256);
   frame.input.Fill(8.0);
@@ -147,7 +148,7 @@ TEST(FrameRoomZero, NoRoomLeavesTheLineAloneAndStillMixes) {
   EXPECT_EQ(frame.left.Get(2), 8.0 / 2.0);
   EXPECT_EQ(frame.left.Get(255), 8.0 / 2.0);
   for (double x : probe.delayLine()) ASSERT_EQ(x, 0.0);
-  EXPECT_EQ(plugIn->RandomState(), 5u);  // no spawn test ran
+  EXPECT_EQ(extension->RandomState(), 5u);  // no spawn test ran
   for (const GrainVoice& slot : probe.grainSlots()) EXPECT_EQ(slot.length(), -1);
 
   int32_t on = 1;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "host/host.h"
@@ -96,6 +98,72 @@ TEST(GrainEngine, PlaysOnItsOwnWhatTheInstancePlaysThroughTheHost) {
   EXPECT_GT(peak, 1000.0);  // the grains were heard, not only the dry mix
   EXPECT_EQ(engine.RandomState(), host::ExtensionOf(effect)->RandomState());
   host.Unload(effect);
+}
+
+// Bypass passes the input on (a sample that is not finite as 0), mute gives silence, and a
+// frame three times the largest plays as three frames of the largest.
+TEST(GrainEngine, BypassMuteAndFramesLongerThanTheLargest) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> input = {1.0, -2.5, std::nan(""), inf, 1e300, -0.0};
+  std::vector<double> left(input.size()), right(input.size());
+  for (const int32_t mute : {0, 1}) {
+    GrainEngine engine(Settings());
+    ASSERT_TRUE(engine.Prepare(kRate, kFrame));
+    ASSERT_TRUE(engine.Start(32768.0, kSeed, kFrame));
+    EngineSettings settings = engine.settings();
+    settings.bypass = 1 - mute;
+    settings.mute = mute;
+    engine.SetValues(settings);
+    engine.Process(input.data(), left.data(), right.data(), int32_t(input.size()));
+    const std::vector<double> expected =
+        mute ? std::vector<double>(input.size(), 0.0)
+             : std::vector<double>{1.0, -2.5, 0.0, 0.0, 1e300, -0.0};
+    EXPECT_EQ(left, expected) << "mute " << mute;
+    EXPECT_EQ(right, expected) << "mute " << mute;
+  }
+
+  GrainEngine whole(Settings()), parts(Settings());
+  for (GrainEngine* engine : {&whole, &parts}) {
+    ASSERT_TRUE(engine->Prepare(kRate, kFrame));
+    ASSERT_TRUE(engine->Start(32768.0, kSeed, kFrame));
+  }
+  std::vector<double> long3(3 * kFrame), outWhole(3 * kFrame), outParts(3 * kFrame);
+  std::vector<double> spare(3 * kFrame);
+  for (int32_t k = 0; k < 20; ++k) {
+    for (int32_t i = 0; i < 3 * kFrame; ++i) long3[size_t(i)] = Input(k * 3 * kFrame + i);
+    whole.Process(long3.data(), outWhole.data(), spare.data(), 3 * kFrame);
+    for (int32_t part = 0; part < 3; ++part) {
+      parts.Process(long3.data() + part * kFrame, outParts.data() + part * kFrame, spare.data(),
+                    kFrame);
+    }
+    ASSERT_EQ(outWhole, outParts) << "frame " << k;
+  }
+}
+
+// Sizes beyond the int32 range cannot be allocated: the engine falls silent, consistent, and
+// plays again once a rate change finds buffers it can build.
+TEST(GrainEngine, FallsSilentWithoutMemoryAndPlaysAgainAfterARebuild) {
+  EngineSettings settings = Settings();
+  settings.delayMs.high = 2000.0;  // beyond 2^31 samples at 2^31 - 1 Hz
+  GrainEngine engine(settings);
+  EXPECT_FALSE(engine.Prepare(2147483647, kFrame));
+  EXPECT_TRUE(engine.isSilent());
+  EXPECT_EQ(engine.largestFrame(), 0);
+  std::vector<double> input(kFrame, 5000.0), left(kFrame, 1.0), right(kFrame, 1.0);
+  engine.Process(input.data(), left.data(), right.data(), kFrame);
+  EXPECT_EQ(left, std::vector<double>(kFrame, 0.0));
+  EXPECT_EQ(right, std::vector<double>(kFrame, 0.0));
+
+  EXPECT_TRUE(engine.ChangeSampleRate(kRate, kFrame));
+  EXPECT_FALSE(engine.isSilent());
+  EXPECT_EQ(engine.largestFrame(), kFrame);
+  double peak = 0.0;
+  for (int32_t k = 0; k < 40; ++k) {
+    for (int32_t i = 0; i < kFrame; ++i) input[size_t(i)] = Input(k * kFrame + i);
+    engine.Process(input.data(), left.data(), right.data(), kFrame);
+    for (double x : left) peak = std::max(peak, std::fabs(x));
+  }
+  EXPECT_GT(peak, 1000.0);
 }
 
 }  // namespace

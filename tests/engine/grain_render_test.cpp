@@ -11,6 +11,7 @@
 
 #include "engine/grain_envelope.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
@@ -35,8 +36,8 @@ TEST_P(GrainRender, AtPitchZeroAGrainIsAnEnvelopedDelayedCopy) {
   host::RequestValue(*instance.get(), ParamInputDelayRange, {GetParam().first, GetParam().second});
   host::RequestValue(*instance.get(), ParamGrainDuration, {5.0, std::min(50.0, GetParam().first)});
   instance->Start();
-  auto* plugIn = static_cast<PlugIn*>(instance.get());
-  plugIn->SetRandomState(606);
+  EffectExtension* extension = host::ExtensionOf(instance.get());
+  extension->SetRandomState(606);
   PlugInProbe probe(instance.get());
   probe.DisableSpawning();
   probe.RenderWholeGrainsAtSpawn();
@@ -104,7 +105,7 @@ TEST(GrainRenderPitch, AnOctaveUpDoublesTheFrequency) {
   host::RequestValue(*instance.get(), ParamSustainRange, {100.0, 100.0});
   host::RequestValue(*instance.get(), ParamGrainDuration, {50.0, 50.0});
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(11);
+  host::SeedInstance(*instance.get(), 11);
   PlugInProbe probe(instance.get());
   probe.DisableSpawning();
   probe.RenderWholeGrainsAtSpawn();

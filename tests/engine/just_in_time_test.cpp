@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
 #include "tests/support/host_settings.h"
@@ -123,7 +124,7 @@ std::vector<Scenario> Scenarios() {
                         {120, [](VXEffect* e) { e->SampleRateChanged(48000, 1); }},
                         {160, [](VXEffect* e) {
                            e->Start();
-                           static_cast<PlugIn*>(e)->SetRandomState(kSeed + 1);
+                           host::SeedInstance(*e, kSeed + 1);
                          }}}});
 
   scenarios.push_back(
@@ -148,7 +149,7 @@ TEST_P(JustInTime, SoundsAsGrainsRenderedWholeAtSpawn) {
   for (VXEffect* effect : {justInTime.get(), whole.get()}) {
     scenario.settings(effect);
     effect->Start();
-    static_cast<PlugIn*>(effect)->SetRandomState(kSeed);
+    host::SeedInstance(*effect, kSeed);
   }
   const double scale = scenario.format == SampleFormat::Float64 ? 1.0 : 1e9;
   host::Frame frames[2] = {{scenario.format, scenario.format, 1000},

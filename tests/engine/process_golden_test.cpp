@@ -12,6 +12,7 @@
 
 #include "effect/plug_in.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
@@ -52,7 +53,7 @@ std::vector<double> OutputOfRun(bool transposed) {
     instance->SetParameter(ParamGrainsPerSecond, &rate, 0);
   }
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(4242);
+  host::SeedInstance(*instance.get(), 4242);
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, kFrameLength);
   std::vector<double> outputs;
   double energy = 0.0;

@@ -31,11 +31,11 @@ class ProcessTest : public ::testing::Test {
   explicit ProcessTest(host::HostConfig config = SmallFrames())
       : host(module, config), instance(host) {
     instance->Start();
-    plugIn()->SetRandomState(12345);
+    extension()->SetRandomState(12345);
     probe().DisableSpawning();
   }
 
-  PlugIn* plugIn() { return static_cast<PlugIn*>(instance.get()); }
+  EffectExtension* extension() { return host::ExtensionOf(instance.get()); }
   PlugInProbe probe() { return PlugInProbe(instance.get()); }
 
   void SetSwitch(int32_t index, int32_t on) { instance->SetParameter(index, &on, 0); }
@@ -398,7 +398,7 @@ TEST_F(ProcessTest, AFrameOfNoSamplesTouchesNothing) {
   const double grain[] = {1.0, 2.0};
   probe().PlaceGrain(0, grain, 2, 0.0);
   const std::vector<double> line = Line();
-  const uint32_t state = plugIn()->RandomState();
+  const uint32_t state = extension()->RandomState();
   host.ClearCalls();
   for (const int32_t mode : {0, 1, 2}) {
     SetSwitch(ParamBypass, mode == 1);
@@ -410,7 +410,7 @@ TEST_F(ProcessTest, AFrameOfNoSamplesTouchesNothing) {
     EXPECT_EQ(frame.left.Get(0), 6.0);
     EXPECT_EQ(frame.right.Get(0), 6.0);
     EXPECT_EQ(Line(), line);
-    EXPECT_EQ(plugIn()->RandomState(), state);
+    EXPECT_EQ(extension()->RandomState(), state);
     EXPECT_EQ(probe().grainSlots()[0].position(), 0);
     EXPECT_TRUE(host.calls().empty());
   }

@@ -10,6 +10,7 @@
 #include "engine/random_generator.h"
 #include "engine/spawn_test.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/parameter_request.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
@@ -28,9 +29,9 @@ class SpawnGrainTest : public ::testing::Test {
     SetSeed(4242);
   }
 
-  PlugIn* plugIn() { return static_cast<PlugIn*>(instance.get()); }
+  EffectExtension* extension() { return host::ExtensionOf(instance.get()); }
   PlugInProbe probe() { return PlugInProbe(instance.get()); }
-  void SetSeed(uint32_t seed) { plugIn()->SetRandomState(seed); }
+  void SetSeed(uint32_t seed) { extension()->SetRandomState(seed); }
 
   void SetInt(int32_t index, int32_t value) { instance->SetParameter(index, &value, 0); }
   void SetDouble(int32_t index, double value) { instance->SetParameter(index, &value, 0); }
@@ -96,7 +97,7 @@ TEST_F(SpawnGrainTest, TheSpawnTestsTwoEnds) {
     SetSeed(seed);
     Run(1);
     EXPECT_EQ(BusySlots(), c.spawns ? 1 : 0);
-    EXPECT_EQ(DrawsBetween(seed, plugIn()->RandomState()), c.spawns ? 8 : 1);
+    EXPECT_EQ(DrawsBetween(seed, extension()->RandomState()), c.spawns ? 8 : 1);
     instance->Start();
   }
 }
@@ -175,7 +176,7 @@ TEST_F(SpawnGrainTest, EverySlotBusyCostsOneDrawPerSample) {
   const uint32_t seed = SeedGiving(0);  // the first sample passes the spawn test
   SetSeed(seed);
   Run(5);
-  EXPECT_EQ(DrawsBetween(seed, plugIn()->RandomState()), 5);
+  EXPECT_EQ(DrawsBetween(seed, extension()->RandomState()), 5);
 }
 
 TEST_F(SpawnGrainTest, ANewGrainTakesTheLowestFreeSlot) {
@@ -229,23 +230,36 @@ Memory MemoryOf(const PlugInProbe& p) {
 // The seven draws of one grain, written from the description of the draws, independently of
 // the engine's code.
 Memory ExpectedDraws(RandomGenerator& g, const PlugInProbe& p, const Memory& prev) {
-  const double c = p.correlation();
+  const double c = p.settings().correlation;
   const auto u = [&g] { return g.Next() / 32767.0; };
   const auto mixIn = [c](double draw, double previous) { return draw * (1 - c) + c * previous; };
   Memory next{};
-  next.gainDb = mixIn(p.gainMinDb() + u() * (p.gainMaxDb() - p.gainMinDb()), prev.gainDb);
-  next.pan = mixIn((p.panMin() + u() * (p.panMax() - p.panMin())) / 100, prev.pan);
-  next.pitch = mixIn(p.pitchMinSemitones() + u() * (p.pitchMaxSemitones() - p.pitchMinSemitones()),
+  next.gainDb =
+      mixIn(p.settings().gainDb.low + u() * (p.settings().gainDb.high - p.settings().gainDb.low),
+            prev.gainDb);
+  next.pan = mixIn((p.settings().panPercent.low +
+                    u() * (p.settings().panPercent.high - p.settings().panPercent.low)) /
+                       100,
+                   prev.pan);
+  next.pitch = mixIn(p.settings().pitchSemitones.low +
+                         u() * (p.settings().pitchSemitones.high - p.settings().pitchSemitones.low),
                      prev.pitch);
-  next.sustain = mixIn((p.sustainMinPct() + u() * (p.sustainMaxPct() - p.sustainMinPct())) / 100,
+  next.sustain = mixIn((p.settings().sustainPercent.low + u() * (p.settings().sustainPercent.high -
+                                                                 p.settings().sustainPercent.low)) /
+                           100,
                        prev.sustain);
   next.attackRelease = mixIn(
-      (p.attackReleaseMinPct() + u() * (p.attackReleaseMaxPct() - p.attackReleaseMinPct())) / 100,
+      (p.settings().attackReleasePercent.low +
+       u() * (p.settings().attackReleasePercent.high - p.settings().attackReleasePercent.low)) /
+          100,
       prev.attackRelease);
-  const double ms = p.durationMinMs() + u() * (p.durationMaxMs() - p.durationMinMs());
+  const double ms = p.settings().durationMs.low +
+                    u() * (p.settings().durationMs.high - p.settings().durationMs.low);
   const int32_t draw = int32_t(std::ceil(ms * (p.sampleRate() / 1000.0)));
   next.duration = int32_t((1 - c) * draw + 0.5 + c * prev.duration);
-  next.delayMs = mixIn(p.delayMinMs() + u() * (p.delayMaxMs() - p.delayMinMs()), prev.delayMs);
+  next.delayMs =
+      mixIn(p.settings().delayMs.low + u() * (p.settings().delayMs.high - p.settings().delayMs.low),
+            prev.delayMs);
   return next;
 }
 
@@ -272,7 +286,7 @@ TEST_P(SpawnGrainDraws, ExactDrawsOfTheFirstGrains) {
     const bool spawns = g.Next() * 44100.0 / 32767 < 500.0;
     if (spawns) expected = ExpectedDraws(g, p, expected);
     Run(1);
-    ASSERT_EQ(plugIn()->RandomState(), g.State()) << t;
+    ASSERT_EQ(extension()->RandomState(), g.State()) << t;
     if (!spawns) continue;
     SCOPED_TRACE(::testing::Message() << "grain " << grains << " at sample " << t);
     const Memory m = MemoryOf(p);
@@ -330,7 +344,7 @@ TEST_F(SpawnGrainTest, IdenticalSeedsAndInputGiveIdenticalOutput) {
     effect->SetParameter(ParamPitchRange, pitch, 0);
     double delay[2] = {50, 100};
     effect->SetParameter(ParamInputDelayRange, delay, 0);
-    static_cast<PlugIn*>(effect)->SetRandomState(outputs.size() < 2 ? 31337 : 31338);
+    host::SeedInstance(*effect, outputs.size() < 2 ? 31337 : 31338);
     std::vector<double> out;
     for (int32_t k = 0; k < 30; ++k) {
       for (int32_t i = 0; i < 512; ++i) {
@@ -458,7 +472,7 @@ TEST_F(SpawnGrainTest, HistoriesThatWouldOverrunStayInside) {
   check("rate raised");
   SetDouble(ParamCorrelation, 1.0);
   SetRange(ParamInputDelayRange, 2, 3);  // inverted duration range: 5 .. 2 ms
-  EXPECT_GT(probe().durationMinMs(), probe().durationMaxMs());
+  EXPECT_GT(probe().settings().durationMs.low, probe().settings().durationMs.high);
   check("inverted duration, full correlation");
   SetDouble(ParamCorrelation, 0.0);
   check("inverted duration");
@@ -479,7 +493,7 @@ TEST_F(SpawnGrainTest, GrainsOfNoSamplesTakeNoSlot) {
     Run(64, 500.0);
     EXPECT_EQ(BusySlots(), 0);
     EXPECT_EQ(probe().prevDurationSamples(), 0);
-    EXPECT_GE(DrawsBetween(seed, plugIn()->RandomState()), 8);
+    EXPECT_GE(DrawsBetween(seed, extension()->RandomState()), 8);
     for (int32_t i = 0; i < 64; ++i) {
       EXPECT_EQ(frame.left.Get(i), 250.0);
       EXPECT_EQ(frame.right.Get(i), 250.0);

@@ -35,7 +35,7 @@ class EngineState : public ::testing::Test {
   void ExpectConsistent() const {
     const PlugInProbe p = probe();
     EXPECT_EQ(p.delayHistory() + p.delayFrameRoom(), p.delayLine().size());
-    ASSERT_EQ(p.maxGrains(), p.grainSlots().size());
+    ASSERT_EQ(p.settings().maxGrains, p.grainSlots().size());
     for (const GrainVoice& slot : p.grainSlots())
       EXPECT_EQ(p.grainCapacity(), slot.buffer().size());
   }
@@ -154,7 +154,7 @@ TEST_F(EngineState, StartSeedsTheGeneratorFromTheCalendarTime) {
   const auto before = static_cast<uint32_t>(std::time(nullptr));
   effect->Start();
   const auto after = static_cast<uint32_t>(std::time(nullptr));
-  const uint32_t seed = static_cast<PlugIn*>(effect)->RandomState();
+  const uint32_t seed = host::ExtensionOf(effect)->RandomState();
   EXPECT_LE(before, seed);
   EXPECT_GE(after, seed);
 }

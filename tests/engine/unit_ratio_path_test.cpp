@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/pin_buffer.h"
 #include "sdk/parameters.h"
 #include "tests/support/host_settings.h"
@@ -42,7 +43,7 @@ std::vector<double> Render(const std::function<void(VXEffect*)>& settings, doubl
   host::Instance instance(host);
   settings(instance.get());
   instance->Start();
-  static_cast<PlugIn*>(instance.get())->SetRandomState(31337);
+  host::SeedInstance(*instance.get(), 31337);
   PlugInProbe probe(instance.get());
   if (stepByStep) probe.RenderUnitRatioStepByStep();
   host::Frame frame(host::SampleFormat::Float64, host::SampleFormat::Float64, kFrame);

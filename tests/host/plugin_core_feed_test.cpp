@@ -7,6 +7,7 @@
 
 #include "host/plugin_core.h"
 #include "sdk/grain_feed.h"
+#include "support/core_block.h"
 
 namespace sparvelune::host {
 namespace {
@@ -24,14 +25,8 @@ TEST(PluginCoreFeed, TheEffectWritesTheFeedOnlyWhileItIsAttached) {
   PluginCore core(1, {});
   core.Prepare(48000.0, 512);
   EXPECT_EQ(core.sampleRate(), 48000.0);
-  std::vector<float> input(512, 0.25f), left(512), right(512);
-  const float* in[] = {input.data()};
-  float* out[] = {left.data(), right.data()};
-  AudioBlock block;
-  block.input32 = in;
-  block.inputChannels = 1;
-  block.output32 = out;
-  block.outputChannels = 2;
+  testing::CoreBlock audio(std::vector<float>(512, 0.25f));
+  const AudioBlock& block = audio.block;
   GrainFeed feed;
   for (int i = 0; i < 20; ++i) core.Process(block, 512);
   EXPECT_EQ(Drain(feed), 0u);

@@ -10,35 +10,17 @@
 #include <cstring>
 #include <vector>
 
+#include "core_test_values.h"
 #include "host/note_values.h"
 #include "host/plugin_state.h"
+#include "support/core_block.h"
 
 namespace sparvelune::host {
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 480;       // 10 ms
-constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
-
-// A main thread that takes every request; the test services it.
-constexpr MainThreadLink kMainThread = {[](void*) noexcept { return true; }, nullptr};
-
-struct Pair {
-  double low, high;
-  bool operator==(const Pair&) const = default;
-};
-
-class CoreTest : public ::testing::Test {
+class CoreTest : public ::testing::Test, protected testing::CoreBlock {
  protected:
-  CoreTest() : core(1, kMainThread), input(kBlock, 0.25f), left(kBlock), right(kBlock) {
-    in[0] = input.data();
-    out[0] = left.data();
-    out[1] = right.data();
-    block.input32 = in;
-    block.inputChannels = 1;
-    block.output32 = out;
-    block.outputChannels = 2;
-  }
+  CoreTest() : CoreBlock(std::vector<float>(kBlock, 0.25f)), core(1, kMainThread) {}
 
   void Set(int32_t parameter, double low, double high) {
     const size_t position = PositionOf(parameter);
@@ -77,10 +59,6 @@ class CoreTest : public ::testing::Test {
   }
 
   PluginCore core;
-  std::vector<float> input, left, right;
-  const float* in[1];
-  float* out[2];
-  AudioBlock block;
 };
 
 TEST_F(CoreTest, ReallocatingValuesWaitForTheMainThreadOthersApplyAtOnce) {

@@ -1,5 +1,5 @@
 // The plug-in core's two threads in the orders that matter, each first forced step by step,
-// then run free on two threads (the ThreadSanitizer build, scripts/test.d/75-threads.sh,
+// then run free on two threads (the ThreadSanitizer build, scripts/test.d/35-tsan.sh,
 // checks those runs): a hand-over to the main thread while the main thread loads a state, and a
 // reset while a value settles.
 #include <gtest/gtest.h>
@@ -10,36 +10,23 @@
 #include <thread>
 #include <vector>
 
+#include "core_test_values.h"
 #include "host/plugin_core.h"
 #include "host/plugin_state.h"
+#include "support/core_block.h"
 
 namespace sparvelune::host {
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 480;       // 10 ms
-constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
+std::vector<float> Sine() {
+  std::vector<float> signal(kBlock);
+  for (uint32_t i = 0; i < kBlock; ++i) signal[i] = float(0.4 * std::sin(0.05 * i));
+  return signal;
+}
 
-// A main thread that takes every request; the test services it.
-constexpr MainThreadLink kMainThread = {[](void*) noexcept { return true; }, nullptr};
-
-struct Pair {
-  double low, high;
-  bool operator==(const Pair&) const = default;
-};
-
-class Audio {
+class Audio : public testing::CoreBlock {
  public:
-  Audio() : input(kBlock), left(kBlock), right(kBlock) {
-    for (uint32_t i = 0; i < kBlock; ++i) input[i] = float(0.4 * std::sin(0.05 * i));
-    in[0] = input.data();
-    out[0] = left.data();
-    out[1] = right.data();
-    block.input32 = in;
-    block.inputChannels = 1;
-    block.output32 = out;
-    block.outputChannels = 2;
-  }
+  Audio() : CoreBlock(Sine()) {}
   // One block; true if every sample is finite.
   bool Run(PluginCore& core) {
     core.Process(block, kBlock);
@@ -48,12 +35,6 @@ class Audio {
     }
     return true;
   }
-  std::vector<float> input, left, right;
-
- private:
-  const float* in[1];
-  float* out[2];
-  AudioBlock block;
 };
 
 Pair Stored(const PluginCore& core, int32_t parameter) {

@@ -22,6 +22,7 @@
 #include "clap/clap_host.h"
 #include "host/plugin_core.h"
 #include "host/plugin_values.h"
+#include "support/core_block.h"
 #include "support/counting_allocator.h"
 
 extern "C" const clap_plugin_entry_t clap_entry;
@@ -276,17 +277,9 @@ TEST(ClapFaults, ReactivationWithAFailedAllocationLeavesAUsablePlugIn) {
 // The plug-in core, where the hosted effect's values can be read: a new delay maximum handed to the
 // main thread, applied there with an allocation failing, leaves the old maximum in place and
 // the effect playing; the next change is applied as usual.
-class MainThreadFaults : public ::testing::Test {
+class MainThreadFaults : public ::testing::Test, protected testing::CoreBlock {
  protected:
-  MainThreadFaults() : input(TestSignal(kBlock)), left(kBlock), right(kBlock) {
-    in[0] = input.data();
-    out[0] = left.data();
-    out[1] = right.data();
-    block.input32 = in;
-    block.inputChannels = 1;
-    block.output32 = out;
-    block.outputChannels = 2;
-  }
+  MainThreadFaults() : CoreBlock(TestSignal(kBlock)) {}
 
   // Renders until the change of the delay maximum to `high` is handed over; true if it was.
   bool RequestDelayMaximum(PluginCore& adapter, double high) {
@@ -307,11 +300,6 @@ class MainThreadFaults : public ::testing::Test {
     adapter.effect()->GetParameter(ParamInputDelayRange, range);
     return range[1];
   }
-
-  std::vector<float> input, left, right;
-  const float* in[1];
-  float* out[2];
-  AudioBlock block;
 };
 
 TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {

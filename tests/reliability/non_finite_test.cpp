@@ -14,6 +14,7 @@
 
 #include "engine/line_sample.h"
 #include "host/host.h"
+#include "host/instance_seed.h"
 #include "host/pin_buffer.h"
 #include "support/host_settings.h"
 #include "support/linked_module.h"
@@ -35,7 +36,7 @@ class NonFinite : public ::testing::Test {
  protected:
   NonFinite() : host(module, Config()), effect(host) {
     effect->Start();
-    static_cast<PlugIn*>(effect.get())->SetRandomState(777);
+    host::SeedInstance(*effect.get(), 777);
   }
 
   static host::HostConfig Config() {

@@ -224,11 +224,12 @@ class Soak : public ::testing::Test {
 
     // Slots freed during the frame only help, so with this many free slots at its start no
     // spawn can be refused short of a count far in the tail of the distribution.
-    const double p = SpawnProbability(probe.sampleRate(), probe.grainsPerSecond());
+    const double p = SpawnProbability(probe.sampleRate(), probe.settings().grainsPerSecond);
     const double mean = n * p;
-    const bool countable = n <= lowestRate / 200 && probe.bypass() == 0 && probe.mute() == 0 &&
-                           probe.delayFrameRoom() > 0 &&
-                           BusySlots() + mean + 8.0 * std::sqrt(mean) + 8.0 < probe.maxGrains();
+    const bool countable =
+        n <= lowestRate / 200 && probe.settings().bypass == 0 && probe.settings().mute == 0 &&
+        probe.delayFrameRoom() > 0 &&
+        BusySlots() + mean + 8.0 * std::sqrt(mean) + 8.0 < probe.settings().maxGrains;
     ASSERT_EQ(1, frame.Process(effect.get(), n));
     if (countable) {
       spawns.observed += NewGrains(n);

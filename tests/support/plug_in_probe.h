@@ -14,28 +14,8 @@ class PlugInProbe {
 
   int32_t frameSize() const { return p.frameSize; }
   int32_t sampleRate() const { return e.rate; }
-  int32_t bypass() const { return e.values.bypass; }
-  int32_t mute() const { return e.values.mute; }
-  int32_t freeze() const { return e.values.freeze; }
-  int32_t maxGrains() const { return e.values.maxGrains; }
-  double gainMinDb() const { return e.values.gainDb.low; }
-  double gainMaxDb() const { return e.values.gainDb.high; }
-  double panMin() const { return e.values.panPercent.low; }
-  double panMax() const { return e.values.panPercent.high; }
-  double pitchMinSemitones() const { return e.values.pitchSemitones.low; }
-  double pitchMaxSemitones() const { return e.values.pitchSemitones.high; }
-  double sustainMinPct() const { return e.values.sustainPercent.low; }
-  double sustainMaxPct() const { return e.values.sustainPercent.high; }
-  double attackReleaseMinPct() const { return e.values.attackReleasePercent.low; }
-  double attackReleaseMaxPct() const { return e.values.attackReleasePercent.high; }
-  double durationMinMs() const { return e.values.durationMs.low; }
-  double durationMaxMs() const { return e.values.durationMs.high; }
-  double delayMinMs() const { return e.values.delayMs.low; }
-  double delayMaxMs() const { return e.values.delayMs.high; }
-  double correlation() const { return e.values.correlation; }
-  double feedback() const { return e.values.feedback; }
-  double mix() const { return e.values.mix; }
-  double grainsPerSecond() const { return e.values.grainsPerSecond; }
+  // The values the engine plays with: the parameters, as the shell stored them.
+  const EngineSettings& settings() const { return e.settings(); }
 
   double feedbackSample() const { return e.feedbackSample; }
   double prevGainDb() const { return e.prevGainDb; }

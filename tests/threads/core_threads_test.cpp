@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/plugin_core.h"
 #include "host/plugin_state.h"
+#include "support/core_block.h"
 #include "threads/task_thread.h"
 
 namespace sparvelune::host {
@@ -42,18 +43,15 @@ struct Pair {
 };
 
 // The same input in every block, so that two cores started at different blocks hear the same.
-class Audio {
+std::vector<float> Ramps() {
+  std::vector<float> signal(kBlock);
+  for (uint32_t i = 0; i < kBlock; ++i) signal[i] = 0.5f * float(i % 64) / 64.0f - 0.25f;
+  return signal;
+}
+
+class Audio : public testing::CoreBlock {
  public:
-  explicit Audio(uint32_t inputs) : input(kBlock), left(kBlock), right(kBlock) {
-    for (uint32_t i = 0; i < kBlock; ++i) input[i] = 0.5f * float(i % 64) / 64.0f - 0.25f;
-    in[0] = in[1] = input.data();
-    out[0] = left.data();
-    out[1] = right.data();
-    block.input32 = in;
-    block.inputChannels = inputs;
-    block.output32 = out;
-    block.outputChannels = 2;
-  }
+  explicit Audio(uint32_t inputs) : CoreBlock(Ramps(), inputs) {}
   // count blocks into core; the output of every block is appended to played.
   void Blocks(PluginCore& core, uint32_t count, const ChangeList& changes = {}) {
     for (uint32_t b = 0; b < count; ++b) {
@@ -71,12 +69,7 @@ class Audio {
     return true;
   }
 
-  std::vector<float> input, left, right, played;
-
- private:
-  const float* in[2];
-  float* out[2];
-  AudioBlock block;
+  std::vector<float> played;
 };
 
 void Set(PluginCore& core, int32_t parameter, double low, double high) {

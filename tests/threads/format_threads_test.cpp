@@ -16,6 +16,7 @@
 #include "clap/clap_host.h"
 #include "host/plugin_state.h"
 #include "host/plugin_values.h"
+#include "support/stable_parameter_ids.h"
 #include "threads/task_thread.h"
 #include "vst3/vst3_host.h"
 
@@ -25,10 +26,6 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
 constexpr uint32_t kBlocks = 190;  // about a second
-
-// Stable ids, the same in both formats.
-constexpr uint32_t kDelayLow = 50, kDelayHigh = 51, kDurationLow = 90, kDurationHigh = 91,
-                   kMaxGrains = 100, kMix = 130, kGrainsPerSecond = 150, kSeed = 1000;
 
 // What the audio thread sets at each block: the value, at its offset in the block. The delay
 // and the maximum grains step every 20 and 40 blocks (107 and 213 ms), so that each step
@@ -50,12 +47,7 @@ host::ValueSet BusyValues() {
   const auto set = [&values](uint32_t id, double value) {
     values[static_cast<size_t>(host::PositionOfId(id))] = value;
   };
-  set(kDelayLow, 20.0);
-  set(kDelayHigh, 150.0);
-  set(kDurationLow, 8.0);
-  set(kDurationHigh, 15.0);
-  set(kGrainsPerSecond, 500.0);
-  set(kMix, 0.5);
+  for (const IdValue& busy : kBusyValues) set(busy.id, busy.value);
   set(kSeed, 31.0);
   return values;
 }

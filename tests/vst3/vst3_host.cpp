@@ -5,43 +5,10 @@
 #include <stdexcept>
 
 #include "support/counting_allocator.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "support/loaded_library.h"
 
 namespace sparvelune::testing {
 namespace {
-
-void* OpenLibrary(const std::string& path) {
-#if defined(_WIN32)
-  return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-#else
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-}
-
-template <class Function>
-Function FindFunction(void* handle, const char* name) {
-#if defined(_WIN32)
-  const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), name);
-#else
-  void* address = dlsym(handle, name);
-#endif
-  Function function = nullptr;
-  std::memcpy(&function, &address, sizeof function);
-  return function;
-}
-
-void CloseLibrary(void* handle) {
-#if defined(_WIN32)
-  FreeLibrary(static_cast<HMODULE>(handle));
-#else
-  dlclose(handle);
-#endif
-}
 
 using FactoryFunction = void* (*)();
 #if defined(_WIN32)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adapters/vst3/travesty.h"
+#include "support/stereo_samples.h"
 
 namespace sparvelune::testing {
 
@@ -186,9 +187,7 @@ struct TimedChange {
   v3_param_id id;
   double plain;
 };
-struct Vst3Output {
-  std::vector<float> left, right;
-};
+using Vst3Output = StereoSamples;
 Vst3Output RenderBlocks(Vst3Instance& instance, const std::vector<std::vector<float>>& input,
                         uint32_t blockSize, const std::vector<TimedChange>& changes = {});
 

@@ -17,6 +17,8 @@
 #include "host/plugin_state.h"
 #include "host/plugin_values.h"
 #include "support/counting_allocator.h"
+#include "support/plugin_signals.h"
+#include "support/stable_parameter_ids.h"
 #include "vst3_host.h"
 
 namespace sparvelune::testing {
@@ -29,11 +31,8 @@ constexpr int32_t kMaxBlock = 512;
 constexpr v3_tuid kMonoId = V3_ID(0xA533033F, 0x65F642E9, 0xB687114D, 0xC727F66F);
 constexpr v3_tuid kStereoId = V3_ID(0x14FC8E01, 0x894F485F, 0x8AFA668B, 0x1A83E2BD);
 
-// Stable ids, as the README lists them.
-constexpr v3_param_id kBypass = 10, kMute = 20, kDelayLow = 50, kDelayHigh = 51, kDurationLow = 90,
-                      kDurationHigh = 91, kMaxGrains = 100, kFeedback = 120, kMix = 130,
-                      kFreeze = 140, kGrainsPerSecond = 150, kSeed = 1000, kSync = 2000,
-                      kProgram = 3000;
+// The program list's stable id (the others: support/stable_parameter_ids.h).
+constexpr v3_param_id kProgram = 3000;
 
 Vst3Library& Library() {
   static Vst3Library library(SPARVELUNE_VST3_FILE);
@@ -44,16 +43,6 @@ std::string Text16(const int16_t* text, size_t capacity) {
   std::string out;
   for (size_t i = 0; i < capacity && text[i] != 0; ++i) out.push_back(static_cast<char>(text[i]));
   return out;
-}
-
-std::vector<float> TestSignal(size_t length, double phase = 0.0) {
-  std::vector<float> signal(length);
-  for (size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i);
-    signal[i] = static_cast<float>(0.5 * std::sin(0.031 * t + phase) * std::exp(-1e-5 * t) +
-                                   0.2 * std::sin(0.0071 * t * (1.0 + 1e-5 * t)));
-  }
-  return signal;
 }
 
 std::vector<std::vector<float>> TestInput(uint32_t channels, size_t length) {
@@ -69,14 +58,10 @@ std::vector<uint8_t> BusyState(double seed, double mix = 0.5) {
   const auto set = [&values](v3_param_id id, double value) {
     values[static_cast<size_t>(host::PositionOfId(id))] = value;
   };
-  set(kDelayLow, 20.0);
-  set(kDelayHigh, 150.0);
-  set(kDurationLow, 8.0);
-  set(kDurationHigh, 15.0);
-  set(kGrainsPerSecond, 500.0);
+  for (const IdValue& busy : kBusyValues) set(busy.id, busy.value);
   set(kMix, mix);
-  set(60, -7.0);  // pitch low
-  set(61, 5.0);   // pitch high
+  set(kPitchLow, -7.0);
+  set(kPitchHigh, 5.0);
   set(kSeed, seed);
   return host::EncodeState(values);
 }
@@ -89,16 +74,6 @@ std::unique_ptr<Vst3Instance> BusyInstance(Vst3TestHost& host, const v3_tuid id,
   EXPECT_EQ(instance->Setup(kRate, kMaxBlock), kResultOk);
   EXPECT_EQ(instance->Activate(true), kResultOk);
   return instance;
-}
-
-bool Identical(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-double Energy(const std::vector<float>& samples, size_t from, size_t to) {
-  double sum = 0.0;
-  for (size_t i = from; i < to && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
-  return sum;
 }
 
 // --- The module and its factory ----------------------------------------------------------------

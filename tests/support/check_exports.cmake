@@ -1,7 +1,7 @@
-# Checks the dynamic symbols of the VST3 module: GetPluginFactory and the platform's module
-# entry points (ModuleEntry and ModuleExit on Linux, InitDll and ExitDll on Windows) and nothing
-# else. On Windows (objdump -p) it also imports only system DLLs.
-# Usage: cmake -DTOOL=<nm or objdump> -DWINDOWS=<ON|OFF> -DPLUGIN=... -P check_exports.cmake
+# Checks the dynamic symbols of a plug-in: it exports the names in EXPECTED (comma-separated,
+# sorted) and nothing else. On Windows (objdump -p) it also imports only system DLLs.
+# Usage: cmake -DTOOL=<nm or objdump> -DWINDOWS=<ON|OFF> -DPLUGIN=... -DEXPECTED=a,b
+#        -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 if(WINDOWS)
   include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/pe_tables.cmake)
@@ -11,7 +11,6 @@ if(WINDOWS)
       message(FATAL_ERROR "the plug-in imports ${name}, which is not a system DLL (${imports})")
     endif()
   endforeach()
-  set(expected ExitDll GetPluginFactory InitDll)
 else()
   execute_process(COMMAND ${TOOL} -D --defined-only --format=posix ${PLUGIN}
                   OUTPUT_VARIABLE dump RESULT_VARIABLE result)
@@ -24,8 +23,8 @@ else()
     string(REGEX REPLACE " .*" "" name "${line}")
     list(APPEND exports "${name}")
   endforeach()
-  set(expected GetPluginFactory ModuleEntry ModuleExit)
 endif()
+string(REPLACE "," ";" expected "${EXPECTED}")
 list(SORT exports)
 if(NOT exports STREQUAL expected)
   message(FATAL_ERROR "the plug-in exports '${exports}', expected '${expected}'")
