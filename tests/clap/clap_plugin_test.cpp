@@ -13,7 +13,7 @@
 #include "clap_host.h"
 #include "sdk/parameters.h"
 #include "support/counting_allocator.h"
-#include "support/sample_checks.h"
+#include "support/plugin_signals.h"
 #include "support/stable_parameter_ids.h"
 
 namespace sparvelune::testing {
@@ -25,16 +25,6 @@ constexpr uint32_t kMaxFrames = 512;
 ClapLibrary& Library() {
   static ClapLibrary library(SPARVELUNE_CLAP_FILE);
   return library;
-}
-
-std::vector<float> TestSignal(size_t length, double phase = 0.0) {
-  std::vector<float> signal(length);
-  for (size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i);
-    signal[i] = static_cast<float>(0.5 * std::sin(0.031 * t + phase) * std::exp(-1e-5 * t) +
-                                   0.2 * std::sin(0.0071 * t * (1.0 + 1e-5 * t)));
-  }
-  return signal;
 }
 
 // Short delays and many grains, so that a fraction of a second is full of grains.

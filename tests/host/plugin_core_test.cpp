@@ -10,24 +10,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core_test_values.h"
 #include "host/note_values.h"
 #include "host/plugin_state.h"
 #include "support/core_block.h"
 
 namespace sparvelune::host {
 namespace {
-
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 480;       // 10 ms
-constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
-
-// A main thread that takes every request; the test services it.
-constexpr MainThreadLink kMainThread = {[](void*) noexcept { return true; }, nullptr};
-
-struct Pair {
-  double low, high;
-  bool operator==(const Pair&) const = default;
-};
 
 class CoreTest : public ::testing::Test, protected testing::CoreBlock {
  protected:

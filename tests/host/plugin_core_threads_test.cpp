@@ -10,24 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "core_test_values.h"
 #include "host/plugin_core.h"
 #include "host/plugin_state.h"
 #include "support/core_block.h"
 
 namespace sparvelune::host {
 namespace {
-
-constexpr double kRate = 48000.0;
-constexpr uint32_t kBlock = 480;       // 10 ms
-constexpr uint32_t kSettleBlocks = 9;  // the change's block, 70 ms more, the one that hands over
-
-// A main thread that takes every request; the test services it.
-constexpr MainThreadLink kMainThread = {[](void*) noexcept { return true; }, nullptr};
-
-struct Pair {
-  double low, high;
-  bool operator==(const Pair&) const = default;
-};
 
 std::vector<float> Sine() {
   std::vector<float> signal(kBlock);

@@ -102,19 +102,46 @@ void PlayBusy(test::PlayingEffect& effect, int frames, const After& after) {
   }
 }
 
+// Many grains of many lengths, started with seed 5; after(f) runs after frame f.
+template <typename After>
+void PlayCloud(test::PlayingEffect& effect, int frames, const After& after) {
+  effect.Set(ParamGrainsPerSecond, 600.0);
+  effect.Set(ParamInputDelayRange, 20.0, 80.0);
+  effect.Set(ParamGrainDuration, 5.0, 60.0);
+  effect.Start(5);
+  for (int frame = 0; frame < frames; ++frame) {
+    effect.Play(1);
+    after(frame);
+  }
+}
+
 // A viewer's rounds, counted relaxed: the audio thread waits for two of them every fourth
 // frame, so that the viewer's reads fall between frames whatever the scheduling, with no order
 // between the threads other than the ring's own.
 class Pace {
  public:
-  void Round() { rounds.fetch_add(1, std::memory_order_relaxed); }
+  // The viewer's thread: drain() round after round until the audio thread stops, then once
+  // more for what its last frames pushed.
+  template <typename Drain>
+  void View(const Drain& drain) {
+    while (playing.load(std::memory_order_acquire)) {
+      drain();
+      rounds.fetch_add(1, std::memory_order_relaxed);
+      std::this_thread::yield();
+    }
+    drain();
+  }
+  // The audio thread's, after each frame.
   void AfterFrame(int frame) {
     if (frame % 4 != 3) return;
     const int seen = rounds.load(std::memory_order_relaxed);
     while (rounds.load(std::memory_order_relaxed) < seen + 2) std::this_thread::yield();
   }
+  // The audio thread's, once it has played its last frame.
+  void Stop() { playing.store(false, std::memory_order_release); }
 
  private:
+  std::atomic<bool> playing{true};
   std::atomic<int> rounds{0};
 };
 
@@ -137,20 +164,12 @@ TEST(GrainFeedThreads, AViewerReadingWhileTheEffectPlaysGetsTheRecordsUnchanged)
   GrainFeed feed(64, 64, 256);  // small rings: the viewer falls behind now and then
   effect.Attach(&feed);
   Records got;
-  std::atomic<bool> playing{true};
   Pace pace;
   TaskThread audio, viewer;
-  viewer.Start([&] {
-    while (playing.load(std::memory_order_acquire)) {
-      got.Drain(feed);
-      pace.Round();
-      std::this_thread::yield();
-    }
-    got.Drain(feed);
-  });
+  viewer.Start([&] { pace.View([&] { got.Drain(feed); }); });
   audio.Run([&] {
     PlayBusy(effect, kFrames, [&](int frame) { pace.AfterFrame(frame); });
-    playing.store(false, std::memory_order_release);
+    pace.Stop();
   });
   viewer.Wait();
   EXPECT_TRUE(WithDropsOnly(got.events, reference.events, feed.events.dropped()));
@@ -174,14 +193,7 @@ TEST(GrainFeedThreads, TheEditorsCloudDrainingWhileTheEffectPlaysEndsAsIfDrained
     test::PlayingEffect effect;
     GrainFeed feed(1 << 14, 1 << 14, 256);
     effect.Attach(&feed);
-    effect.Set(ParamGrainsPerSecond, 600.0);
-    effect.Set(ParamInputDelayRange, 20.0, 80.0);
-    effect.Set(ParamGrainDuration, 5.0, 60.0);
-    effect.Start(5);
-    for (int frame = 0; frame < kFrames; ++frame) {
-      effect.Play(1);
-      reference.Drain(feed);
-    }
+    PlayCloud(effect, kFrames, [&](int) { reference.Drain(feed); });
   }
   ASSERT_FALSE(reference.grains().empty());
 
@@ -189,27 +201,12 @@ TEST(GrainFeedThreads, TheEditorsCloudDrainingWhileTheEffectPlaysEndsAsIfDrained
   GrainFeed feed(1 << 14, 1 << 14, 256);
   effect.Attach(&feed);
   editor::Cloud cloud;
-  std::atomic<bool> playing{true};
   Pace pace;
   TaskThread audio, viewer;
-  viewer.Start([&] {
-    while (playing.load(std::memory_order_acquire)) {
-      cloud.Drain(feed);
-      pace.Round();
-      std::this_thread::yield();
-    }
-    cloud.Drain(feed);
-  });
+  viewer.Start([&] { pace.View([&] { cloud.Drain(feed); }); });
   audio.Run([&] {
-    effect.Set(ParamGrainsPerSecond, 600.0);
-    effect.Set(ParamInputDelayRange, 20.0, 80.0);
-    effect.Set(ParamGrainDuration, 5.0, 60.0);
-    effect.Start(5);
-    for (int frame = 0; frame < kFrames; ++frame) {
-      effect.Play(1);
-      pace.AfterFrame(frame);
-    }
-    playing.store(false, std::memory_order_release);
+    PlayCloud(effect, kFrames, [&](int frame) { pace.AfterFrame(frame); });
+    pace.Stop();
   });
   viewer.Wait();
   ASSERT_EQ(feed.events.dropped() + feed.peaks.dropped(), 0u);

@@ -17,7 +17,7 @@
 #include "host/plugin_state.h"
 #include "host/plugin_values.h"
 #include "support/counting_allocator.h"
-#include "support/sample_checks.h"
+#include "support/plugin_signals.h"
 #include "support/stable_parameter_ids.h"
 #include "vst3_host.h"
 
@@ -43,16 +43,6 @@ std::string Text16(const int16_t* text, size_t capacity) {
   std::string out;
   for (size_t i = 0; i < capacity && text[i] != 0; ++i) out.push_back(static_cast<char>(text[i]));
   return out;
-}
-
-std::vector<float> TestSignal(size_t length, double phase = 0.0) {
-  std::vector<float> signal(length);
-  for (size_t i = 0; i < length; ++i) {
-    const double t = static_cast<double>(i);
-    signal[i] = static_cast<float>(0.5 * std::sin(0.031 * t + phase) * std::exp(-1e-5 * t) +
-                                   0.2 * std::sin(0.0071 * t * (1.0 + 1e-5 * t)));
-  }
-  return signal;
 }
 
 std::vector<std::vector<float>> TestInput(uint32_t channels, size_t length) {
