@@ -67,20 +67,7 @@ class ClapGuiTest : public ::testing::Test, protected HostWindow {
     EventList events;
     for (const auto& [id, value] : changes) events.Add(0, id, value);
     std::vector<float> in(256, 0.1f), left(256), right(256);
-    float* inputs[] = {in.data()};
-    float* outputs[] = {left.data(), right.data()};
-    clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
-    clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
-    clap_process_t process{};
-    process.steady_time = -1;
-    process.frames_count = 256;
-    process.audio_inputs = &input;
-    process.audio_outputs = &output;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = events.clap();
-    process.out_events = &host.output;
-    plugin->process(plugin, &process);
+    host.Process(plugin, in, left, right, events.clap());
   }
   // What the host's event loop does for a while: its timers fire, and audio runs.
   void Run(double seconds) {
@@ -289,21 +276,8 @@ TEST(ClapGuiWithoutDisplay, SetParentFailsAndThePluginPlaysOn) {
   gui->destroy(plugin);
   EXPECT_EQ(host.timers.size(), timers);
   std::vector<float> in(256, 0.1f), left(256), right(256);
-  float* inputs[] = {in.data()};
-  float* outputs[] = {left.data(), right.data()};
-  clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
-  clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
-  clap_process_t process{};
-  process.steady_time = -1;
-  process.frames_count = 256;
-  process.audio_inputs = &input;
-  process.audio_outputs = &output;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
   EventList none;
-  process.in_events = none.clap();
-  process.out_events = &host.output;
-  EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(host.Process(plugin, in, left, right, none.clap()), CLAP_PROCESS_CONTINUE);
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);

@@ -7,6 +7,8 @@
 #include <clap/ext/gui.h>
 #include <clap/ext/params.h>
 #include <clap/ext/timer-support.h>
+#include <clap/plugin.h>
+#include <clap/process.h>
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +76,27 @@ class GuiHost {
   GuiHost(const GuiHost&) = delete;
   GuiHost& operator=(const GuiHost&) = delete;
   static GuiHost* Of(const clap_host_t* h) { return static_cast<GuiHost*>(h->host_data); }
+
+  // One block of in (one channel) through the plug-in into left and right, with the events
+  // given; what the plug-in sends is kept in sent.
+  clap_process_status Process(const clap_plugin_t* plugin, std::vector<float>& in,
+                              std::vector<float>& left, std::vector<float>& right,
+                              const clap_input_events_t* events) {
+    float* inputs[] = {in.data()};
+    float* outputs[] = {left.data(), right.data()};
+    clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
+    clap_audio_buffer_t outputBuffer{outputs, nullptr, 2, 0, 0};
+    clap_process_t process{};
+    process.steady_time = -1;
+    process.frames_count = static_cast<uint32_t>(in.size());
+    process.audio_inputs = &input;
+    process.audio_outputs = &outputBuffer;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = events;
+    process.out_events = &output;
+    return plugin->process(plugin, &process);
+  }
 
   struct Sent {
     uint16_t type;

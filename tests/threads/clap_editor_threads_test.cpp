@@ -68,8 +68,6 @@ TEST(ClapEditorThreads, FeedAndGesturesCrossBetweenTheAudioThreadAndTheEditor) {
   audio.Start([&] {
     std::vector<float> in(256), left(256), right(256);
     for (size_t i = 0; i < in.size(); ++i) in[i] = 0.4f * float((i * 37) % 101) / 101.0f - 0.2f;
-    float* inputs[] = {in.data()};
-    float* outputs[] = {left.data(), right.data()};
     EventList busy, none;
     busy.Add(0, kDelayLow, 10.0);
     busy.Add(0, kDelayHigh, 60.0);
@@ -77,18 +75,7 @@ TEST(ClapEditorThreads, FeedAndGesturesCrossBetweenTheAudioThreadAndTheEditor) {
     busy.Add(0, kDurationHigh, 10.0);
     busy.Add(0, kGrainsPerSecond, 400.0);
     for (bool first = true; playing.load(std::memory_order_relaxed); first = false) {
-      clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
-      clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
-      clap_process_t process{};
-      process.steady_time = -1;
-      process.frames_count = 256;
-      process.audio_inputs = &input;
-      process.audio_outputs = &output;
-      process.audio_inputs_count = 1;
-      process.audio_outputs_count = 1;
-      process.in_events = first ? busy.clap() : none.clap();
-      process.out_events = &host.output;
-      plugin->process(plugin, &process);
+      host.Process(plugin, in, left, right, first ? busy.clap() : none.clap());
       std::this_thread::sleep_for(std::chrono::microseconds(5300));
     }
   });
