@@ -7,7 +7,11 @@
 #   thread once it has settled) it sounds again;
 # - the stereo plug-in loads a saved state (jalv -l, a state directory as jalv.gtk3 saves it;
 #   the console jalv cannot save one): the controls hold its values, its mute silences the
-#   output, and unmuted it sounds.
+#   output, and unmuted it sounds;
+# - tempo sync follows JACK's transport (jack_transport as the timebase master, which jalv
+#   passes on as time:Position): with the delay at a quarter note, the grains follow the input
+#   by 250 ms at 240 BPM and 600 ms at 100 BPM (lv2_render_check onsets, with half the dry
+#   signal, which is the same on both channels, against the panned grains).
 # (jalv 1.6.6's prompt command "preset URI" changes no control, for other plug-ins' presets as
 # well, so the presets are left to the other hosts.) A live host starts the plug-in at a block of its own choosing, so this step does not compare
 # samples with `sparvelune render --seed` (the offline hosts and tests/formats do).
@@ -18,15 +22,19 @@ cmake --build --preset native -j "${SPARVELUNE_JOBS:-2}" --target sparvelune_lv2
 check=$PWD/build/native/tests/adapters/lv2_render_check
 work=$(mktemp -d)
 pids=()
+# The last started first: a JACK client that outlives its server hangs in its exit.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; --i)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 cmake --install build/native --component lv2 --prefix "$work" >/dev/null
 export LV2_PATH="$work/lib/lv2"
-export JACK_DEFAULT_SERVER=sparvelune-jalv-$$ JACK_NO_AUDIO_RESERVATION=1
+# A fixed name: jackd leaves its entry in JACK's registry of at most 8 servers when it ends,
+# and only a server of the same name takes a stale entry over.
+export JACK_DEFAULT_SERVER=sparvelune-jalv JACK_NO_AUDIO_RESERVATION=1
 
 jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 \
   >"$work/jackd.log" 2>&1 &
@@ -42,8 +50,14 @@ fail() {
   exit 1
 }
 
-# Starts jalv on a command pipe (fd 3), with its ports connected: the sine into the input(s).
+# Starts jalv on a command pipe (fd 3), with its ports connected: the sine into the input(s),
+# unless the first argument is --unconnected.
 start_jalv() {
+  local connect=true
+  if [ "$1" = --unconnected ]; then
+    connect=false
+    shift
+  fi
   rm -f "$work/commands" "$work/jalv.log"
   mkfifo "$work/commands"
   stdbuf -oL jalv -n grains -x "$@" <"$work/commands" >"$work/jalv.log" 2>&1 &
@@ -53,11 +67,12 @@ start_jalv() {
     jack_lsp | grep -qx 'grains:out_right' && break
     sleep 0.1
   done
+  [ -n "$(jack_lsp | grep '^grains:input')" ] || fail "jalv shows no input port"
+  $connect || return 0
   local input
   for input in $(jack_lsp | grep '^grains:input'); do
     jack_connect jack_simple_client:output1 "$input" || fail "cannot connect $input"
   done
-  [ -n "$(jack_lsp | grep '^grains:input')" ] || fail "jalv shows no input port"
 }
 
 stop_jalv() {
@@ -137,3 +152,30 @@ record "$work/state-sound.wav" 1.5
 "$check" output "$work/state-sound.wav" 0 0 || fail "no grains from the loaded state"
 stop_jalv
 echo "51-jalv: the stereo plug-in takes a saved state in jalv (values, mute, then grains)"
+
+# Tempo sync at the transport's tempo. A grain's onset spreads over the pitch shifter's frame
+# (1024 samples, 23 ms) before its start, and the input reaches the plug-in at a block of its
+# own: the delay is measured within 40 ms.
+for bpm in 240 100; do
+  rm -f "$work/transport"
+  mkfifo "$work/transport"
+  jack_transport <"$work/transport" >/dev/null 2>&1 &
+  pids+=($!)
+  exec 4>"$work/transport"
+  printf 'master\ntempo %s\nplay\n' "$bpm" >&4
+  start_jalv --unconnected -c tempo_sync=1 -c delay_note_low=13 -c delay_note_high=13 \
+    -c mix=0.5 -c grains_per_second=2000 -c seed=5 urn:sparvelune:lv2
+  sleep 0.5
+  timeout 30 jack_rec -f "$work/tempo.wav" -d 2.5 -b 32 grains:out_left grains:out_right \
+    >/dev/null &
+  recorder=$!
+  sleep 0.3
+  jack_connect jack_simple_client:output1 grains:input
+  wait "$recorder" || fail "jack_rec did not record at $bpm BPM"
+  delay=$("$check" onsets "$work/tempo.wav") || fail "no grains at $bpm BPM"
+  awk -v d="$delay" -v bpm="$bpm" 'BEGIN { exit !(d - 60 / bpm < 0.04 && 60 / bpm - d < 0.04) }' ||
+    fail "the grains follow the input by $delay s at $bpm BPM, not $(awk -v b="$bpm" 'BEGIN { print 60 / b }') s"
+  echo "51-jalv: at $bpm BPM the grains follow the input by $delay s (a quarter note)"
+  stop_jalv
+  exec 4>&-
+done

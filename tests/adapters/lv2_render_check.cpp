@@ -6,6 +6,10 @@
 // energy from SOUND_FROM seconds on, in at least 90 % of its 50 ms windows;
 //   lv2_render_check silent FILE.wav
 // checks that a render (a muted plug-in) has two channels of exact zeros;
+//   lv2_render_check onsets FILE.wav
+// prints, for a render with some dry signal (the same on both channels) and panned grains,
+// the seconds from the first sample the dry signal sounds (left + right not 0) to the first
+// a grain sounds (left - right not 0): the delay with which the grains follow the input;
 //   lv2_render_check same FILE.wav REFERENCE.wav
 // checks that a render holds the reference's samples exactly: the same channels, at least
 // its length (a host may pad the end), and every sample of that length equal. Prints what it
@@ -129,6 +133,26 @@ int CheckSame(const char* path, const char* referencePath) {
   return differing == 0 ? 0 : 1;
 }
 
+int PrintOnsets(const char* path) {
+  std::vector<float> frames;
+  SF_INFO info{};
+  if (!ReadSamples(path, &frames, &info)) return 1;
+  if (info.channels != 2) return 1;
+  size_t dry = 0, grain = 0;
+  bool dryFound = false, grainFound = false;
+  for (size_t i = 0; i < size_t(info.frames) && !grainFound; ++i) {
+    const float l = frames[2 * i], r = frames[2 * i + 1];
+    if (!dryFound && l + r != 0.0f) dry = i, dryFound = true;
+    if (dryFound && l != r) grain = i, grainFound = true;
+  }
+  if (!grainFound) {
+    std::printf("%s: no dry signal or no grain\n", path);
+    return 1;
+  }
+  std::printf("%.4f\n", double(grain - dry) / double(info.samplerate));
+  return 0;
+}
+
 int CheckSilent(const char* path) {
   SF_INFO info{};
   std::vector<float> frames;
@@ -146,6 +170,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "input" && argc == 3) return WriteInput(argv[2]);
   if (command == "silent" && argc == 3) return CheckSilent(argv[2]);
+  if (command == "onsets" && argc == 3) return PrintOnsets(argv[2]);
   if (command == "same" && argc == 4) return CheckSame(argv[2], argv[3]);
   if (command == "output" && argc == 5) {
     return CheckOutput(argv[2], std::atof(argv[3]), std::atof(argv[4]));
@@ -154,6 +179,7 @@ int main(int argc, char** argv) {
                "usage: lv2_render_check input FILE.wav\n"
                "       lv2_render_check output FILE.wav SILENT_UNTIL SOUND_FROM\n"
                "       lv2_render_check silent FILE.wav\n"
+               "       lv2_render_check onsets FILE.wav\n"
                "       lv2_render_check same FILE.wav REFERENCE.wav\n");
   return 2;
 }
