@@ -39,4 +39,10 @@ void PlugIn::InProcess::AttachGrainFeed(GrainFeed* feed) noexcept {
   plugIn.engine.AttachGrainFeed(feed);
 }
 
+bool PlugIn::InProcess::TakeAllocationFailure() noexcept {
+  const bool failed = plugIn.allocationFailed;
+  plugIn.allocationFailed = false;
+  return failed;
+}
+
 }  // namespace sparvelune

@@ -3,8 +3,8 @@
 // Each compares the request with the stored value first; only a difference is a change (also
 // when the clamp brings the value back to the stored one). A change is stored, the buffers
 // sized by it are built again, and then the host hears of it with one ParameterChanged.
-// Buffers are built before anything is stored, so a failed allocation (std::bad_alloc, passed
-// on to the host) leaves the old value with the old buffers.
+// Buffers are built before anything is stored, so a failed allocation (std::bad_alloc, which
+// SetParameter keeps from the host and records) leaves the old value with the old buffers.
 #include <algorithm>
 
 #include "effect/parameter_value.h"

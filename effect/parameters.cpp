@@ -6,15 +6,26 @@
 #include "sdk/parameters.h"
 
 #include <cmath>
+#include <new>
 
 #include "effect/parameter_value.h"
 #include "effect/plug_in.h"
 
 namespace sparvelune {
 
+// A setter that cannot build the buffers its value sizes throws std::bad_alloc before it
+// stores that value; the failure stays inside the instance, for TakeAllocationFailure.
+void PlugIn::SetParameter(int32_t index, void* value, int32_t) {
+  try {
+    ApplyParameter(index, value);
+  } catch (const std::bad_alloc&) {
+    allocationFailed = true;
+  }
+}
+
 // value points to the kind's value (see kParameters). Index 0 is the pin type, whose set path
 // lives with the pins; an index outside the table, or no value at all, is ignored.
-void PlugIn::SetParameter(int32_t index, void* value, int32_t) {
+void PlugIn::ApplyParameter(int32_t index, void* value) {
   if (!IsParameterIndex(index) || value == nullptr) return;
   switch (Parameter(index).kind) {
     case KindPinType:
@@ -70,7 +81,7 @@ int32_t PlugIn::GetParameter(int32_t index, void* value) {
 
 // A stepped value for the three unit-range scalars, proposed to the host, which applies it
 // with SetParameter (and its clamp). Only a = 2 with b = 1 is acted on. A stored value within
-// a millionth of zero is snapped to exactly zero, without a report.
+// a millionth of zero is snapped to exactly zero, without a report. Allocates nothing.
 int32_t PlugIn::NudgeParameter(int32_t a, int32_t b, int32_t index, double* value) {
   if (a != 2 || b != 1 || value == nullptr) return 0;
   if (index != ParamCorrelation && index != ParamFeedback && index != ParamMix) return 0;

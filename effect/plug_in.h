@@ -17,12 +17,13 @@
 // Threading: one call at a time per instance. Process and everything it calls allocate
 // nothing, take no lock, make no host call and never throw.
 //
-// Memory: construction (LoadEffect gives null), Start, the rate change and the pin type let no
-// exception out. When memory runs out in one of them the instance writes silence, consistent,
-// until a later Start or rate change has the memory to build every buffer again. The setters
-// of the values that size buffers build the new buffers first and let std::bad_alloc pass,
-// with the old value and buffers kept: the plug-in adapters that link the effect learn of the
-// failure that way.
+// Memory: no operation of the host interface lets an exception out. When memory runs out in
+// construction LoadEffect gives null; in Start, the rate change or the pin type the instance
+// writes silence, consistent, until a later Start or rate change has the memory to build
+// every buffer again. The setters of the values that size buffers build the new buffers
+// first, so a failure keeps the old value and buffers; SetParameter then records it for
+// the extension's TakeAllocationFailure, through which the programs that link the effect (our
+// host library, and the plug-ins on it) learn that the change did not happen.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,7 @@ class PlugIn : public VXEffect {
     void SetRandomState(uint32_t state) noexcept override;
     double DryMix(double dry, double mix) const noexcept override;
     void AttachGrainFeed(GrainFeed* feed) noexcept override;
+    bool TakeAllocationFailure() noexcept override;
 
    private:
     PlugIn& plugIn;
@@ -89,7 +91,9 @@ class PlugIn : public VXEffect {
   // runs out: Process then writes silence).
   int32_t AdoptFrameLength();
 
-  // Parameters (effect/parameters.cpp, effect/pins.cpp).
+  // Parameters (effect/parameters.cpp, effect/pins.cpp). SetParameter catches what
+  // ApplyParameter lets out.
+  void ApplyParameter(int32_t index, void* value);
   void SetPinType(const StreamFormat* format);
   int32_t GetPinType(void* value);
   // One setter per kind of parameter; each stores, reallocates what depends on the value and
@@ -115,6 +119,7 @@ class PlugIn : public VXEffect {
   FrameBuffers frame;
   GrainEngine engine;
   InProcess inProcess{*this};
+  bool allocationFailed = false;  // a SetParameter ran out of memory (TakeAllocationFailure)
 };
 
 }  // namespace sparvelune

@@ -56,7 +56,7 @@ bool HasHeldBackValues(VXEffect& effect, const RequestedValues& requested);
 
 // Asks again, in index order, for each range stored other than ReachableRange gives: sends
 // that value, reads back, and sends once more when the two-step rule held the low bound back.
-// Returns how many ranges were asked again. Lets std::bad_alloc from the setters pass.
+// Returns how many ranges were asked again. Throws std::bad_alloc as SendValue does.
 int RestoreHeldBackValues(VXEffect& effect, const RequestedValues& requested);
 
 }  // namespace sparvelune::host

@@ -1,8 +1,29 @@
 #include "host/parameter_request.h"
 
+#include <new>
+
+#include "host/host.h"
+#include "sdk/extension.h"
 #include "sdk/parameters.h"
 
 namespace sparvelune::host {
+
+namespace {
+
+// Whether the effect reports the change just sent as failed for memory. An instance without
+// an extension (one of a module loaded from a file) reports nothing.
+bool FailedForMemory(const VXEffect& effect) noexcept {
+  EffectExtension* extension = ExtensionOf(&effect);
+  return extension != nullptr && extension->TakeAllocationFailure();
+}
+
+void SetParameterOf(VXEffect& effect, int32_t index, void* value) {
+  FailedForMemory(effect);  // a report left by an earlier call is not this one's
+  effect.SetParameter(index, value, 0);
+  if (FailedForMemory(effect)) throw std::bad_alloc();
+}
+
+}  // namespace
 
 void SendValue(VXEffect& effect, int32_t index, const ParameterValue& value) {
   if (!IsParameterIndex(index)) return;
@@ -11,11 +32,11 @@ void SendValue(VXEffect& effect, int32_t index, const ParameterValue& value) {
   switch (Parameter(index).kind) {
     case KindRange:
     case KindDouble:
-      effect.SetParameter(index, pair, 0);
+      SetParameterOf(effect, index, pair);
       break;
     case KindSwitch:
     case KindInteger:
-      effect.SetParameter(index, &integer, 0);
+      SetParameterOf(effect, index, &integer);
       break;
     case KindPinType:
       break;

@@ -19,7 +19,8 @@ struct ParameterValue {
 };
 
 // SetParameter with the value of the parameter's kind. Sends nothing for the pin type or an
-// index outside the parameter table.
+// index outside the parameter table. Throws std::bad_alloc when the effect reports the change
+// failed for memory (EffectExtension::TakeAllocationFailure): it kept the old value.
 void SendValue(VXEffect& effect, int32_t index, const ParameterValue& value);
 
 // GetParameter in the form of the parameter's kind; all zero for the pin type or an index
@@ -29,8 +30,8 @@ ParameterValue ReadValue(VXEffect& effect, int32_t index);
 // Applies a requested value and returns what the effect stored. The effect moves a range's
 // low bound at most up to the stored high bound, so a range moved wholly above its old high
 // bound is held there by the first request: a range stored other than requested is sent once
-// more, and then arrives. A request the effect clamps stays clamped. Lets std::bad_alloc from
-// the setters pass.
+// more, and then arrives. A request the effect clamps stays clamped. Throws std::bad_alloc as
+// SendValue does.
 ParameterValue RequestValue(VXEffect& effect, int32_t index, const ParameterValue& requested);
 
 }  // namespace sparvelune::host

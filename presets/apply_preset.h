@@ -9,8 +9,8 @@
 namespace sparvelune::presets {
 
 // Sets one parameter (index 1 to 15) to a value with host::RequestValue: a range to
-// (low, high), any other kind to low (a switch on when nonzero, an integer rounded). Lets
-// std::bad_alloc from the setters pass.
+// (low, high), any other kind to low (a switch on when nonzero, an integer rounded). Throws
+// std::bad_alloc when the effect reports that the change failed for memory (host::SendValue).
 void SetValue(VXEffect& effect, int32_t index, double low, double high);
 
 // Sets every parameter (indices 1 to 15) to the preset's value with SetValue, in index order,

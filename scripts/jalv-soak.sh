@@ -38,7 +38,9 @@ bash scripts/install-deps.sh soak
 cmake --preset native >/dev/null
 cmake --build --preset native -j "${SPARVELUNE_JOBS:-$(nproc)}" --target sparvelune_lv2_bundle >/dev/null
 work=$(mktemp -d)
-server=sparvelune-soak-$$
+# A fixed name: jackd leaves its entry in JACK's registry of at most 8 servers when it ends,
+# and only a server of the same name takes a stale entry over.
+server=sparvelune-soak
 cleanup() {
   kill "${jalv_pid:-}" "${jackd_pid:-}" 2>/dev/null || true
   wait 2>/dev/null || true

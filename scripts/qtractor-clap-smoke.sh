@@ -24,7 +24,9 @@ fi
 plugin=$(realpath "$plugin")
 
 work=$(mktemp -d)
-server=sparvelune-qtractor-$$
+# A fixed name: jackd leaves its entry in JACK's registry of at most 8 servers when it ends,
+# and only a server of the same name takes a stale entry over.
+server=sparvelune-qtractor
 cleanup() {
   kill -9 "${qtractor_pid:-}" 2>/dev/null || true
   kill "${xvfb_pid:-}" "${jackd_pid:-}" 2>/dev/null || true

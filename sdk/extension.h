@@ -1,7 +1,7 @@
 // The in-process interface of an effect instance: what a program that links the effect (a
 // plug-in adapter, the renderer, tests, benchmarks) may ask of an instance beyond the host
-// interface of VXEffect. It offers the random generator's state, the effect's dry mix, and the
-// grain feed (sdk/grain_feed.h).
+// interface of VXEffect. It offers the random generator's state, the effect's dry mix, the
+// grain feed (sdk/grain_feed.h), and the report of a parameter change that ran out of memory.
 //
 // How a program reaches it. The module that makes an instance hands out its extension with it:
 // LoadEffectExtended creates the instance exactly as LoadEffect does (the same construction and
@@ -57,6 +57,14 @@ class EffectExtension {
   // attachment. Allocates nothing and never throws. Setup operation: not on the audio thread
   // while Process may run. With no feed attached the instance does no work for one.
   virtual void AttachGrainFeed(GrainFeed* feed) noexcept = 0;
+
+  // Whether a parameter change ran out of memory since the last call: true once after a
+  // SetParameter that could not build the buffers its value sizes (the delay's or the grain
+  // duration's high bound, the maximum grains), then false until another one fails. The host
+  // interface lets no exception out, so this is how an in-process caller learns that the
+  // change did not happen: the instance keeps the old value with its old buffers, consistent,
+  // and plays on. Allocates nothing.
+  virtual bool TakeAllocationFailure() noexcept = 0;
 
  protected:
   ~EffectExtension() = default;  // the instance owns and ends its extension

@@ -23,107 +23,22 @@
 
 #include "clap_host.h"
 #include "editor/model/layout.h"
+#include "gui_host.h"
 #include "host/plugin_values.h"
+#include "support/editor_pointer.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_host_window.h"
 
 namespace sparvelune::testing {
 namespace {
 
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && display[0] != '\0';
-}
-
-// A host with timers, parameter flushes and gui resizing, which keeps what the plug-in sent.
-class GuiHost {
- public:
-  GuiHost() {
-    host.clap_version = CLAP_VERSION;
-    host.host_data = this;
-    host.name = "sparvelune gui test host";
-    host.vendor = "sparvelune";
-    host.url = "";
-    host.version = "1";
-    host.get_extension = [](const clap_host_t* h, const char* id) -> const void* {
-      GuiHost* self = Of(h);
-      if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &self->timerSupport;
-      if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &self->params;
-      if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &self->gui;
-      return nullptr;
-    };
-    host.request_restart = [](const clap_host_t*) {};
-    host.request_process = [](const clap_host_t*) {};
-    host.request_callback = [](const clap_host_t*) {};
-    timerSupport.register_timer = [](const clap_host_t* h, uint32_t period, clap_id* id) {
-      GuiHost* self = Of(h);
-      *id = self->nextTimer++;
-      self->timers[*id] = period;
-      return true;
-    };
-    timerSupport.unregister_timer = [](const clap_host_t* h, clap_id id) {
-      return Of(h)->timers.erase(id) == 1;
-    };
-    params.rescan = [](const clap_host_t*, clap_param_rescan_flags) {};
-    params.clear = [](const clap_host_t*, clap_id, clap_param_clear_flags) {};
-    params.request_flush = [](const clap_host_t* h) { ++Of(h)->flushRequests; };
-    gui.resize_hints_changed = [](const clap_host_t*) {};
-    gui.request_resize = [](const clap_host_t* h, uint32_t w, uint32_t height) {
-      GuiHost* self = Of(h);
-      self->resizeRequests.push_back({w, height});
-      return self->acceptResize;
-    };
-    gui.request_show = [](const clap_host_t*) { return true; };
-    gui.request_hide = [](const clap_host_t*) { return true; };
-    gui.closed = [](const clap_host_t*, bool) {};
-    output.ctx = this;
-    output.try_push = [](const clap_output_events_t* list, const clap_event_header_t* event) {
-      auto* self = static_cast<GuiHost*>(list->ctx);
-      Sent record{event->type, 0, 0.0};
-      if (event->type == CLAP_EVENT_PARAM_VALUE) {
-        const auto* value = reinterpret_cast<const clap_event_param_value_t*>(event);
-        record.id = value->param_id;
-        record.value = value->value;
-      } else if (event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
-                 event->type == CLAP_EVENT_PARAM_GESTURE_END) {
-        record.id = reinterpret_cast<const clap_event_param_gesture_t*>(event)->param_id;
-      }
-      self->sent.push_back(record);
-      return true;
-    };
-  }
-  static GuiHost* Of(const clap_host_t* h) { return static_cast<GuiHost*>(h->host_data); }
-
-  struct Sent {
-    uint16_t type;
-    clap_id id;
-    double value;
-  };
-  clap_host_t host{};
-  clap_host_timer_support_t timerSupport{};
-  clap_host_params_t params{};
-  clap_host_gui_t gui{};
-  clap_output_events_t output{};
-  std::map<clap_id, uint32_t> timers;
-  clap_id nextTimer = 1;
-  int flushRequests = 0;
-  bool acceptResize = true;
-  std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
-  std::vector<Sent> sent;
-};
-
-class ClapGuiTest : public ::testing::Test {
+class ClapGuiTest : public ::testing::Test, protected HostWindow {
  protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
-    display = XOpenDisplay(nullptr);
+    OpenWindow();
     ASSERT_NE(display, nullptr);
-    // The host's window, as a host's plug-in window would be: mapped at the screen's corner.
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 800, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
     library = std::make_unique<ClapLibrary>(SPARVELUNE_CLAP_FILE);
     plugin = library->factory()->create_plugin(library->factory(), &host.host, "sparvelune");
     ASSERT_NE(plugin, nullptr);
@@ -144,10 +59,7 @@ class ClapGuiTest : public ::testing::Test {
       plugin->destroy(plugin);
     }
     library.reset();
-    if (display != nullptr) {
-      XDestroyWindow(display, parent);
-      XCloseDisplay(display);
-    }
+    CloseWindow();
   }
 
   // One process call with the given value changes; the plug-in's output events are kept.
@@ -155,20 +67,7 @@ class ClapGuiTest : public ::testing::Test {
     EventList events;
     for (const auto& [id, value] : changes) events.Add(0, id, value);
     std::vector<float> in(256, 0.1f), left(256), right(256);
-    float* inputs[] = {in.data()};
-    float* outputs[] = {left.data(), right.data()};
-    clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
-    clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
-    clap_process_t process{};
-    process.steady_time = -1;
-    process.frames_count = 256;
-    process.audio_inputs = &input;
-    process.audio_outputs = &output;
-    process.audio_inputs_count = 1;
-    process.audio_outputs_count = 1;
-    process.in_events = events.clap();
-    process.out_events = &host.output;
-    plugin->process(plugin, &process);
+    host.Process(plugin, in, left, right, events.clap());
   }
   // What the host's event loop does for a while: its timers fire, and audio runs.
   void Run(double seconds) {
@@ -191,27 +90,8 @@ class ClapGuiTest : public ::testing::Test {
     if (!gui->set_parent(plugin, &window)) return false;
     return gui->show(plugin);
   }
-  // The editor's window inside the host's.
-  Window EditorWindow() {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, parent, &root, &up, &children, &count);
-    const Window child = count > 0 ? children[count - 1] : 0;
-    if (children != nullptr) XFree(children);
-    return child;
-  }
-  // The colour at a point of the editor's window.
-  uint32_t PixelAt(int x, int y) {
-    XImage* image = XGetImage(display, EditorWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
-    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xffffff;
-    XDestroyImage(image);
-    return pixel;
-  }
 
   GuiHost host;
-  Display* display = nullptr;
-  Window parent = 0;
   std::unique_ptr<ClapLibrary> library;
   const clap_plugin_t* plugin = nullptr;
   const clap_plugin_gui_t* gui = nullptr;
@@ -286,20 +166,6 @@ TEST_F(ClapGuiTest, OpensAndClosesAHundredTimesWithoutLeaking) {
 
 // Where a control's bar is in the editor at its default size and scale 1, from the editor's
 // own layout.
-struct Bar {
-  int x0, x1, y;
-};
-
-Bar BarOf(int32_t parameter) {
-  const editor::Layout layout = editor::MakeLayout(editor::kDefaultWidth, editor::kDefaultHeight);
-  for (const editor::ControlBox& box : layout.controls) {
-    if (host::kValues[box.control->position].parameter != parameter) continue;
-    return {int(box.track.x), int(box.track.right()), int(box.track.y + box.track.h / 2)};
-  }
-  ADD_FAILURE() << "no control for parameter " << parameter;
-  return {};
-}
-
 TEST_F(ClapGuiTest, AMouseDragReachesTheHostAsOneGestureAndTheHostMovesTheControl) {
   ASSERT_TRUE(Open(1.0));
   Run(0.3);
@@ -307,13 +173,8 @@ TEST_F(ClapGuiTest, AMouseDragReachesTheHostAsOneGestureAndTheHostMovesTheContro
   const Bar bar = BarOf(ParamFeedback);
   // A drag from 20 % to 70 % of the bar, by the X server's own pointer (XTEST), while the
   // host's loop runs.
-  char command[256];
   const int from = bar.x0 + (bar.x1 - bar.x0) * 2 / 10, to = bar.x0 + (bar.x1 - bar.x0) * 7 / 10;
-  std::snprintf(command, sizeof command,
-                "xdotool mousemove %d %d mousedown 1 sleep 0.15 mousemove %d %d sleep 0.1 "
-                "mousemove %d %d sleep 0.15 mouseup 1 &",
-                from, bar.y, from + 15, bar.y, to, bar.y);
-  ASSERT_EQ(std::system(command), 0);
+  ASSERT_TRUE(StartDrag(from, to, bar.y));
   Run(1.5);
   // Begin, values, end, for the feedback only.
   std::vector<GuiHost::Sent> gestures;
@@ -331,7 +192,7 @@ TEST_F(ClapGuiTest, AMouseDragReachesTheHostAsOneGestureAndTheHostMovesTheContro
   double value = -1;
   ASSERT_TRUE(params->get_value(plugin, feedback, &value));
   EXPECT_NEAR(value, last, 1e-9);
-  EXPECT_GT(host.flushRequests, 0);
+  EXPECT_GT(host.flushRequests.load(), 0);
 
   // The host sets 10 %: the bar's fill (amber) ends there, the track shows beyond.
   Process({{feedback, 0.1}});
@@ -415,21 +276,8 @@ TEST(ClapGuiWithoutDisplay, SetParentFailsAndThePluginPlaysOn) {
   gui->destroy(plugin);
   EXPECT_EQ(host.timers.size(), timers);
   std::vector<float> in(256, 0.1f), left(256), right(256);
-  float* inputs[] = {in.data()};
-  float* outputs[] = {left.data(), right.data()};
-  clap_audio_buffer_t input{inputs, nullptr, 1, 0, 0};
-  clap_audio_buffer_t output{outputs, nullptr, 2, 0, 0};
-  clap_process_t process{};
-  process.steady_time = -1;
-  process.frames_count = 256;
-  process.audio_inputs = &input;
-  process.audio_outputs = &output;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
   EventList none;
-  process.in_events = none.clap();
-  process.out_events = &host.output;
-  EXPECT_EQ(plugin->process(plugin, &process), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(host.Process(plugin, in, left, right, none.clap()), CLAP_PROCESS_CONTINUE);
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);

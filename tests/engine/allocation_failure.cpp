@@ -2,8 +2,8 @@
 // sizes match the buffers, and later calls neither read nor write freed memory (the sanitizer
 // build checks the latter). Start, the rate change and construction let no exception out: the
 // instance falls silent until a later Start has the memory. The setters of a single size let
-// std::bad_alloc pass with the old value and buffers. The test allocator fails the n-th
-// operator new from a point on.
+// none out either: they keep the old value and buffers, and the extension reports the failure
+// once. The test allocator fails the n-th operator new from a point on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +12,10 @@
 
 #include "engine/sizes.h"
 #include "host/host.h"
+#include "host/parameter_request.h"
 #include "host/pin_buffer.h"
+#include "sdk/extension.h"
+#include "sdk/parameters.h"
 #include "support/counting_allocator.h"
 #include "support/linked_module.h"
 #include "support/plug_in_probe.h"
@@ -119,34 +122,100 @@ void ExpectSizesFollowTheBounds(VXEffect* effect) {
   EXPECT_EQ(p.delayHistory(), BufferSizeForMs(p.settings().delayMs.high, p.sampleRate()));
 }
 
-TEST(AllocationFailure, ParameterSettersLeaveTheInstanceConsistent) {
+// SetParameter as a host calls it, with the value of the parameter's kind.
+void SetDirectly(VXEffect* effect, int32_t index, const host::ParameterValue& value) {
+  double pair[2] = {value.low, value.high};
+  int32_t integer = value.integer;
+  void* sent = index == ParamMaxGrains ? static_cast<void*>(&integer) : pair;
+  effect->SetParameter(index, sent, 0);
+}
+
+// A host that allocates nothing itself, so that every failing allocation is the effect's.
+host::HostConfig Quiet() {
+  host::HostConfig config;
+  config.record = false;
+  return config;
+}
+
+// Each setter of a size, with its n-th allocation failing for n = 0, 1, ... until it succeeds:
+// no exception comes out, the value that sizes the failed buffers is the old one, the sizes
+// follow the stored bounds, and the extension reports the failure exactly once (and nothing
+// when the change succeeded).
+TEST(AllocationFailure, SizeSettersKeepTheOldValueAndReportOnce) {
   struct Request {
+    const char* buffers;
     int32_t index;
-    double value[2];
+    host::ParameterValue value;
   };
   const Request requests[] = {
-      {ParamInputDelayRange, {500, 4000}},  // delay line
-      {ParamGrainDuration, {20, 400}},      // grain buffers
-      {ParamInputDelayRange,
-       {30, 3000}},  // grain buffers through the duration, then the delay line
+      {"delay line", ParamInputDelayRange, {500, 4000, 0}},
+      {"grain buffers", ParamGrainDuration, {20, 400, 0}},
+      {"grain buffers through the duration, then the delay line",
+       ParamInputDelayRange,
+       {30, 3000, 0}},
+      {"grain slots", ParamMaxGrains, {0, 0, 60}},
   };
+  host::Module module = testing::LinkedModule();
   for (const Request& request : requests) {
-    SCOPED_TRACE(request.index);
-    FailEachAllocationOf([&](VXEffect* effect) {
-      double pair[2] = {request.value[0], request.value[1]};
-      try {
-        effect->SetParameter(request.index, pair, 0);
-      } catch (const std::bad_alloc&) {
-        ExpectSizesFollowTheBounds(effect);
-        throw;
+    SCOPED_TRACE(request.buffers);
+    for (long n = 0;; ++n) {
+      SCOPED_TRACE(::testing::Message() << "allocation " << n << " fails");
+      host::Host host(module, Quiet());
+      host::Instance effect(host);
+      EffectExtension* extension = host::ExtensionOf(effect.get());
+      ASSERT_NE(nullptr, extension);
+      const host::ParameterValue before = host::ReadValue(*effect.get(), request.index);
+      bool fired = false;
+      {
+        const testing::FailNthAllocation failure(n);
+        EXPECT_NO_THROW(SetDirectly(effect.get(), request.index, request.value));
+        fired = failure.fired();
       }
-      ExpectSizesFollowTheBounds(effect);
-    });
+      EXPECT_EQ(fired, extension->TakeAllocationFailure());
+      EXPECT_FALSE(extension->TakeAllocationFailure()) << "reported once";
+      const host::ParameterValue stored = host::ReadValue(*effect.get(), request.index);
+      if (fired) {
+        // A low bound that sizes nothing may have been stored before the failure.
+        EXPECT_EQ(before.high, stored.high);
+        EXPECT_EQ(before.integer, stored.integer);
+      } else {
+        EXPECT_EQ(request.value, stored);
+      }
+      ExpectSizesFollowTheBounds(effect.get());
+      ExpectConsistent(effect.get());
+      host::Frame frame(host::SampleFormat::Float32, host::SampleFormat::Float32, 512);
+      frame.input.Fill(0.25);
+      for (int k = 0; k < 4; ++k) frame.Process(effect.get(), 512);
+      for (int32_t i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(frame.left.Get(i)));
+      if (!fired) break;
+      ASSERT_LT(n, 1000) << "the setter never completes";
+    }
   }
-  FailEachAllocationOf([](VXEffect* effect) {
-    int32_t count = 60;
-    effect->SetParameter(ParamMaxGrains, &count, 0);
-  });
+}
+
+// The host library turns the report into std::bad_alloc for its callers (the plug-in core,
+// presets, the renderer), and takes no report left by an earlier call for its own.
+TEST(AllocationFailure, SendValueThrowsForItsOwnReportedFailureOnly) {
+  host::Module module = testing::LinkedModule();
+  host::Host host(module, Quiet());
+  host::Instance effect(host);
+  const int32_t defaultCount = host::ReadValue(*effect.get(), ParamMaxGrains).integer;
+  host::ParameterValue grains;
+  grains.integer = 60;
+  {
+    const testing::FailNthAllocation failure(0);
+    EXPECT_THROW(host::SendValue(*effect.get(), ParamMaxGrains, grains), std::bad_alloc);
+  }
+  EXPECT_EQ(defaultCount, host::ReadValue(*effect.get(), ParamMaxGrains).integer);
+  {
+    const testing::FailNthAllocation failure(0);
+    SetDirectly(effect.get(), ParamMaxGrains, grains);  // leaves its report behind
+  }
+  host::ParameterValue mix;
+  mix.low = 0.5;
+  EXPECT_NO_THROW(host::SendValue(*effect.get(), ParamMix, mix));
+  EXPECT_NO_THROW(host::SendValue(*effect.get(), ParamMaxGrains, grains));
+  EXPECT_EQ(60, host::ReadValue(*effect.get(), ParamMaxGrains).integer);
 }
 
 TEST(AllocationFailure, FailedConstructionReleasesEverything) {

@@ -16,21 +16,16 @@
 
 #include "editor/model/layout.h"
 #include "host/plugin_values.h"
+#include "support/editor_pointer.h"
 #include "vst3_host.h"
 
 // Xlib last: its macros (None, Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x11_host_window.h"
 
 namespace sparvelune::testing {
 namespace {
 
 constexpr v3_tuid kMonoId = V3_ID(0xA533033F, 0x65F642E9, 0xB687114D, 0xC727F66F);
-
-bool HaveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && display[0] != '\0';
-}
 
 // The host's side of one view: its IPlugFrame, which also answers IRunLoop as hosts on Linux
 // do, and an IComponentHandler that keeps the gestures.
@@ -139,15 +134,12 @@ class ViewHost {
   Object<v3_component_handler_cpp> edit{&handlerTable, this};
 };
 
-class Vst3ViewTest : public ::testing::Test {
+class Vst3ViewTest : public ::testing::Test, protected HostWindow {
  protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no X display";
-    display = XOpenDisplay(nullptr);
+    OpenWindow();
     ASSERT_NE(display, nullptr);
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 800, 0, 0, 0);
-    XMapWindow(display, parent);
-    XSync(display, False);
     library = std::make_unique<Vst3Library>(SPARVELUNE_VST3_FILE);
     instance = std::make_unique<Vst3Instance>(*library, host, kMonoId);
     ASSERT_EQ(instance->controllerTable()->ctrl.set_component_handler(instance->controller(),
@@ -160,10 +152,7 @@ class Vst3ViewTest : public ::testing::Test {
     if (instance) instance->Activate(false);
     instance.reset();
     library.reset();
-    if (display != nullptr) {
-      XDestroyWindow(display, parent);
-      XCloseDisplay(display);
-    }
+    CloseWindow();
   }
 
   v3_plugin_view** CreateView() {
@@ -192,26 +181,9 @@ class Vst3ViewTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  Window EditorWindow() {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, parent, &root, &up, &children, &count);
-    const Window child = count > 0 ? children[count - 1] : 0;
-    if (children != nullptr) XFree(children);
-    return child;
-  }
-  uint32_t PixelAt(int x, int y) {
-    XImage* image = XGetImage(display, EditorWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
-    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xffffff;
-    XDestroyImage(image);
-    return pixel;
-  }
 
   Vst3TestHost host;
   ViewHost views;
-  Display* display = nullptr;
-  Window parent = 0;
   std::unique_ptr<Vst3Library> library;
   std::unique_ptr<Vst3Instance> instance;
 };
@@ -272,12 +244,7 @@ TEST_F(Vst3ViewTest, AMouseDragIsOneEditAndTheHostsValueMovesTheControl) {
   const int y = int(box->track.y + box->track.h / 2);
   const int from = int(box->track.x + box->track.w * 0.2f);
   const int to = int(box->track.x + box->track.w * 0.6f);
-  char command[256];
-  std::snprintf(command, sizeof command,
-                "xdotool mousemove %d %d mousedown 1 sleep 0.15 mousemove %d %d sleep 0.1 "
-                "mousemove %d %d sleep 0.15 mouseup 1 &",
-                from, y, from + 15, y, to, y);
-  ASSERT_EQ(std::system(command), 0);
+  ASSERT_TRUE(StartDrag(from, to, y));
   Run(1.5);
   const v3_param_id mix = 130;
   std::vector<ViewHost::Edit> edits;
