@@ -9,13 +9,7 @@
 #include <numbers>
 
 #include "dsp/dsp_kernels.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define SPARVELUNE_VECTOR_SSE2 1
-#else
-#define SPARVELUNE_VECTOR_SSE2 0
-#endif
+#include "dsp/sse2_intrinsics.h"
 
 namespace sparvelune {
 namespace {
