@@ -7,7 +7,8 @@ namespace sparvelune {
 
 // 2^15: 16-bit integer samples, and every host that reports no 32-bit integer samples.
 inline constexpr double kFullScale16 = 32768.0;
-// 2^31 - 256: 32-bit integer samples, a little below the int32 range's limit.
+// 32-bit integer samples: 2^31 - 256 = (2^23 - 1)·2^8, the largest 24-bit sample value in the
+// top three bytes of a 32-bit word.
 inline constexpr double kFullScale32 = 2147483392.0;
 
 }  // namespace sparvelune

@@ -4,10 +4,10 @@
 // work happens in the plug-in core (host/plugin_core.h); this file turns the format's calls,
 // events and transport into its calls. Parameters are the core's values, with their ids.
 //
-// Parameter events are applied sample-accurately: the core cuts the block at each event's
-// time. process allocates nothing and calls the host only through request_callback, and only
-// for a host without timers, once for each hand-over of reallocating values to the main
-// thread, which then services it in on_main_thread (with timers, the timer services it).
+// How the plug-in behaves in a host is described once, in README.md, "CLAP plug-in". The core
+// cuts the block at each parameter event's time. A hand-over of reallocating values to the main
+// thread is serviced by the timer, or, for a host without timers, in on_main_thread after
+// process asked for it through request_callback (process's only host call).
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>

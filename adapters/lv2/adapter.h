@@ -1,31 +1,20 @@
 // Adapter: one LV2 plug-in instance, a translation of the LV2 ports onto the plug-in core
 // (host/plugin_core.h), which hosts the effect and keeps every rule a plug-in format shares.
+// What a host sees of it (control changes and their settle time, the worker, bypass, tempo,
+// the seed, the block length) is described once, in README.md, "LV2 plug-in".
 //
 // Threads, as the LV2 threading classes put them:
 //   construction, Activate, destruction   instantiation class (may allocate)
 //   Run, WorkResponse                     audio thread: no allocation, no lock, no I/O
 //   Work                                  the host's worker thread
 //
-// Control ports. Each run reads the control ports and passes the values that changed to the
-// core before the block (an unconnected port or a NaN leaves its value as it was). Values
-// that reallocate settle for 80 ms and are then applied on the host's worker thread
-// (work:schedule), whose Work call services the core's request; a host without the worker
-// feature (an offline renderer such as lv2apply) gets them applied inside run. The first run
-// after Activate does not wait: what the host set before it applies at once.
-//
-// Bypass. The effect bypasses while the bypass port is on or the host's `enabled` port is 0.
-//
-// Tempo. The tempo ports are the core's tempo values; the host's tempo comes in time:Position
-// objects on the control atom input (read once per run, the last one counting), and stays
-// 120 BPM while none has come.
-//
-// Seed. The seed port is read at activation (and once more in the first run, for hosts that
-// set their ports only then): 0 gives a fresh seed, any other value seeds the generator as
-// `sparvelune render --seed` does. A later change waits for the next activation.
-//
-// Editor. While the editor says it is open (control atom port), the effect writes its grain
-// feed and each run passes what arrived to the notify atom port (adapters/lv2/feed_ports.h);
-// while none is open the effect has no feed attached.
+// Each run passes the control ports that changed to the core before the block; a change that
+// reallocates is scheduled on the worker (Work services the core's request), or applied inside
+// run for a host without one. The host's tempo comes in time:Position objects on the control
+// atom input, the last one of a run counting. The seed port is read at activation and once
+// more in the first run. While the editor says it is open (control atom port), each run passes
+// the effect's grain feed to the notify atom port (adapters/lv2/feed_ports.h); while none is
+// open the effect has no feed attached.
 #pragma once
 
 #include <array>

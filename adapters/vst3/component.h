@@ -21,11 +21,9 @@
 // value a host sets on the controller shows there at once, and reaches the sound only through
 // process (or a state), as the format has it. Every change process applies shows there too.
 //
-// Values that reallocate are applied by the core off the audio thread (host/plugin_core.h).
-// Here that thread is the host's main thread, reached through a timer: IRunLoop on Linux (from
-// the host context or the component handler), a timer of the module's on Windows (main_thread.h).
-// A host that gives neither, processing in real time, gets those values when it next activates
-// the plug-in; processing offline (kOffline), the core applies them inside process.
+// Values that reallocate are applied by the core off the audio thread (host/plugin_core.h), here
+// on the host's main thread through a timer (main_thread.h); README.md, "VST3 plug-in", tells
+// which timer each system gives and what a host without one, or processing offline, gets.
 #pragma once
 
 #include <array>
