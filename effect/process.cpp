@@ -4,6 +4,7 @@
 // Real-time path: allocates nothing, takes no lock, calls no host, never throws.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "effect/plug_in.h"
@@ -59,6 +60,44 @@ void CopyInput(const PinSamples& input, const PinSamples& output, int32_t offset
   }
 }
 
+// The pin's samples as doubles the engine can read and write where they lie: 64-bit float
+// samples at an address a double may have; null for any other pin.
+double* Float64InPlace(const PinSamples& pin) noexcept {
+  if (pin.type != SampleType::Float64) return nullptr;
+  if (reinterpret_cast<uintptr_t>(pin.data) % alignof(double) != 0) return nullptr;
+  return static_cast<double*>(pin.data);
+}
+
+// The bytes a pin's samples take from offset 0 up to sample count (at most its length).
+struct ByteRange {
+  uintptr_t first;
+  uintptr_t end;
+};
+
+ByteRange BytesOf(const PinSamples& pin, int32_t count) noexcept {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(pin.data);
+  const int32_t samples = std::clamp(std::min(pin.length, count), 0, count);
+  return {first, first + uintptr_t(samples) * uintptr_t(BytesPerSample(pin.type))};
+}
+
+bool Apart(ByteRange a, ByteRange b) noexcept { return a.end <= b.first || b.end <= a.first; }
+
+// Where the engine writes output k of an n-sample frame: into the pin itself when it holds
+// 64-bit float samples in place for the whole frame and shares no byte with the input or the
+// other output, so that nothing the engine still reads and nothing the other output keeps is
+// overwritten (the engine's output is finite, so it already is what WritePin would store);
+// otherwise into buffer, from which WritePin converts.
+double* OutputTarget(const PinSamples& input, const PinSamples* pins, int32_t k, int32_t n,
+                     double* buffer) noexcept {
+  double* const pin = Float64InPlace(pins[k]);
+  if (pin == nullptr || pins[k].length < n) return buffer;
+  const ByteRange written = BytesOf(pins[k], n);
+  for (const PinSamples* other : {&input, &pins[1 - k]}) {
+    if (other->HasSamples() && !Apart(written, BytesOf(*other, n))) return buffer;
+  }
+  return pin;
+}
+
 // Input samples offset .. offset + count - 1 as doubles at the host's scale, unchanged.
 void ReadPin(const PinSamples& input, int32_t offset, int32_t count, double* to) noexcept {
   VisitSampleType(input.type, [&](auto held) {
@@ -109,19 +148,31 @@ int32_t PlugIn::Process(HostBuffer** inputs, HostBuffer** outputs, int32_t) {
   }
   const int32_t room = engine.largestFrame();
   const int32_t part = room > 0 ? std::min(room, frame.length()) : frame.length();
-  double* samples = frame.input.data();
-  double* left = frame.left.data();
-  double* right = frame.right.data();
+  // 64-bit float pins in place spare the conversion passes. The engine reads the input where
+  // it lies and finds it as a copy would hold it: while the engine runs, nothing is written
+  // into a pin but an output that shares no byte with the input (OutputTarget).
+  const double* inPlace = Float64InPlace(input);
+  double* const targets[2] = {OutputTarget(input, pins, 0, n, frame.left.data()),
+                              OutputTarget(input, pins, 1, n, frame.right.data())};
+  const bool direct[2] = {targets[0] != frame.left.data(), targets[1] != frame.right.data()};
   for (int32_t offset = 0; offset < n; offset += part) {
     const int32_t count = std::min(part, n - offset);
-    if (input.HasSamples()) ReadPin(input, offset, count, samples);
-    engine.Process(input.HasSamples() ? samples : nullptr, left, right, count);
+    const double* samples = nullptr;
+    if (inPlace != nullptr) {
+      samples = inPlace + offset;
+    } else if (input.HasSamples()) {
+      ReadPin(input, offset, count, frame.input.data());
+      samples = frame.input.data();
+    }
+    double* left = direct[0] ? targets[0] + offset : targets[0];
+    double* right = direct[1] ? targets[1] + offset : targets[1];
+    engine.Process(samples, left, right, count);
     if (engine.settings().bypass != 0) {
       Bypass(input, pins, offset, count);
       continue;
     }
-    WritePin(pins[0], offset, count, left);
-    WritePin(pins[1], offset, count, right);
+    if (!direct[0]) WritePin(pins[0], offset, count, left);
+    if (!direct[1]) WritePin(pins[1], offset, count, right);
   }
   return 1;
 }

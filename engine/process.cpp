@@ -25,10 +25,11 @@ void ReadFloat64(Float64Input kind, const void* data, int32_t offset, int32_t co
   ChosenEngineKernels().readFloat64(kind, data, offset, count, to, lineLimit);
 }
 
-// The outputs of a block, in place: sums[i] becomes (sums[i] + mix × dry[i]) / (mix + 1), or 0
-// where that is not finite.
-void MixOutputs(double* sums, const double* dry, int32_t count, double mix) noexcept {
-  ChosenEngineKernels().writeFloat64Mix(sums, 0, count, sums, dry, mix, mix + 1.0);
+// The outputs of a block: out[i] = (sums[i] + mix × dry[i]) / (mix + 1), or 0 where that is
+// not finite.
+void MixOutputs(double* out, const double* sums, const double* dry, int32_t count,
+                double mix) noexcept {
+  ChosenEngineKernels().writeFloat64Mix(out, 0, count, sums, dry, mix, mix + 1.0);
 }
 
 }  // namespace
@@ -121,6 +122,9 @@ double MixedEntry(double entry, double feedback, double meanBefore, double limit
 // Without the division the mix is a line sample plus feedback × the mean, a zero: it is the
 // entry or a zero, within the line's limit, and not finite only as NaN, for a mean that is not
 // finite. So ToLineSample comes down to its test for NaN there: the same values in fewer steps.
+// The mean's halving is left out there too: a zero feedback times the sum of the two outputs
+// is the zero of the same sign, or NaN, as times their mean (halving changes neither a sum's
+// sign nor whether it is finite).
 template <bool kDivide>
 void MixFeedbackRun(double* entries, const double* left, const double* right, int32_t count,
                     double feedback, double limit) noexcept {
@@ -128,7 +132,7 @@ void MixFeedbackRun(double* entries, const double* left, const double* right, in
     if constexpr (kDivide) {
       entries[i] = MixedEntry<true>(entries[i], feedback, (right[i] + left[i]) * 0.5, limit);
     } else {
-      const double mixed = feedback * ((right[i] + left[i]) * 0.5) + entries[i];
+      const double mixed = feedback * (right[i] + left[i]) + entries[i];
       entries[i] = mixed == mixed ? mixed : 0.0;
     }
   }
@@ -174,6 +178,10 @@ void GrainEngine::MixFeedbackAfter(int32_t first, const double* left, const doub
 // usual. A dry sample that is not finite counts as 0, as it does in the line.
 void GrainEngine::RunSampleLoop(const double* input, double* left, double* right, int32_t count,
                                 bool lineHasRoom) noexcept {
+  // The block's grain sums stay on the stack, apart from the outputs and the delay line, and
+  // reach the outputs in the one pass that mixes in the dry samples.
+  double sumsLeft[kMixBlock];
+  double sumsRight[kMixBlock];
   double dry[kMixBlock];
   const SpawnTest spawnTest(rate, values.grainsPerSecond);
   bool spawnPassed = false;  // the spawn test of the next block's first sample has passed
@@ -187,8 +195,6 @@ void GrainEngine::RunSampleLoop(const double* input, double* left, double* right
       spawnPassed = end < limit;
     }
     const int32_t n = end - first;
-    double* sumsLeft = left + first;
-    double* sumsRight = right + first;
     MixVoices(first, sumsLeft, sumsRight, n);
     if (lineHasRoom) MixFeedbackAfter(first, sumsLeft, sumsRight, n);
     feedbackSample = (sumsRight[n - 1] + sumsLeft[n - 1]) * 0.5;
@@ -197,8 +203,8 @@ void GrainEngine::RunSampleLoop(const double* input, double* left, double* right
     } else {
       ReadFloat64(Float64Input::FiniteOrZero, input, first, n, dry, lineLimit);
     }
-    MixOutputs(sumsLeft, dry, n, values.mix);
-    MixOutputs(sumsRight, dry, n, values.mix);
+    MixOutputs(left + first, sumsLeft, dry, n, values.mix);
+    MixOutputs(right + first, sumsRight, dry, n, values.mix);
     first = end;
   }
   renderer.RenderAhead(grainSlots, count);

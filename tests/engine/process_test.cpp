@@ -470,5 +470,88 @@ TEST_F(ProcessTest, AShorterOutputIsNotOverrun) {
   EXPECT_EQ(frame.right.Get(7), 1.0);
 }
 
+// 64-bit float pins that share memory or lie at an odd address: the engine reads and writes
+// aligned pins in place only where nothing it still reads is overwritten, so every layout
+// leaves in each pin exactly what separate aligned pins get (where pins share memory, the one
+// written last: the right output). Frames longer than the stream frame go as several parts;
+// grains spawn, and the mix brings in the dry input after the grains are summed.
+TEST(ProcessPinLayoutTest, SharedOrOddPinsHoldWhatSeparatePinsGet) {
+  enum class Layout { Separate, LeftIsInput, RightIsInput, LeftIsRight, OddAddresses };
+  constexpr int32_t kFrame = 200;
+  constexpr int32_t kFrames = 6;
+  struct Run {
+    Run() {
+      instance->Start();
+      host::ExtensionOf(instance.get())->SetRandomState(777);
+      double mix = 0.5;
+      instance->SetParameter(ParamMix, &mix, 0);
+    }
+    host::Module module = testing::LinkedModule();
+    host::Host host{module, SmallFrames()};
+    host::Instance instance{host};
+    // Each pin's storage (input, left, right), with room for an odd start; 8-byte aligned, as
+    // it comes from operator new.
+    std::vector<char> memory[3] = {std::vector<char>(sizeof(double) * (kFrame + 1)),
+                                   std::vector<char>(sizeof(double) * (kFrame + 1)),
+                                   std::vector<char>(sizeof(double) * (kFrame + 1))};
+  };
+  // frames[f][k]: pin k's samples after frame f (input, left, right).
+  const auto render = [&](Layout layout) {
+    Run run;
+    char* starts[3] = {run.memory[0].data(), run.memory[1].data(), run.memory[2].data()};
+    if (layout == Layout::LeftIsInput) starts[1] = starts[0];
+    if (layout == Layout::RightIsInput) starts[2] = starts[0];
+    if (layout == Layout::LeftIsRight) starts[2] = starts[1];
+    if (layout == Layout::OddAddresses) {
+      for (char*& start : starts) start += 1;
+    }
+    std::vector<std::vector<std::vector<double>>> frames;
+    for (int32_t f = 0; f < kFrames; ++f) {
+      std::vector<double> input(kFrame);
+      for (int32_t i = 0; i < kFrame; ++i) {
+        input[size_t(i)] = 8000.0 * std::sin(0.05 * (f * kFrame + i)) + 3.0 * i;
+      }
+      std::memcpy(starts[0], input.data(), sizeof(double) * kFrame);
+      HostBuffer records[3];
+      for (int32_t k = 0; k < 3; ++k) records[k] = HostBuffer{starts[k], SampleFloat64, 0, kFrame};
+      HostBuffer* inputs[] = {&records[0]};
+      HostBuffer* outputs[] = {&records[1], &records[2]};
+      run.instance->Process(inputs, outputs, 0);
+      std::vector<std::vector<double>> pins(3, std::vector<double>(kFrame));
+      for (int32_t k = 0; k < 3; ++k) {
+        std::memcpy(pins[size_t(k)].data(), starts[k], sizeof(double) * kFrame);
+      }
+      frames.push_back(pins);
+    }
+    return frames;
+  };
+  const auto reference = render(Layout::Separate);
+  const auto bits = [](const std::vector<double>& samples) {
+    std::vector<uint64_t> words(samples.size());
+    std::memcpy(words.data(), samples.data(), sizeof(double) * samples.size());
+    return words;
+  };
+  struct Case {
+    Layout layout;
+    const char* name;
+    int32_t leftFrom, rightFrom;  // the reference pin each output pin must hold
+  };
+  const Case cases[] = {
+      {Layout::LeftIsInput, "left is the input", 1, 2},
+      {Layout::RightIsInput, "right is the input", 1, 2},
+      {Layout::LeftIsRight, "left is right", 2, 2},
+      {Layout::OddAddresses, "odd addresses", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frames = render(c.layout);
+    for (int32_t f = 0; f < kFrames; ++f) {
+      SCOPED_TRACE(f);
+      EXPECT_EQ(bits(frames[size_t(f)][1]), bits(reference[size_t(f)][size_t(c.leftFrom)]));
+      EXPECT_EQ(bits(frames[size_t(f)][2]), bits(reference[size_t(f)][size_t(c.rightFrom)]));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sparvelune
