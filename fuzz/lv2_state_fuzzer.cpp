@@ -327,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lilv_state_emit_port_values(state, TakePortValue, &values);
   const LilvNode* plugin = lilv_state_get_plugin_uri(state);
   const bool stereo = plugin != nullptr && lilv_node_is_uri(plugin) &&
-                      std::strcmp(lilv_node_as_uri(plugin), lv2::kStereoPluginUri) == 0;
+                      std::strcmp(lilv_node_as_uri(plugin), lv2::kStereoPlugInUri) == 0;
   lilv_state_free(state);
 
   {  // a session loaded: the ports set before activate

@@ -46,7 +46,7 @@ constexpr auto kLongestRequest = std::chrono::seconds(2);
 }  // namespace
 
 // The effect, linked into the plug-in, with the host it is created through.
-struct PluginCore::HostedEffect {
+struct PlugInCore::HostedEffect {
   HostedEffect(double sampleRate, uint32_t largestBlock)
       : module(LinkedEffect()), host(module, ConfigFor(sampleRate, largestBlock)) {
     // The pins carry doubles; the core converts the host's samples.
@@ -66,7 +66,7 @@ struct PluginCore::HostedEffect {
   EffectExtension* extension = nullptr;  // the linked effect always has one
 };
 
-PluginCore::PluginCore(uint32_t inputChannels, MainThreadLink mainThread)
+PlugInCore::PlugInCore(uint32_t inputChannels, MainThreadLink mainThread)
     : inputCount(inputChannels == 2 ? 2 : 1), link(mainThread) {
   const ValueSet defaults = DefaultValueSet();
   for (size_t i = 0; i < requested.size(); ++i) requested[i].store(defaults[i]);
@@ -75,41 +75,41 @@ PluginCore::PluginCore(uint32_t inputChannels, MainThreadLink mainThread)
   }
 }
 
-PluginCore::~PluginCore() { Release(); }
+PlugInCore::~PlugInCore() { Release(); }
 
-double PluginCore::Value(size_t position) const noexcept {
+double PlugInCore::Value(size_t position) const noexcept {
   return position < requested.size() ? requested[position].load(std::memory_order_relaxed) : 0.0;
 }
 
-ValueSet PluginCore::Values() const noexcept {
+ValueSet PlugInCore::Values() const noexcept {
   ValueSet values{};
   for (size_t i = 0; i < values.size(); ++i) values[i] = Value(i);
   return values;
 }
 
-void PluginCore::SetValue(size_t position, double value) noexcept {
+void PlugInCore::SetValue(size_t position, double value) noexcept {
   if (position >= requested.size()) return;
   requested[position].store(Sanitize(kValues[position], value), std::memory_order_relaxed);
   valuesChanged.store(true, std::memory_order_release);
 }
 
-void PluginCore::SetValues(const ValueSet& values) noexcept {
+void PlugInCore::SetValues(const ValueSet& values) noexcept {
   for (size_t i = 0; i < values.size(); ++i) {
     requested[i].store(Sanitize(kValues[i], values[i]), std::memory_order_relaxed);
   }
   valuesChanged.store(true, std::memory_order_release);
 }
 
-std::vector<uint8_t> PluginCore::SaveState() const { return EncodeState(Values()); }
+std::vector<uint8_t> PlugInCore::SaveState() const { return EncodeState(Values()); }
 
-bool PluginCore::LoadState(const StateReader& read) {
+bool PlugInCore::LoadState(const StateReader& read) {
   ValueSet values = Values();
   if (!DecodeState(read, values)) return false;
   SetValues(values);
   return true;
 }
 
-void PluginCore::SetTempo(double beatsPerMinute) noexcept {
+void PlugInCore::SetTempo(double beatsPerMinute) noexcept {
   const double tempo =
       std::isfinite(beatsPerMinute) && beatsPerMinute > 0.0 ? beatsPerMinute : kDefaultTempoBpm;
   if (tempo == tempoBpm) return;
@@ -119,7 +119,7 @@ void PluginCore::SetTempo(double beatsPerMinute) noexcept {
   }
 }
 
-RequestedValues PluginCore::Targets() const noexcept {
+RequestedValues PlugInCore::Targets() const noexcept {
   RequestedValues targets{};
   for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
     const size_t position = PositionOf(parameter);
@@ -139,11 +139,11 @@ RequestedValues PluginCore::Targets() const noexcept {
   return targets;
 }
 
-void PluginCore::Send(int32_t parameter, const ValuePair& value) {
+void PlugInCore::Send(int32_t parameter, const ValuePair& value) {
   presets::SetValue(*instance, parameter, value.low, value.high);
 }
 
-void PluginCore::StartAndSeed() {
+void PlugInCore::StartAndSeed() {
   instance->Start();
   seedRequested = static_cast<uint32_t>(Value(kSeedPosition));
   freshSeed = FreshSeed();
@@ -151,7 +151,7 @@ void PluginCore::StartAndSeed() {
   SeedInstance(*instance, seedUsed);
 }
 
-bool PluginCore::WaitForRequest() noexcept {
+bool PlugInCore::WaitForRequest() noexcept {
   ServiceMainThread();  // one no thread has taken yet
   const auto deadline = std::chrono::steady_clock::now() + kLongestRequest;
   while (requestState.load(std::memory_order_acquire) == kWorking) {
@@ -162,7 +162,7 @@ bool PluginCore::WaitForRequest() noexcept {
   return true;
 }
 
-void PluginCore::Prepare(double sampleRate, uint32_t largestBlock) {
+void PlugInCore::Prepare(double sampleRate, uint32_t largestBlock) {
   // Inactive until every step has succeeded: a failed Prepare (a second one included) leaves
   // a core that processes silence.
   isActive = false;
@@ -202,33 +202,33 @@ void PluginCore::Prepare(double sampleRate, uint32_t largestBlock) {
   isActive = true;
 }
 
-void PluginCore::TakeFeed() noexcept {
+void PlugInCore::TakeFeed() noexcept {
   GrainFeed* const wanted = wantedFeed.load(std::memory_order_acquire);
   if (wanted == attachedFeed || !hosted) return;
   hosted->extension->AttachGrainFeed(wanted);
   attachedFeed = wanted;
 }
 
-void PluginCore::Release() noexcept {
+void PlugInCore::Release() noexcept {
   WaitForRequest();
   isActive = false;
 }
 
-void PluginCore::Reset() noexcept {
+void PlugInCore::Reset() noexcept {
   if (isActive) restartWanted = true;
 }
 
-void PluginCore::ApplyNextChangesAtOnce() noexcept { atOnce = true; }
+void PlugInCore::ApplyNextChangesAtOnce() noexcept { atOnce = true; }
 
-void PluginCore::Flush() noexcept {
+void PlugInCore::Flush() noexcept {
   if (isActive && !isLent) TakeChanges();
 }
 
-bool PluginCore::requestPending() const noexcept {
+bool PlugInCore::requestPending() const noexcept {
   return requestState.load(std::memory_order_acquire) == kRequested;
 }
 
-void PluginCore::TakeChanges() noexcept {
+void PlugInCore::TakeChanges() noexcept {
   if (!valuesChanged.exchange(false, std::memory_order_acq_rel)) return;
   const RequestedValues targets = Targets();
   for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
@@ -256,7 +256,7 @@ void PluginCore::TakeChanges() noexcept {
   }
 }
 
-bool PluginCore::Pending() const noexcept {
+bool PlugInCore::Pending() const noexcept {
   for (int32_t parameter = 1; parameter < kParameterCount; ++parameter) {
     const auto i = static_cast<size_t>(parameter);
     if (Reallocates(parameter) && !(held[i] == sent[i])) return true;
@@ -264,7 +264,7 @@ bool PluginCore::Pending() const noexcept {
   return false;
 }
 
-void PluginCore::TryHandOver() noexcept {
+void PlugInCore::TryHandOver() noexcept {
   request.targets = sent;
   for (size_t i = 0; i < sent.size(); ++i) {
     request.changed[i] = Reallocates(static_cast<int32_t>(i)) && !(held[i] == sent[i]);
@@ -290,7 +290,7 @@ void PluginCore::TryHandOver() noexcept {
   if (requestState.load(std::memory_order_acquire) == kDone) TakeBack();
 }
 
-void PluginCore::TakeBack() noexcept {
+void PlugInCore::TakeBack() noexcept {
   for (size_t i = 0; i < sent.size(); ++i) {
     if (request.changed[i]) sent[i] = request.targets[i];
   }
@@ -299,7 +299,7 @@ void PluginCore::TakeBack() noexcept {
   valuesChanged.store(true, std::memory_order_relaxed);  // what came meanwhile
 }
 
-bool PluginCore::ServiceMainThread() noexcept {
+bool PlugInCore::ServiceMainThread() noexcept {
   int expected = kRequested;
   if (!requestState.compare_exchange_strong(expected, kWorking, std::memory_order_acq_rel)) {
     return false;
@@ -318,7 +318,7 @@ bool PluginCore::ServiceMainThread() noexcept {
   return true;
 }
 
-void PluginCore::Process(const AudioBlock& block, uint32_t frames,
+void PlugInCore::Process(const AudioBlock& block, uint32_t frames,
                          const ChangeList& changes) noexcept {
   // Each change takes effect at its own sample: the block is rendered up to it first.
   uint32_t done = 0;
@@ -338,7 +338,7 @@ void PluginCore::Process(const AudioBlock& block, uint32_t frames,
   atOnce = false;
 }
 
-void PluginCore::Render(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
+void PlugInCore::Render(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
   if (count == 0) return;
   if (!isActive) {
     WriteSilence(block, offset, count);
@@ -363,7 +363,7 @@ void PluginCore::Render(const AudioBlock& block, uint32_t offset, uint32_t count
   steadySamples = settleSamples - steadySamples > count ? steadySamples + count : settleSamples;
 }
 
-void PluginCore::ProcessPieces(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
+void PlugInCore::ProcessPieces(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(count - done, blockLimit);
     ReadInput(block, offset + done, n);
@@ -438,7 +438,7 @@ void CopyOutput(Sample* const* channels, uint32_t available, const double* left,
 
 }  // namespace
 
-void PluginCore::ReadInput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
+void PlugInCore::ReadInput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
   if (block.input32 != nullptr) {
     CopyInput(block.input32, block.inputChannels, inputCount, offset, count, inputCopy.data());
   } else if (block.input64 != nullptr) {
@@ -448,7 +448,7 @@ void PluginCore::ReadInput(const AudioBlock& block, uint32_t offset, uint32_t co
   }
 }
 
-void PluginCore::WriteSilence(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
+void PlugInCore::WriteSilence(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
   for (uint32_t c = 0; c < block.outputChannels; ++c) {
     if (block.output32 != nullptr) {
       if (block.output32[c] != nullptr) std::fill_n(block.output32[c] + offset, count, 0.0f);
@@ -458,7 +458,7 @@ void PluginCore::WriteSilence(const AudioBlock& block, uint32_t offset, uint32_t
   }
 }
 
-void PluginCore::WriteOutput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
+void PlugInCore::WriteOutput(const AudioBlock& block, uint32_t offset, uint32_t count) noexcept {
   if (block.output32 != nullptr) {
     CopyOutput(block.output32, block.outputChannels, leftOut.data(), rightOut.data(), offset,
                count);
@@ -470,14 +470,14 @@ void PluginCore::WriteOutput(const AudioBlock& block, uint32_t offset, uint32_t 
 
 // What the effect writes with no grain sounding: the input under bypass, silence under mute,
 // else the dry mix, which the effect computes (it may be asked while it is lent out).
-double PluginCore::WithoutGrains(double dry) const noexcept {
+double PlugInCore::WithoutGrains(double dry) const noexcept {
   if (sent[ParamBypass].low != 0.0) return dry;
   if (sent[ParamMute].low != 0.0) return 0.0;
   const double mix = std::clamp(sent[ParamMix].low, 0.0, 1.0);
   return hosted->extension->DryMix(dry, mix);
 }
 
-void PluginCore::WriteWithoutEffect(const AudioBlock& block, uint32_t offset,
+void PlugInCore::WriteWithoutEffect(const AudioBlock& block, uint32_t offset,
                                     uint32_t count) noexcept {
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(count - done, blockLimit);

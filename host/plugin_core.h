@@ -1,4 +1,4 @@
-// PluginCore: everything a plug-in format needs from the effect, written once and with no
+// PlugInCore: everything a plug-in format needs from the effect, written once and with no
 // format's types in it. A format (LV2, CLAP, VST3) translates its ports, events, transport and
 // streams into these calls and nothing more.
 //
@@ -101,13 +101,13 @@ struct MainThreadLink {
   void* context = nullptr;
 };
 
-class PluginCore {
+class PlugInCore {
  public:
   // inputChannels 1 (mono in) or 2 (the mean of two inputs).
-  PluginCore(uint32_t inputChannels, MainThreadLink link);
-  ~PluginCore();
-  PluginCore(const PluginCore&) = delete;
-  PluginCore& operator=(const PluginCore&) = delete;
+  PlugInCore(uint32_t inputChannels, MainThreadLink link);
+  ~PlugInCore();
+  PlugInCore(const PlugInCore&) = delete;
+  PlugInCore& operator=(const PlugInCore&) = delete;
 
   // Creates the effect for this rate and largest block if it has none for them, brings every
   // value to it, starts it and seeds it. Throws std::bad_alloc; the core is then inactive

@@ -25,7 +25,7 @@ const Extension* HostExtension(const clap_host_t* host, const char* id) {
 
 }  // namespace
 
-Gui::Gui(const clap_host_t* clapHost, host::PluginCore& pluginCore, GrainFeed& feed,
+Gui::Gui(const clap_host_t* clapHost, host::PlugInCore& pluginCore, GrainFeed& feed,
          GestureQueue& gestures, size_t offered)
     : host(clapHost), core(pluginCore), grainFeed(feed), queue(gestures), offeredCount(offered) {
   timers = HostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);

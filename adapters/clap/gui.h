@@ -4,7 +4,7 @@
 //
 // Threads. Everything here runs on the main thread. Edits travel to the audio thread through
 // the plug-in's GestureQueue, and each edit also reaches the core at once
-// (PluginCore::SetValue), so the sound follows even before the host echoes it.
+// (PlugInCore::SetValue), so the sound follows even before the host echoes it.
 //
 // Life. create makes nothing visible: get_size answers from the scale before set_parent, which
 // creates the window in the host's. destroy unregisters the timer before the editor ends. The
@@ -29,7 +29,7 @@ namespace sparvelune::clap {
 class Gui final : public editor::EditorHost {
  public:
   // offered: the values the plug-in offers as parameters (positions 0 .. offered - 1).
-  Gui(const clap_host_t* host, host::PluginCore& core, GrainFeed& feed, GestureQueue& gestures,
+  Gui(const clap_host_t* host, host::PlugInCore& core, GrainFeed& feed, GestureQueue& gestures,
       size_t offered);
   ~Gui() override;
   Gui(const Gui&) = delete;
@@ -62,7 +62,7 @@ class Gui final : public editor::EditorHost {
   void FollowHost();
 
   const clap_host_t* host;
-  host::PluginCore& core;
+  host::PlugInCore& core;
   GrainFeed& grainFeed;
   GestureQueue& queue;
   size_t offeredCount;

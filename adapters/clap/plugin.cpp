@@ -86,9 +86,9 @@ void CopyText(const std::string& text, char* out, size_t size) {
   out[n] = '\0';
 }
 
-class Plugin {
+class PlugIn {
  public:
-  Plugin(const clap_host_t* clapHost, const Variant& kind)
+  PlugIn(const clap_host_t* clapHost, const Variant& kind)
       : host(clapHost), variant(kind), core(kind.inputChannels, {&WantMainThread, this}) {
     plugin.desc = kind.descriptor;
     plugin.plugin_data = this;
@@ -107,17 +107,17 @@ class Plugin {
     plugin.get_extension = [](const clap_plugin_t*, const char* id) { return Extension(id); };
     plugin.on_main_thread = [](const clap_plugin_t* p) { Of(p)->core.ServiceMainThread(); };
   }
-  ~Plugin() {
+  ~PlugIn() {
 #if defined(SPARVELUNE_CLAP_EDITOR)
     gui.reset();  // unregisters its timer first
 #endif
     if (timers != nullptr && timer != CLAP_INVALID_ID) timers->unregister_timer(host, timer);
   }
-  Plugin(const Plugin&) = delete;
-  Plugin& operator=(const Plugin&) = delete;
+  PlugIn(const PlugIn&) = delete;
+  PlugIn& operator=(const PlugIn&) = delete;
 
   const clap_plugin_t* clap() const { return &plugin; }
-  static Plugin* Of(const clap_plugin_t* p) { return static_cast<Plugin*>(p->plugin_data); }
+  static PlugIn* Of(const clap_plugin_t* p) { return static_cast<PlugIn*>(p->plugin_data); }
 
   // Extensions.
   static const void* Extension(const char* id);
@@ -138,7 +138,7 @@ class Plugin {
   // The core's request for the main thread (audio thread): noted, and passed to a host
   // without timers through request_callback once process ends.
   static bool WantMainThread(void* context) noexcept {
-    static_cast<Plugin*>(context)->mainThreadWanted = true;
+    static_cast<PlugIn*>(context)->mainThreadWanted = true;
     return true;
   }
 
@@ -155,7 +155,7 @@ class Plugin {
   clap_plugin_t plugin{};
   const clap_host_t* host;
   Variant variant;
-  host::PluginCore core;
+  host::PlugInCore core;
 #if defined(SPARVELUNE_CLAP_EDITOR)
   std::unique_ptr<Gui> gui;
   bool CreateGui(const char* api, bool floating);
@@ -166,7 +166,7 @@ class Plugin {
   clap_id timer = CLAP_INVALID_ID;
 };
 
-bool Plugin::Init() {
+bool PlugIn::Init() {
   if (host->get_extension != nullptr) {
     timers = static_cast<const clap_host_timer_support_t*>(
         host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
@@ -181,7 +181,7 @@ bool Plugin::Init() {
   return true;
 }
 
-bool Plugin::Activate(double rate, uint32_t maxFrames) {
+bool PlugIn::Activate(double rate, uint32_t maxFrames) {
   if (!(rate >= 1.0) || maxFrames == 0) return false;
   try {
     core.Prepare(rate, maxFrames);
@@ -213,7 +213,7 @@ host::ChangeList ChangesOf(const clap_input_events_t* events) {
   return {get, events, events->size(events)};
 }
 
-void Plugin::TakeEvents(const clap_input_events_t* events) {
+void PlugIn::TakeEvents(const clap_input_events_t* events) {
   const host::ChangeList changes = ChangesOf(events);
   for (uint32_t i = 0; i < changes.count; ++i) {
     host::ValueChange change;
@@ -221,7 +221,7 @@ void Plugin::TakeEvents(const clap_input_events_t* events) {
   }
 }
 
-clap_process_status Plugin::Process(const clap_process_t* process) {
+clap_process_status PlugIn::Process(const clap_process_t* process) {
   if (process == nullptr) return CLAP_PROCESS_ERROR;
   host::AudioBlock block;
   if (process->audio_inputs_count > 0 && process->audio_inputs != nullptr) {
@@ -258,7 +258,7 @@ clap_process_status Plugin::Process(const clap_process_t* process) {
   return CLAP_PROCESS_CONTINUE;
 }
 
-bool Plugin::AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* info) const {
+bool PlugIn::AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* info) const {
   if (index != 0 || info == nullptr) return false;
   const bool stereo = !isInput || variant.inputChannels == 2;
   info->id = 0;
@@ -270,7 +270,7 @@ bool Plugin::AudioPort(uint32_t index, bool isInput, clap_audio_port_info_t* inf
   return true;
 }
 
-bool Plugin::ParameterInfo(uint32_t index, clap_param_info_t* info) const {
+bool PlugIn::ParameterInfo(uint32_t index, clap_param_info_t* info) const {
   if (index >= kOfferedValues || info == nullptr) return false;
   const host::ValueInfo& value = kValues[index];
   *info = clap_param_info_t{};
@@ -292,7 +292,7 @@ bool Plugin::ParameterInfo(uint32_t index, clap_param_info_t* info) const {
   return true;
 }
 
-bool Plugin::Save(const clap_ostream_t* stream) const {
+bool PlugIn::Save(const clap_ostream_t* stream) const {
   if (stream == nullptr || stream->write == nullptr) return false;
   try {
     const std::vector<uint8_t> bytes = core.SaveState();
@@ -308,7 +308,7 @@ bool Plugin::Save(const clap_ostream_t* stream) const {
   }
 }
 
-bool Plugin::Load(const clap_istream_t* stream) {
+bool PlugIn::Load(const clap_istream_t* stream) {
   if (stream == nullptr || stream->read == nullptr) return false;
   try {
     const host::StateReader read = [stream](void* buffer, uint64_t size) {
@@ -324,7 +324,7 @@ bool Plugin::Load(const clap_istream_t* stream) {
   return true;
 }
 
-const clap_plugin_params_t Plugin::kParams = {
+const clap_plugin_params_t PlugIn::kParams = {
     [](const clap_plugin_t*) { return static_cast<uint32_t>(kOfferedValues); },
     [](const clap_plugin_t* p, uint32_t index, clap_param_info_t* info) {
       return Of(p)->ParameterInfo(index, info);
@@ -353,28 +353,28 @@ const clap_plugin_params_t Plugin::kParams = {
     // While active (on the audio thread) the changes reach the effect at once; while inactive
     // they are kept for the next activation.
     [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
-      Plugin* self = Of(p);
+      PlugIn* self = Of(p);
       self->TakeEvents(in);
       self->core.Flush();
       self->gestures.WriteTo(out);
     },
 };
 
-const clap_plugin_state_t Plugin::kState = {
+const clap_plugin_state_t PlugIn::kState = {
     [](const clap_plugin_t* p, const clap_ostream_t* stream) { return Of(p)->Save(stream); },
     [](const clap_plugin_t* p, const clap_istream_t* stream) { return Of(p)->Load(stream); },
 };
 
-const clap_plugin_audio_ports_t Plugin::kAudioPorts = {
+const clap_plugin_audio_ports_t PlugIn::kAudioPorts = {
     [](const clap_plugin_t*, bool) { return 1u; },
     [](const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info) {
       return Of(p)->AudioPort(index, isInput, info);
     },
 };
 
-const clap_plugin_latency_t Plugin::kLatency = {[](const clap_plugin_t*) { return 0u; }};
+const clap_plugin_latency_t PlugIn::kLatency = {[](const clap_plugin_t*) { return 0u; }};
 
-const clap_plugin_timer_support_t Plugin::kTimerSupport = {
+const clap_plugin_timer_support_t PlugIn::kTimerSupport = {
     [](const clap_plugin_t* p, clap_id id) {
 #if defined(SPARVELUNE_CLAP_EDITOR)
       if (Of(p)->gui && Of(p)->gui->OnTimer(id)) return;
@@ -386,7 +386,7 @@ const clap_plugin_timer_support_t Plugin::kTimerSupport = {
 };
 
 #if defined(SPARVELUNE_CLAP_EDITOR)
-bool Plugin::CreateGui(const char* api, bool floating) {
+bool PlugIn::CreateGui(const char* api, bool floating) {
   if (gui || !Gui::ApiSupported(api, floating)) return false;
   try {
     if (!editorFeed) editorFeed = std::make_unique<GrainFeed>();
@@ -397,7 +397,7 @@ bool Plugin::CreateGui(const char* api, bool floating) {
   }
 }
 
-const clap_plugin_gui_t Plugin::kGui = {
+const clap_plugin_gui_t PlugIn::kGui = {
     [](const clap_plugin_t*, const char* api, bool floating) {
       return Gui::ApiSupported(api, floating);
     },
@@ -437,7 +437,7 @@ const clap_plugin_gui_t Plugin::kGui = {
 };
 #endif
 
-const void* Plugin::Extension(const char* id) {
+const void* PlugIn::Extension(const char* id) {
   if (id == nullptr) return nullptr;
   if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kParams;
   if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kState;
@@ -463,7 +463,7 @@ const clap_plugin_factory_t kFactory = {
       for (const Variant& variant : kVariants) {
         if (std::strcmp(id, variant.descriptor->id) != 0) continue;
         try {
-          return (new Plugin(host, variant))->clap();
+          return (new PlugIn(host, variant))->clap();
         } catch (...) {
           return nullptr;
         }

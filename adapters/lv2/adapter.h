@@ -81,7 +81,7 @@ class Adapter {
   // The editor's feed, before the core so that it outlives the effect that writes into it.
   GrainFeed feed;
   bool editorOpen = false;
-  host::PluginCore core;
+  host::PlugInCore core;
   bool firstRun = true;
 
   std::array<void*, kMostPorts> ports{};

@@ -49,7 +49,7 @@ constexpr char kSeedComment[] =
     "instances differ; any other value gives the same grains as `sparvelune render --seed` "
     "with that value, for the same input and settings.";
 
-std::string PluginComment(const PortLayout& layout) {
+std::string PlugInComment(const PortLayout& layout) {
   std::string text =
       "Granular-synthesis effect: grains of the delayed input with random gain, pan, pitch, "
       "duration and envelope, mixed with the dry signal.";
@@ -239,7 +239,7 @@ std::string GroupsTurtle() {
   return out.str();
 }
 
-std::string PluginTurtle(const Variant& variant, bool withUi) {
+std::string PlugInTurtle(const Variant& variant, bool withUi) {
   std::ostringstream out;
   const PortLayout& layout = variant.layout;
   out << Uri(variant.uri) << "\n"
@@ -248,7 +248,7 @@ std::string PluginTurtle(const Variant& variant, bool withUi) {
       << "    doap:license " << Uri(kLicenseUri) << " ;\n"
       << "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name \"" << kMaintainer
       << "\"\n    ] ;\n"
-      << "    rdfs:comment " << Quoted(PluginComment(layout)) << " ;\n"
+      << "    rdfs:comment " << Quoted(PlugInComment(layout)) << " ;\n"
       << "    lv2:minorVersion " << SPARVELUNE_VERSION_MINOR << " ;\n"
       << "    lv2:microVersion " << SPARVELUNE_VERSION_MICRO << " ;\n"
       << "    lv2:optionalFeature lv2:hardRTCapable , bufsz:boundedBlockLength , urid:map , "
@@ -313,9 +313,9 @@ std::string UiTurtle() {
   return out.str();
 }
 
-std::string PluginsTurtle(bool withUi) {
+std::string PlugInsTurtle(bool withUi) {
   std::string text = kPrefixes + GroupsTurtle();
-  for (const Variant& variant : kVariants) text += PluginTurtle(variant, withUi);
+  for (const Variant& variant : kVariants) text += PlugInTurtle(variant, withUi);
   if (withUi) text += UiTurtle();
   return text;
 }
@@ -391,7 +391,7 @@ int main(int argc, char** argv) {
   try {
     const std::string uiBinary = argc == 4 ? argv[3] : "";
     const bool ok = Write(directory + "/manifest.ttl", ManifestTurtle(argv[2], uiBinary)) &&
-                    Write(directory + "/sparvelune.ttl", PluginsTurtle(!uiBinary.empty())) &&
+                    Write(directory + "/sparvelune.ttl", PlugInsTurtle(!uiBinary.empty())) &&
                     Write(directory + "/presets.ttl", PresetsTurtle());
     return ok ? 0 : 1;
   } catch (const std::exception& error) {

@@ -57,7 +57,7 @@ Adapter* Of(LV2_Handle instance) { return static_cast<Adapter*>(instance); }
 
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
                        const LV2_Feature* const* features) {
-  const bool stereo = descriptor != nullptr && std::strcmp(descriptor->URI, kStereoPluginUri) == 0;
+  const bool stereo = descriptor != nullptr && std::strcmp(descriptor->URI, kStereoPlugInUri) == 0;
   const PortLayout layout = stereo ? kStereo.layout : kMono.layout;
   WorkerLink worker;
   if (const auto* schedule =
@@ -122,8 +122,8 @@ const void* ExtensionData(const char* uri) {
 }
 
 const LV2_Descriptor kDescriptors[] = {
-    {kPluginUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
-    {kStereoPluginUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
+    {kPlugInUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
+    {kStereoPlugInUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData},
 };
 
 }  // namespace

@@ -19,8 +19,8 @@
 
 namespace sparvelune::lv2 {
 
-inline constexpr char kPluginUri[] = "urn:sparvelune:lv2";
-inline constexpr char kStereoPluginUri[] = "urn:sparvelune:lv2:stereo";
+inline constexpr char kPlugInUri[] = "urn:sparvelune:lv2";
+inline constexpr char kStereoPlugInUri[] = "urn:sparvelune:lv2:stereo";
 // A preset's URI is kPresetUriPrefix followed by its key.
 inline constexpr char kPresetUriPrefix[] = "urn:sparvelune:lv2:preset:";
 
@@ -50,8 +50,8 @@ struct Variant {
   const char* name;
   PortLayout layout;
 };
-inline constexpr Variant kMono = {kPluginUri, kEffectName, {1}};
-inline constexpr Variant kStereo = {kStereoPluginUri, "Sparvelune Stereo", {2}};
+inline constexpr Variant kMono = {kPlugInUri, kEffectName, {1}};
+inline constexpr Variant kStereo = {kStereoPlugInUri, "Sparvelune Stereo", {2}};
 inline constexpr std::array<Variant, 2> kVariants = {kMono, kStereo};
 
 enum class Bound : uint8_t { Whole, Low, High };

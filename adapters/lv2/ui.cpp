@@ -65,12 +65,12 @@ class Ui final : public editor::EditorHost {
     view->GetSize(&width, &height);
     if (resize) resize->ui_resize(resize->handle, int(width), int(height));
     view->Show();
-    TellPlugin(1);
+    TellPlugIn(1);
     return true;
   }
 
   ~Ui() override {
-    if (view) TellPlugin(0);
+    if (view) TellPlugIn(0);
   }
 
   uintptr_t widget() const { return view->nativeWindow(); }
@@ -131,7 +131,7 @@ class Ui final : public editor::EditorHost {
     return false;  // the audio and atom ports, and the host's bypass (enabled)
   }
 
-  void TellPlugin(int32_t open) {
+  void TellPlugIn(int32_t open) {
     struct {
       LV2_Atom atom;
       int32_t body;

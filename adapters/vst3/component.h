@@ -3,7 +3,7 @@
 // IAudioProcessor, IEditController, IUnitInfo, IProcessContextRequirements, and on Linux the
 // ITimerHandler the host's run loop calls. All faces share one reference count.
 //
-// The sound comes from host::PluginCore; this object only translates the format's calls:
+// The sound comes from host::PlugInCore; this object only translates the format's calls:
 //   - buses: mono (or stereo) in, stereo out; other arrangements are refused;
 //   - IParameterChanges: every point of every queue becomes a value change at its offset;
 //   - ProcessContext: the tempo, for the values synced to it;
@@ -61,7 +61,7 @@ class Component final : public ViewOwner {
   void ShowValue(size_t position, double plain) noexcept override {
     if (position < shown.size()) shown[position].store(plain, std::memory_order_relaxed);
   }
-  host::PluginCore& Core() noexcept override { return core; }
+  host::PlugInCore& Core() noexcept override { return core; }
   GrainFeed& Feed() override;
   void RetainOwner() noexcept override { Ref(); }
   void ReleaseOwner() noexcept override { Unref(); }
@@ -162,7 +162,7 @@ class Component final : public ViewOwner {
   // The editor's grain feed, before the core: the audio thread may still write to it after an
   // editor closed, until the component ends.
   std::unique_ptr<GrainFeed> editorFeed;
-  host::PluginCore core;
+  host::PlugInCore core;
   std::array<std::atomic<double>, host::kValueCount> shown;  // plain values
   std::atomic<int32_t> shownProgram{0};                      // the program last chosen
 

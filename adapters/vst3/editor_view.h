@@ -28,7 +28,7 @@ class ViewOwner {
   // The controller's plain value at a position of host::kValues, and a new one for it.
   virtual double ShownValue(size_t position) const noexcept = 0;
   virtual void ShowValue(size_t position, double plain) noexcept = 0;
-  virtual host::PluginCore& Core() noexcept = 0;
+  virtual host::PlugInCore& Core() noexcept = 0;
   // The grain feed the views share, made on first use; throws std::bad_alloc.
   virtual GrainFeed& Feed() = 0;
   virtual void RetainOwner() noexcept = 0;

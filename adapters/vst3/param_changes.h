@@ -1,5 +1,5 @@
 // The host's IParameterChanges of one process call as one list of value changes in time
-// order, for host::PluginCore::Process. Each queue holds one parameter's points in time
+// order, for host::PlugInCore::Process. Each queue holds one parameter's points in time
 // order, values normalised; the queues are merged (a point that goes back in time is taken at
 // its queue's previous offset, ties in queue order), every point of a known id kept and turned
 // into its plain value. A point of the program-change parameter (programs.h) becomes a change

@@ -1,5 +1,5 @@
 // Reading and writing the host's IBStream: whole buffers out, and a reader in the shape
-// host::PluginCore::LoadState takes (a stream may hand out fewer bytes than asked).
+// host::PlugInCore::LoadState takes (a stream may hand out fewer bytes than asked).
 #pragma once
 
 #include <cstdint>

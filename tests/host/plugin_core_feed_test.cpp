@@ -21,8 +21,8 @@ size_t Drain(GrainFeed& feed) {
   return count;
 }
 
-TEST(PluginCoreFeed, TheEffectWritesTheFeedOnlyWhileItIsAttached) {
-  PluginCore core(1, {});
+TEST(PlugInCoreFeed, TheEffectWritesTheFeedOnlyWhileItIsAttached) {
+  PlugInCore core(1, {});
   core.Prepare(48000.0, 512);
   EXPECT_EQ(core.sampleRate(), 48000.0);
   testing::CoreBlock audio(std::vector<float>(512, 0.25f));

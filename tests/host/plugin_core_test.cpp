@@ -58,7 +58,7 @@ class CoreTest : public ::testing::Test, protected testing::CoreBlock {
     return {double(whole), double(whole)};
   }
 
-  PluginCore core;
+  PlugInCore core;
 };
 
 TEST_F(CoreTest, ReallocatingValuesWaitForTheMainThreadOthersApplyAtOnce) {

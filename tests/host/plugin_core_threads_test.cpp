@@ -28,7 +28,7 @@ class Audio : public testing::CoreBlock {
  public:
   Audio() : CoreBlock(Sine()) {}
   // One block; true if every sample is finite.
-  bool Run(PluginCore& core) {
+  bool Run(PlugInCore& core) {
     core.Process(block, kBlock);
     for (uint32_t i = 0; i < kBlock; ++i) {
       if (!std::isfinite(left[i]) || !std::isfinite(right[i])) return false;
@@ -37,7 +37,7 @@ class Audio : public testing::CoreBlock {
   }
 };
 
-Pair Stored(const PluginCore& core, int32_t parameter) {
+Pair Stored(const PlugInCore& core, int32_t parameter) {
   double value[2] = {0.0, 0.0};
   if (Parameter(parameter).kind == KindInteger) {
     int32_t whole = 0;
@@ -68,8 +68,8 @@ std::vector<uint8_t> StateWith(double delayLow, double delayHigh, double grains)
 
 // The main thread loads a state while it holds the effect for a hand-over: the hand-over ends
 // with the values it carried, and the loaded ones follow through the settle rule.
-TEST(PluginCoreThreads, AStateLoadedDuringAHandOverArrivesAfterIt) {
-  PluginCore core(1, kMainThread);
+TEST(PlugInCoreThreads, AStateLoadedDuringAHandOverArrivesAfterIt) {
+  PlugInCore core(1, kMainThread);
   Audio audio;
   core.Prepare(kRate, kBlock);
   core.SetValue(PositionOf(ParamMaxGrains), 20.0);
@@ -92,8 +92,8 @@ TEST(PluginCoreThreads, AStateLoadedDuringAHandOverArrivesAfterIt) {
 
 // A reset while a value settles goes to the main thread at once and takes the settling value
 // with it: afterwards the effect plays exactly as one started with that value and the seed.
-TEST(PluginCoreThreads, AResetDuringASettleStartsAfreshWithTheSettlingValue) {
-  const auto render = [](PluginCore& core, Audio& audio) {
+TEST(PlugInCoreThreads, AResetDuringASettleStartsAfreshWithTheSettlingValue) {
+  const auto render = [](PlugInCore& core, Audio& audio) {
     std::vector<float> rendered;
     for (int k = 0; k < 30; ++k) {
       EXPECT_TRUE(audio.Run(core));
@@ -102,19 +102,19 @@ TEST(PluginCoreThreads, AResetDuringASettleStartsAfreshWithTheSettlingValue) {
     }
     return rendered;
   };
-  const auto setUp = [](PluginCore& core) {
+  const auto setUp = [](PlugInCore& core) {
     core.SetValue(PositionOf(ParamInputDelayRange), 10.0);
     core.SetValue(PositionOf(ParamGrainsPerSecond), 800.0);
     core.SetValue(kSeedPosition, 21.0);
   };
-  PluginCore reference(1, kMainThread);
+  PlugInCore reference(1, kMainThread);
   Audio referenceAudio;
   setUp(reference);
   reference.SetValue(PositionOf(ParamMaxGrains), 40.0);
   reference.Prepare(kRate, kBlock);
   const std::vector<float> expected = render(reference, referenceAudio);
 
-  PluginCore core(1, kMainThread);
+  PlugInCore core(1, kMainThread);
   Audio audio;
   setUp(core);
   core.Prepare(kRate, kBlock);
@@ -133,8 +133,8 @@ TEST(PluginCoreThreads, AResetDuringASettleStartsAfreshWithTheSettlingValue) {
 // Both threads free: the audio thread sweeps values that reallocate and resets now and then,
 // the main thread services requests and loads and saves states meanwhile. The outputs stay
 // finite, and at the end the values are where the last state put them.
-TEST(PluginCoreThreads, BothThreadsRunFreeOverHandOversStateLoadsAndResets) {
-  PluginCore core(1, kMainThread);
+TEST(PlugInCoreThreads, BothThreadsRunFreeOverHandOversStateLoadsAndResets) {
+  PlugInCore core(1, kMainThread);
   core.Prepare(kRate, kBlock);
   std::atomic<bool> audioDone{false};
   std::atomic<bool> finite{true};

@@ -282,20 +282,20 @@ class MainThreadFaults : public ::testing::Test, protected testing::CoreBlock {
   MainThreadFaults() : CoreBlock(TestSignal(kBlock)) {}
 
   // Renders until the change of the delay maximum to `high` is handed over; true if it was.
-  bool RequestDelayMaximum(PluginCore& adapter, double high) {
+  bool RequestDelayMaximum(PlugInCore& adapter, double high) {
     adapter.SetValue(PositionOf(ParamInputDelayRange) + 1, high);
     for (int k = 0; k < 20 && !adapter.lent(); ++k) EXPECT_TRUE(Render(adapter));
     return adapter.lent();
   }
   // One block; true if every output sample is finite.
-  bool Render(PluginCore& adapter) {
+  bool Render(PlugInCore& adapter) {
     adapter.Process(block, kBlock);
     for (uint32_t i = 0; i < kBlock; ++i) {
       if (!std::isfinite(left[i]) || !std::isfinite(right[i])) return false;
     }
     return true;
   }
-  static double DelayMaximum(const PluginCore& adapter) {
+  static double DelayMaximum(const PlugInCore& adapter) {
     double range[2] = {0.0, 0.0};
     adapter.effect()->GetParameter(ParamInputDelayRange, range);
     return range[1];
@@ -305,7 +305,7 @@ class MainThreadFaults : public ::testing::Test, protected testing::CoreBlock {
 TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
   long allocations = 0;
   {
-    PluginCore adapter(1, kMainThread);
+    PlugInCore adapter(1, kMainThread);
     adapter.Prepare(kRate, kBlock);
     ASSERT_TRUE(RequestDelayMaximum(adapter, 900.0));
     allocations = AllocationsOf([&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
@@ -315,7 +315,7 @@ TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
   ASSERT_GT(allocations, 0);
   for (long n = 0; n < allocations; ++n) {
     SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations << " fails");
-    PluginCore adapter(1, kMainThread);
+    PlugInCore adapter(1, kMainThread);
     adapter.Prepare(kRate, kBlock);
     ASSERT_TRUE(RequestDelayMaximum(adapter, 900.0));
     WithAllocationFailing(n, [&] { EXPECT_TRUE(adapter.ServiceMainThread()); });
@@ -333,13 +333,13 @@ TEST_F(MainThreadFaults, AFailedHandOverKeepsTheOldValuesAndTheNextOneApplies) {
 // still fit and clears them: it allocates nothing, so nothing can fail there, and the reset
 // plays from there as a fresh activation does.
 TEST_F(MainThreadFaults, AResetAllocatesNothingAndStartsAfresh) {
-  const auto ready = [](PluginCore& adapter) {
+  const auto ready = [](PlugInCore& adapter) {
     adapter.SetValue(PositionOf(ParamInputDelayRange), 20.0);
     adapter.SetValue(PositionOf(ParamGrainsPerSecond), 500.0);
     adapter.SetValue(kSeedPosition, 9.0);
     adapter.Prepare(kRate, kBlock);
   };
-  const auto render = [&](PluginCore& adapter, int blocks) {
+  const auto render = [&](PlugInCore& adapter, int blocks) {
     std::vector<float> rendered;
     for (int k = 0; k < blocks; ++k) {
       EXPECT_TRUE(Render(adapter));
@@ -347,7 +347,7 @@ TEST_F(MainThreadFaults, AResetAllocatesNothingAndStartsAfresh) {
     }
     return rendered;
   };
-  PluginCore adapter(1, kMainThread);
+  PlugInCore adapter(1, kMainThread);
   ready(adapter);
   const std::vector<float> expected = render(adapter, 8);
   render(adapter, 5);

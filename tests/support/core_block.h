@@ -1,4 +1,4 @@
-// One block of audio wired for PluginCore::Process: an input signal that one or two input
+// One block of audio wired for PlugInCore::Process: an input signal that one or two input
 // channels both read, and a left and a right output of the same length.
 #pragma once
 

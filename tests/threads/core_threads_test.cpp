@@ -53,14 +53,14 @@ class Audio : public testing::CoreBlock {
  public:
   explicit Audio(uint32_t inputs) : CoreBlock(Ramps(), inputs) {}
   // count blocks into core; the output of every block is appended to played.
-  void Blocks(PluginCore& core, uint32_t count, const ChangeList& changes = {}) {
+  void Blocks(PlugInCore& core, uint32_t count, const ChangeList& changes = {}) {
     for (uint32_t b = 0; b < count; ++b) {
       core.Process(block, kBlock, b == 0 ? changes : ChangeList{});
       played.insert(played.end(), left.begin(), left.end());
     }
   }
   // Whether the last block was what the effect writes with no grain sounding at this mix.
-  bool DryMixPlayed(const PluginCore& core, double mix) const {
+  bool DryMixPlayed(const PlugInCore& core, double mix) const {
     const EffectExtension* extension = ExtensionOf(core.effect());  // DryMix reads no state
     for (uint32_t i = 0; i < kBlock; ++i) {
       const auto dry = static_cast<float>(extension->DryMix(double(input[i]), mix));
@@ -72,17 +72,17 @@ class Audio : public testing::CoreBlock {
   std::vector<float> played;
 };
 
-void Set(PluginCore& core, int32_t parameter, double low, double high) {
+void Set(PlugInCore& core, int32_t parameter, double low, double high) {
   const size_t position = PositionOf(parameter);
   core.SetValue(position, low);
   if (kParameters[static_cast<size_t>(parameter)].kind == KindRange) {
     core.SetValue(position + 1, high);
   }
 }
-void Set(PluginCore& core, int32_t parameter, double value) { Set(core, parameter, value, value); }
+void Set(PlugInCore& core, int32_t parameter, double value) { Set(core, parameter, value, value); }
 
 // What the effect holds (read only while no other thread uses it).
-Pair Stored(const PluginCore& core, int32_t parameter) {
+Pair Stored(const PlugInCore& core, int32_t parameter) {
   double value[2] = {0.0, 0.0};
   switch (kParameters[static_cast<size_t>(parameter)].kind) {
     case KindRange:
@@ -99,14 +99,14 @@ Pair Stored(const PluginCore& core, int32_t parameter) {
   }
 }
 // What the host set.
-Pair Wanted(const PluginCore& core, int32_t parameter) {
+Pair Wanted(const PlugInCore& core, int32_t parameter) {
   const size_t position = PositionOf(parameter);
   const bool range = kParameters[static_cast<size_t>(parameter)].kind == KindRange;
   return {core.Value(position), core.Value(range ? position + 1 : position)};
 }
 
 // Settings under which grains sound within a few blocks.
-void Busy(PluginCore& core) {
+void Busy(PlugInCore& core) {
   Set(core, ParamInputDelayRange, 5.0, 40.0);
   Set(core, ParamGrainDuration, 3.0, 5.0);
   Set(core, ParamGrainsPerSecond, 800.0);
@@ -129,7 +129,7 @@ ChangeList ChangesOf(const std::vector<ValueChange>& changes) {
 // reaches the effect.
 TEST(CoreThreads, TheMainThreadServesWhileTheAudioThreadPlays) {
   Requests requests;
-  PluginCore core(2, requests.link());
+  PlugInCore core(2, requests.link());
   Busy(core);
   core.Prepare(kRate, kBlock);
   Audio audio(2);
@@ -206,7 +206,7 @@ TEST(CoreThreads, TheMainThreadServesWhileTheAudioThreadPlays) {
 // started afresh with the same values and seed plays.
 TEST(CoreThreads, AResetDuringASettleStartsAsANewCoreWould) {
   Requests requests;
-  PluginCore core(1, requests.link());
+  PlugInCore core(1, requests.link());
   Busy(core);
   core.Prepare(kRate, kBlock);
   Audio audio(1);
@@ -231,7 +231,7 @@ TEST(CoreThreads, AResetDuringASettleStartsAsANewCoreWould) {
   });
   EXPECT_EQ(requests.count.load(), 1);  // the settle ended with the reset
 
-  PluginCore fresh(1, requests.link());
+  PlugInCore fresh(1, requests.link());
   Busy(fresh);
   Set(fresh, ParamMaxGrains, 30.0);
   fresh.Prepare(kRate, kBlock);
@@ -247,7 +247,7 @@ TEST(CoreThreads, AResetDuringASettleStartsAsANewCoreWould) {
 // once for a value that does not reallocate, after a settle for one that does).
 TEST(CoreThreads, ValuesSetWhileTheEffectIsLentArriveAfterItComesBack) {
   Requests requests;
-  PluginCore core(1, requests.link());
+  PlugInCore core(1, requests.link());
   Busy(core);
   core.Prepare(kRate, kBlock);
   Audio audio(1);
@@ -288,7 +288,7 @@ TEST(CoreThreads, ValuesSetWhileTheEffectIsLentArriveAfterItComesBack) {
 // of it has been read and checked, and then all of it arrives. A damaged state loaded the same
 // way changes nothing.
 TEST(CoreThreads, AStateLoadedWhileTheEffectIsLentArrivesWhole) {
-  PluginCore settings(1, {});
+  PlugInCore settings(1, {});
   Busy(settings);
   ValueSet target = settings.Values();
   target[PositionOf(ParamMix)] = 0.75;
@@ -302,7 +302,7 @@ TEST(CoreThreads, AStateLoadedWhileTheEffectIsLentArrivesWhole) {
     SCOPED_TRACE(intact ? "intact" : "damaged");
     const std::vector<uint8_t>& bytes = intact ? good : damaged;
     Requests requests;
-    PluginCore core(1, requests.link());
+    PlugInCore core(1, requests.link());
     Busy(core);
     core.Prepare(kRate, kBlock);
     const ValueSet before = core.Values();
