@@ -44,6 +44,9 @@ void WriteFile(const std::string& path, int format, bool blocks) {
                          : sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // A float WAV's PEAK chunk carries the time of writing: the two files of a pair are written
+  // one after the other and would differ whenever a second boundary falls between them.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_AU) sf_set_string(file, SF_STR_COMMENT, "notes");
   const std::vector<double> samples = Stereo();
   sf_count_t done = 0;
