@@ -28,6 +28,9 @@
 
 namespace sparvelune::editor {
 
+// How often a host's timer should drive the editor's frames: about 30 a second.
+inline constexpr uint32_t kFramePeriodMs = 33;
+
 struct EditorOptions {
   uintptr_t parent = 0;  // the host's window (X11 Window, Windows HWND); 0: a window of its own
   double scale = 0.0;    // the host's scale factor; 0: the system's

@@ -8,9 +8,6 @@
 namespace sparvelune::clap {
 namespace {
 
-// About 30 frames a second.
-constexpr uint32_t kFramePeriodMs = 33;
-
 #if defined(_WIN32)
 constexpr const char* kApi = CLAP_WINDOW_API_WIN32;
 #else
@@ -126,7 +123,7 @@ bool Gui::SetParent(const clap_window_t* window) {
     view->SetValue(i, shown[i]);
   }
   if (timers != nullptr && timers->register_timer != nullptr &&
-      !timers->register_timer(host, kFramePeriodMs, &timer)) {
+      !timers->register_timer(host, editor::kFramePeriodMs, &timer)) {
     timer = CLAP_INVALID_ID;
   }
   return true;

@@ -11,9 +11,6 @@
 namespace sparvelune::vst3 {
 namespace {
 
-// About 30 frames a second.
-constexpr uint64_t kFramePeriodMs = 33;
-
 #if defined(_WIN32)
 constexpr const char* kPlatform = V3_VIEW_PLATFORM_TYPE_HWND;
 #else
@@ -159,7 +156,7 @@ class EditorView final : public editor::EditorHost {
     }
     auto* timerHandler = reinterpret_cast<v3_timer_handler**>(&timerFace);
     if (reinterpret_cast<v3_run_loop_cpp*>(*found)->loop.register_timer(
-            found, timerHandler, kFramePeriodMs) != kResultOk) {
+            found, timerHandler, editor::kFramePeriodMs) != kResultOk) {
       Release(found);
       return;
     }
